@@ -6,7 +6,7 @@
 // strip-wide picture). Each frame of a change is a stall of the window that shows the strip.
 
 #include "velmora/ui/audience/marquee.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 
 #include <QApplication>
 #include <QFontMetrics>

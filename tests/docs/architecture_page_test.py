@@ -10,7 +10,27 @@ files: every `*.h` or `*.cpp` the page's host-window section names in backticks 
 name with no folder, or with the sub-folder of the concern (`frame/menus.h`), under
 velmora/ui/main_window/; one starting with `ui/` under velmora/ (and inside ui/main_window/).
 
-Run with `floors` or `files`; exits 1 with a line for each fault.
+folders: the host window's sub-folders stand in the order of the page's table (`| order |
+sub-folder | holds |`): every sub-folder of velmora/ui/main_window/ is in it, a file in one includes
+another sub-folder's header only when that one stands lower, and no sub-folder includes
+main_window.h (the composition root stands above them all).
+
+writers: every named widget of the host window (host_widgets.h) names its writer ("// writer:
+X"), and a call that changes what a widget shows (`ui.<widget>->set...(` but the focus, add, insert, remove,
+take, clear, show, hide, toggle, click) stands only in its writer's files (those that define
+`X::` methods), the window's building (window_build_*.cpp), its theme and the layout's files.
+
+guard: every connect in velmora/ui/main_window/ goes through the window's guard, as the page
+says: a file there calls `connect(` only as the context's (`ctx.connect(`, `_ctx.connect(`, which
+takes the slot's name); QObject's own is called by host_context.h alone. (An unqualified bare
+connect in the window or a concern does not compile; this catches the qualified form and the
+classes that are not concerns.)
+
+first-changes: docs/first-changes.md, linked from the README and from this page, names only
+files that exist: every path in backticks that ends in a file's extension, under the repository's
+root. Its setting section is left out until it lists its files.
+
+Run with `floors`, `files`, `folders`, `writers`, `guard` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -29,19 +49,24 @@ def page():
         return f.read()
 
 
-def floors_table(text):
-    """Room name -> floor, from the rows of the floors table."""
-    floors = {}
+def table_rows(text, header):
+    """The cells of each numbered row of the first table under `header` (its first cells)."""
     in_table = False
     for line in text.splitlines():
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if not in_table:
-            in_table = cells[:3] == ["floor", "room", "owns"]
+            in_table = cells[:len(header)] == header
             continue
         if not line.startswith("|"):
             break
-        if set(cells[0]) <= set("-") or not cells[0].isdigit():
-            continue
+        if cells[0].isdigit():
+            yield cells
+
+
+def floors_table(text):
+    """Room name -> floor, from the rows of the floors table."""
+    floors = {}
+    for cells in table_rows(text, ["floor", "room", "owns"]):
         for room in re.findall(r"`([^`]+)/`", cells[1]):
             floors[room] = int(cells[0])
     return floors
@@ -111,10 +136,152 @@ def check_files(text):
     return faults
 
 
+def folders_table(text):
+    """Sub-folder name -> order, from the rows of the host window's sub-folder table."""
+    order = {}
+    for cells in table_rows(host_window_section(text) or "", ["order", "sub-folder", "holds"]):
+        for folder in re.findall(r"`([^`/]+)/`", cells[1]):
+            order[folder] = int(cells[0])
+    return order
+
+
+HOST_INCLUDE = re.compile(r'^\s*#\s*include\s+"velmora/ui/main_window/([^"]+)"', re.M)
+
+
+def check_folders(text):
+    order = folders_table(text)
+    if not order:
+        return ["the host-window section has no sub-folder table (| order | sub-folder | holds |)"]
+    faults = []
+    for name in sorted(os.listdir(HOST_WINDOW)):
+        if os.path.isdir(os.path.join(HOST_WINDOW, name)) and name not in order:
+            faults.append(f"velmora/ui/main_window/{name}/ stands in no row of the sub-folder table")
+    for folder, _, names in os.walk(HOST_WINDOW):
+        rel_folder = os.path.relpath(folder, HOST_WINDOW)
+        if rel_folder == ".":
+            continue
+        sub = rel_folder.split(os.sep)[0]
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            rel = os.path.join(rel_folder, name)
+            for target in HOST_INCLUDE.findall(body):
+                if target == "main_window.h":
+                    faults.append(f"{rel} includes main_window.h: the sub-folders stand below the "
+                                  "composition root")
+                    continue
+                to = target.split("/")[0] if "/" in target else None
+                if to is None or to == sub:
+                    continue
+                if to not in order:
+                    faults.append(f"{rel} includes {target}: {to}/ stands in no row")
+                elif sub in order and order[to] >= order[sub]:
+                    faults.append(f"{rel} ({sub}/, order {order[sub]}) includes {target} ({to}/, "
+                                  f"order {order[to]}): a sub-folder includes only those below it")
+    return faults
+
+
+WIDGET_FIELD = re.compile(r"^\s+\w+\* (\w+) = nullptr;(?:\s*// writer: ([\w ]+))?$", re.M)
+WIDGET_WRITE = re.compile(
+    r"(?:\b|_)ui\.(\w+)->(?!setFocus\b)(?:set\w*|add\w*|insert\w*|remove\w*|take\w*|clear|show|hide|toggle|click)\s*\(")
+# Files that build, lay out or colour every widget: no owner, but they may set them all.
+ANY_WIDGET = re.compile(r"^(window_build_\w+|window_theme|frame/window_layout|frame/on_screen|"
+                        r"frame/layout_memory)\.cpp$")
+
+
+def check_writers(text):
+    with open(os.path.join(HOST_WINDOW, "host_widgets.h"), encoding="utf-8") as f:
+        fields = WIDGET_FIELD.findall(f.read())
+    faults = [f"host_widgets.h: {name} names no writer" for name, writer in fields if not writer]
+    writers = {name: writer.split() for name, writer in fields}
+    bodies = {}
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in names:
+            if name.endswith(".cpp"):
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    bodies[os.path.relpath(path, HOST_WINDOW)] = f.read()
+    for rel, body in sorted(bodies.items()):
+        if ANY_WIDGET.match(rel):
+            continue
+        defined = set(re.findall(r"\b(\w+)::\w+\s*\(", body))
+        for match in WIDGET_WRITE.finditer(body):
+            widget = match.group(1)
+            if widget in writers and not defined & set(writers[widget]):
+                line = body.count("\n", 0, match.start()) + 1
+                faults.append(f"{rel}:{line} changes {widget}, whose writer is "
+                              f"{' and '.join(writers[widget])}: ask its writer")
+    return faults
+
+
+CONNECT = re.compile(r"(?<![\w])connect\s*\(")
+# What may stand right before `connect(`: the context's guarded connection, the database's
+# connect, and the two declarations that stop a bare connect from compiling.
+CONNECT_ALLOWED = re.compile(r"(?:\b_?ctx\.|\bdb::|void |HostObject::)$")
+
+
+def check_guard(text):
+    faults = []
+    if "ctx.connect" not in (host_window_section(text) or ""):
+        faults.append("the host-window section does not say that slots connect through ctx.connect")
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, SOURCES)
+            if rel == os.path.join("ui", "main_window", "host_context.h"):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            for match in CONNECT.finditer(body):
+                before = body[max(0, match.start() - 20):match.start()]
+                if not CONNECT_ALLOWED.search(before):
+                    line = body.count("\n", 0, match.start()) + 1
+                    faults.append(f"velmora/{rel}:{line} connects past the window's guard "
+                                  "(use ctx.connect with the slot's name)")
+    return faults
+
+
+FIRST_CHANGES = os.path.join(ROOT, "docs", "first-changes.md")
+NAMED_PATH = re.compile(r"`([A-Za-z0-9_./-]+/[A-Za-z0-9_.-]+\.(?:h|cpp|py|md|txt|cmake))`")
+# Sections whose files are still being settled elsewhere: their names are not checked yet.
+UNCHECKED_SECTIONS = {"A setting"}
+
+
+def check_first_changes(text):
+    faults = []
+    if "first-changes.md" not in text:
+        faults.append("docs/architecture.md does not link first-changes.md")
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        if "docs/first-changes.md" not in f.read():
+            faults.append("README.md does not link docs/first-changes.md")
+    if not os.path.isfile(FIRST_CHANGES):
+        return faults + ["docs/first-changes.md does not exist"]
+    with open(FIRST_CHANGES, encoding="utf-8") as f:
+        body = f.read()
+    sections = re.split(r"^## ", body, flags=re.M)
+    named = 0
+    for part in sections[1:]:
+        title = part.splitlines()[0].strip()
+        if title in UNCHECKED_SECTIONS:
+            continue
+        for path in NAMED_PATH.findall(part):
+            named += 1
+            if not os.path.isfile(os.path.join(ROOT, path)):
+                faults.append(f"docs/first-changes.md ({title}) names `{path}`, which does not exist")
+    if not named:
+        faults.append("docs/first-changes.md names no file")
+    return faults
+
+
 def main():
-    checks = {"floors": check_floors, "files": check_files}
+    checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
+              "writers": check_writers, "guard": check_guard, "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files", file=sys.stderr)
+        print("usage: architecture_page_test.py floors|files|folders|writers|guard|first-changes", file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())
     for fault in faults:

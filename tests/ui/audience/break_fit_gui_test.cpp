@@ -11,7 +11,7 @@
 #include "velmora/ui/audience/marquee.h"
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "tests/support/wait.h"
 
 #include <QFont>

@@ -4,7 +4,7 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/audience/marquee.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "tests/support/outside_text.h"
 #include "tests/support/profile.h"
 

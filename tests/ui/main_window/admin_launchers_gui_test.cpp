@@ -8,6 +8,7 @@
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
+#include "velmora/config/paths.h"
 #include "velmora/db/showdb.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
@@ -76,6 +77,28 @@ TEST(Launchers, SavedSingersAddedTogetherEachTakeTheirPlaceAndTheWindowRedraws) 
     // Ann stays where she was; the three come in by the placement policy (the end of the rotation).
     EXPECT_EQ(show.rotation(), (QList<qint64>{ann, bob, saved[0], saved[1], saved[2]}));
     EXPECT_GE(refreshes, 1);
+}
+
+// Saved Singers' Add writes the database: when that fails, the failure reads as the window's
+// guarded one under the slot's name, never the last net's "Unhandled error", and the window goes on.
+TEST(Launchers, AFailingAddFromSavedSingersReadsAsTheWindowsGuardedFailure) {
+    log::setup_logging(config::LOG_DIR());
+    test::HostWindow host;
+    const qint64 cy = host.db().find_or_create_singer(QStringLiteral("Cy"));
+    const qsizetype start = test::read_log().size();
+    test::answer_modal<ui::dialogs::SingersDialog>([&](ui::dialogs::SingersDialog* d) {
+        host.db().con().exec("PRAGMA query_only=1");
+        Q_EMIT d->add_to_rotation(cy);
+        host.db().con().exec("PRAGMA query_only=0");
+        d->reject();
+    });
+    EXPECT_NO_THROW(host->launchers().open_singers_dialog());
+    const QString log = test::read_log().mid(start);
+    EXPECT_EQ(log.count(QStringLiteral("Error in add_to_rotation\n")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Unhandled error")), 0);
+    EXPECT_TRUE(host->statusBar()->currentMessage().startsWith(
+        QStringLiteral("Something went wrong (add_to_rotation): ")));
+    EXPECT_TRUE(host.show().rotation().isEmpty());
 }
 
 TEST(Launchers, ASongChosenInTheHistoryIsQueuedOnceTheHostAnswersTheDoublesQuestion) {

@@ -7,7 +7,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/host_logic_frame.h"
 #include "velmora/ui/main_window/show/library_panel.h"
 #include "velmora/ui/main_window/main_window.h"

@@ -9,7 +9,7 @@
 #include "velmora/ui/bgm_window/pill.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/engines/music_control.h"
-#include "velmora/ui/main_window/frame/pad_button.h"
+#include "velmora/ui/main_window/engines/pad_button.h"
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
 #include "velmora/ui/widgets/stepper.h"

@@ -2,8 +2,8 @@
 // the desktop, the device pair, where "full screen here" puts each window, and the marquee line.
 
 #include "velmora/config/setting_rows.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "tests/support/outside_text.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The backup-due rule of the close and the crash-resume decision with its texts.
 
 #include "velmora/config/setting_rows.h"
-#include "velmora/ui/main_window/admin/host_logic_close.h"
+#include "velmora/ui/main_window/host_logic_close.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The section tabs' style sheet: theme colours with their fallbacks, the accent's tint, the glow.
 
-#include "velmora/ui/main_window/frame/host_logic_sections.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/frame/bgm_preview.h"
-#include "velmora/ui/main_window/frame/host_logic_sections.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/frame/music_room.h"

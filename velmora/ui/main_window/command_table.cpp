@@ -77,6 +77,8 @@ std::span<const MainWindow::CommandRow> MainWindow::command_table() {
         {C::StopAll, "on_stop_all", [](W& w) { w._transport->on_stop_all(); }},
         {C::Restart, "on_restart", [](W& w) { w._transport->on_restart(); }},
         {C::Mute, "toggle_mute", [](W& w) { w._song_controls->toggle_mute(); }},
+        {C::VolumeUp, "volume_up", [](W& w) { w._song_controls->step_volume(5); }},
+        {C::VolumeDown, "volume_down", [](W& w) { w._song_controls->step_volume(-5); }},
         {C::SingerDisplay, "toggle_display", [](W& w) { w._screens->toggle_display(); }},
         {C::NextSinger, "on_next_singer", [](W& w) { w._transport->on_next_singer(); }},
         {C::OpenEq, "open_eq", [](W& w) { w._song_controls->open_eq(); }},

@@ -101,9 +101,9 @@ MainWindow::MainWindow(config::Settings& settings_, db::ShowDB& sdb_, show::Show
            [this](const char* name, std::exception_ptr e) { _report_failure(name, e); }) {
     qRegisterMetaType<library::SearchResult>();
     qRegisterMetaType<SongList>();
-    connect(&_ctx, &HostContext::status, this, [this](const QString& text) { status(text); });
+    _ctx.relay(&_ctx, &HostContext::status, this, [this](const QString& text) { status(text); });
     for (const NoticeRow& row : notice_table())
-        connect(&_ctx, row.notice, this, [this, answer = row.answer] { answer(*this); });
+        _ctx.connect(&_ctx, row.notice, this, row.name, [this, answer = row.answer] { answer(*this); });
 
     json::Json stored_theme = settings.get(config::setting::Theme);
     _theme = stored_theme.is_object() ? stored_theme : json::Json::object();
@@ -199,7 +199,8 @@ void MainWindow::_make_show_concerns() {
         .ctx = _ctx,
         .music = *_music,
         .turns = *_turns,
-        .night = *_night,
+        .note_song_loaded = [night = _night.get()] { night->note_song_loaded(); },
+        .offer_new_night = [night = _night.get()] { return night->offer_at_next_singer(); },
     });
     music_index::set_show_running([transport = _transport.get()] { return transport->song_running(); });
 
@@ -243,7 +244,7 @@ void MainWindow::_make_show_concerns() {
         .turns = *_turns,
         .ui = _ui,
         .queue = *_queue,
-        .launchers = *_launchers,
+        .open_history = [launchers = _launchers.get()](qint64 sid) { launchers->open_history(sid); },
     });
 
     // The library panel's behaviour, over its widgets: it queues through the queue.
@@ -355,7 +356,7 @@ void MainWindow::_make_timers() {
         auto* t = new QTimer(this);
         t->setInterval(row.ms);
         t->setSingleShot(row.kind == TimerRow::IdleSingleShot);
-        connect(t, &QTimer::timeout, this, _ctx.guard(row.name, [this, fire = row.fire] { fire(*this); }));
+        _ctx.connect(t, &QTimer::timeout, this, row.name, [this, fire = row.fire] { fire(*this); });
         this->*(row.timer) = t;
     }
 }
@@ -428,14 +429,16 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
 const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
     using W = MainWindow;
     static const std::vector<NoticeRow> rows = {
-        {&HostContext::refresh_wanted, [](W& w) { w._refresh->refresh_all(); }},
-        {&HostContext::rotation_changed, [](W& w) { w._rotation->refresh_rotation(); }},
-        {&HostContext::queue_changed, [](W& w) { w._queue->refresh_queue(); }},
-        {&HostContext::next_up_changed, [](W& w) { w._audience_texts->refresh_next_up(); }},
-        {&HostContext::outputs_changed, [](W& w) { w._screens->update_outputs(); }},
-        {&HostContext::display_content_changed, [](W& w) { w._audience_texts->refresh_display_content(); }},
-        {&HostContext::live_labels_changed, [](W& w) { w._song_controls->_update_live_labels(); }},
-        {&HostContext::countdown_cancel_wanted, [](W& w) { w._turns->cancel_countdown(); }},
+        {"refresh_all", &HostContext::refresh_wanted, [](W& w) { w._refresh->refresh_all(); }},
+        {"refresh_rotation", &HostContext::rotation_changed, [](W& w) { w._rotation->refresh_rotation(); }},
+        {"refresh_queue", &HostContext::queue_changed, [](W& w) { w._queue->refresh_queue(); }},
+        {"refresh_next_up", &HostContext::next_up_changed, [](W& w) { w._audience_texts->refresh_next_up(); }},
+        {"update_outputs", &HostContext::outputs_changed, [](W& w) { w._screens->update_outputs(); }},
+        {"refresh_display_content", &HostContext::display_content_changed,
+         [](W& w) { w._audience_texts->refresh_display_content(); }},
+        {"_update_live_labels", &HostContext::live_labels_changed,
+         [](W& w) { w._song_controls->_update_live_labels(); }},
+        {"cancel_countdown", &HostContext::countdown_cancel_wanted, [](W& w) { w._turns->cancel_countdown(); }},
     };
     return rows;
 }
@@ -452,54 +455,60 @@ void MainWindow::_wire() {
     // control's to the section tabs and the library table, the screens' to the UP NEXT
     // background, the music window's feedback button to the form.
     _wire_widgets();
-    connect(_layout.get(), &WindowLayout::section_wanted, _sections.get(), &SectionTabs::_show_section);
-    connect(_layout.get(), &WindowLayout::preview_surface_moved, _sections.get(), &SectionTabs::_check_preview_surface);
-    connect(_layout.get(), &WindowLayout::columns_widen_wanted, _library_panel.get(),
-            &LibraryPanel::widen_columns_to_titles);
-    connect(_layout.get(), &WindowLayout::columns_fit_wanted, _library_panel.get(), &LibraryPanel::_fit_columns_to_width);
-    connect(_music.get(), &MusicControl::tab_glow_changed, _sections.get(), &SectionTabs::_style_section_tabs);
-    connect(_screens.get(), &AudienceScreens::break_video_wanted, _break_bg.get(), &BreakBackground::_apply_break_video);
-    connect(_sections.get(), &SectionTabs::feedback_wanted, this,
-            [&launchers = *_launchers](const QString& topic) { launchers.open_feedback(topic); });
+    _ctx.connect(_layout.get(), &WindowLayout::section_wanted, _sections.get(), "_show_section",
+                 &SectionTabs::_show_section);
+    _ctx.connect(_layout.get(), &WindowLayout::preview_surface_moved, _sections.get(), "_check_preview_surface",
+                 &SectionTabs::_check_preview_surface);
+    _ctx.connect(_layout.get(), &WindowLayout::columns_widen_wanted, _library_panel.get(), "widen_columns_to_titles",
+                 &LibraryPanel::widen_columns_to_titles);
+    _ctx.connect(_layout.get(), &WindowLayout::columns_fit_wanted, _library_panel.get(), "_fit_columns_to_width",
+                 &LibraryPanel::_fit_columns_to_width);
+    _ctx.connect(_music.get(), &MusicControl::tab_glow_changed, _sections.get(), "_style_section_tabs",
+                 &SectionTabs::_style_section_tabs);
+    _ctx.connect(_screens.get(), &AudienceScreens::break_video_wanted, _break_bg.get(), "_apply_break_video",
+                 &BreakBackground::_apply_break_video);
+    _ctx.connect(_sections.get(), &SectionTabs::feedback_wanted, this, "open_feedback",
+                 [&launchers = *_launchers](const QString& topic) { launchers.open_feedback(topic); });
 
     // The engine and the waveform loader; the loader answers from its worker thread.
-    connect(engine, &playback::PlaybackEngine::state_changed, this,
-            _ctx.guard("_on_engine_state", [this] { _transport->_on_engine_state(); }));
-    connect(engine, &playback::PlaybackEngine::song_ended, this,
-            _ctx.guard("_on_song_ended",
-                      [this](const QString& reason, double played) { _turns->_on_song_ended(reason, played); }));
-    connect(engine, &playback::PlaybackEngine::error, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
-    connect(engine, &playback::PlaybackEngine::status, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
-    connect(waveloader, &waveform::WaveformLoader::ready, this,
-            _ctx.guard("_on_wave_ready",
-                       [this](int tok, const QList<double>& peaks) { _turns->_on_wave_ready(tok, peaks); }));
-    connect(&show_mgr, &show::ShowManager::changed, this,
-            _ctx.guard("schedule_refresh", [this] { _refresh->schedule_refresh(); }));
-    connect(&library, &library::LibraryManager::changed, this,
-            _ctx.guard("_library_changed", [this] { _library_panel->_library_changed(); }));
+    _ctx.connect(engine, &playback::PlaybackEngine::state_changed, this, "_on_engine_state",
+                 [this] { _transport->_on_engine_state(); });
+    _ctx.connect(engine, &playback::PlaybackEngine::song_ended, this, "_on_song_ended",
+                 [this](const QString& reason, double played) { _turns->_on_song_ended(reason, played); });
+    _ctx.connect(engine, &playback::PlaybackEngine::error, this, "status", [this](const QString& t) { status(t); });
+    _ctx.connect(engine, &playback::PlaybackEngine::status, this, "status", [this](const QString& t) { status(t); });
+    _ctx.connect(waveloader, &waveform::WaveformLoader::ready, this, "_on_wave_ready",
+                 [this](int tok, const QList<double>& peaks) { _turns->_on_wave_ready(tok, peaks); });
+    _ctx.connect(&show_mgr, &show::ShowManager::changed, this, "schedule_refresh",
+                 [this] { _refresh->schedule_refresh(); });
+    _ctx.connect(&library, &library::LibraryManager::changed, this, "_library_changed",
+                 [this] { _library_panel->_library_changed(); });
     // A library folder that went away may hold the next singer's song: the NEXT UP panel warns
     // now, not when Next is pressed.
-    connect(&library, &library::LibraryManager::folder_gone, this,
-            _ctx.guard("recheck", [this](const QString&) { _next_check->recheck(); }));
+    _ctx.connect(&library, &library::LibraryManager::folder_gone, this, "recheck",
+                 [this](const QString&) { _next_check->recheck(); });
 
     // The show administration's notices: saved colours, the close's layout save and its archive,
     // the phone client's new requests.
-    connect(_settings_apply.get(), &SettingsApply::theme_changed, this, &MainWindow::apply_theme);
-    connect(_close.get(), &WindowClose::saving_layout, _library_panel.get(), &LibraryPanel::save_library_header);
-    connect(_close.get(), &WindowClose::archiving_started, this, [this] {
+    _ctx.connect(_settings_apply.get(), &SettingsApply::theme_changed, this, "apply_theme", &MainWindow::apply_theme);
+    _ctx.connect(_close.get(), &WindowClose::saving_layout, _library_panel.get(), "save_library_header",
+                 &LibraryPanel::save_library_header);
+    _ctx.connect(_close.get(), &WindowClose::archiving_started, this, "stop_timers", [this] {
         for (const TimerRow& row : timer_table())
             if (row.timer) (this->*(row.timer))->stop();
     });
-    connect(_phone.get(), &PhoneRequestsHost::badge_stale, _sheet_requests.get(), &SheetRequests::update_requests_badge);
-    connect(_phone.get(), &PhoneRequestsHost::inbox_stale, _sheet_requests.get(), &SheetRequests::refresh_inbox);
+    _ctx.connect(_phone.get(), &PhoneRequestsHost::badge_stale, _sheet_requests.get(), "update_requests_badge",
+                 &SheetRequests::update_requests_badge);
+    _ctx.connect(_phone.get(), &PhoneRequestsHost::inbox_stale, _sheet_requests.get(), "refresh_inbox",
+                 &SheetRequests::refresh_inbox);
 
     // The online songbook follows the library in the background.
     _start_songbook();
     _phone->start();
 
-    connect(&library, &library::LibraryManager::status, this, _ctx.guard("status", [this](const QString& t) { status(t); }));
-    connect(&library, &library::LibraryManager::duration_ready, this,
-            _ctx.guard("_on_duration", [this](const QString& path, double dur) { _refresh->_on_duration(path, dur); }));
+    _ctx.connect(&library, &library::LibraryManager::status, this, "status", [this](const QString& t) { status(t); });
+    _ctx.connect(&library, &library::LibraryManager::duration_ready, this, "_on_duration",
+                 [this](const QString& path, double dur) { _refresh->_on_duration(path, dur); });
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
@@ -510,7 +519,7 @@ void MainWindow::_wire() {
     }
 
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
-    connect(_ui.search, &QLineEdit::textChanged, _fuzzy_timer, qOverload<>(&QTimer::stop));
+    _ctx.connect(_ui.search, &QLineEdit::textChanged, _fuzzy_timer, "stop_fuzzy_search", qOverload<>(&QTimer::stop));
 
     _layout->_restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).
@@ -527,12 +536,17 @@ void MainWindow::_wire() {
     // The concerns' asks of those that own what they ask for: the Singer Display a start switches
     // off and a song's end on, the stored mute on the players just started; and the tick's
     // moment for the update offer before the first song.
-    connect(_turns.get(), &TurnRunner::singer_display_wanted, _screens.get(), &AudienceScreens::set_display_on);
-    connect(_screens.get(), &AudienceScreens::mute_restore_wanted, _song_controls.get(), &SongControls::restore_mute);
-    connect(_song_controls.get(), &SongControls::ticked, _updates.get(), &UpdateOffers::offer_before_first_song);
+    _ctx.connect(_turns.get(), &TurnRunner::singer_display_wanted, _screens.get(), "set_display_on",
+                 &AudienceScreens::set_display_on);
+    _ctx.connect(_screens.get(), &AudienceScreens::mute_restore_wanted, _song_controls.get(), "restore_mute",
+                 &SongControls::restore_mute);
+    _ctx.connect(_song_controls.get(), &SongControls::ticked, _updates.get(), "offer_before_first_song",
+                 &UpdateOffers::offer_before_first_song);
 
-    connect(qApp, &QGuiApplication::screenAdded, _screens.get(), &AudienceScreens::screens_changed);
-    connect(qApp, &QGuiApplication::screenRemoved, _screens.get(), &AudienceScreens::screens_changed);
+    _ctx.connect(qApp, &QGuiApplication::screenAdded, _screens.get(), "screens_changed",
+                 &AudienceScreens::screens_changed);
+    _ctx.connect(qApp, &QGuiApplication::screenRemoved, _screens.get(), "screens_changed",
+                 &AudienceScreens::screens_changed);
 
     // The deferred start-up work counts from the event loop's start, not from here.
     QTimer::singleShot(0, this, _ctx.guard("_on_event_loop_started", [this] { _on_event_loop_started(); }));

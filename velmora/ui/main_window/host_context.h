@@ -18,6 +18,7 @@
 #include <array>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace velmora {
@@ -108,8 +109,37 @@ public:
             guarded(name, [&] { fn(std::forward<decltype(args)>(args)...); });
         };
     }
+    // The one way the host window connects a slot: `slot` (a callable, or a member function of
+    // `receiver`) runs with the signal's arguments through guarded under `name`, in `receiver`'s
+    // thread. The window and its concerns have no other connect (HostObject's and the window's
+    // own stop the build), so a slot cannot be added without its name.
+    template <typename Sender, typename Signal, typename Receiver, typename Slot>
+    QMetaObject::Connection connect(const Sender* sender, Signal signal, Receiver* receiver, const char* name,
+                                    Slot slot, Qt::ConnectionType type = Qt::AutoConnection) const {
+        return QObject::connect(sender, signal, receiver, guard(name, _bound(receiver, std::move(slot))), type);
+    }
+    // A relay whose failure belongs to whoever gave the signal: a direct connection, so that the
+    // guard around the emitter reports it under the emitter's name (the status line: a line that
+    // could not be shown is the failure of the command that wanted it).
+    template <typename Sender, typename Signal, typename Receiver, typename Slot>
+    QMetaObject::Connection relay(const Sender* sender, Signal signal, Receiver* receiver, Slot slot) const {
+        return QObject::connect(sender, signal, receiver, _bound(receiver, std::move(slot)), Qt::DirectConnection);
+    }
 
 private:
+    // A member function of `receiver` as a callable that takes only the arguments it does.
+    template <typename Receiver, typename Slot>
+    static auto _bound(Receiver* receiver, Slot slot) {
+        if constexpr (std::is_member_function_pointer_v<Slot>) {
+            return [receiver, slot](auto&&... args) -> decltype(void(std::invoke(
+                                                        slot, receiver, std::forward<decltype(args)>(args)...))) {
+                std::invoke(slot, receiver, std::forward<decltype(args)>(args)...);
+            };
+        } else {
+            return slot;
+        }
+    }
+
     std::function<HostServices()> _services;
     std::function<double()> _wall_clock;
     std::function<double()> _mono_clock;
@@ -132,6 +162,25 @@ Q_SIGNALS:
     // The countdown to the next singer should end (the Singer Display went off, or the music
     // takes over).
     void countdown_cancel_wanted();
+};
+
+namespace detail {
+template <typename...>
+inline constexpr bool bare_connect = false;
+}  // namespace detail
+
+// What the window's concerns derive from in place of QObject: its connect stops the build, so
+// every slot of the host window goes through the guard (HostContext::connect, with its name).
+class HostObject : public QObject {
+public:
+    using QObject::QObject;
+
+    template <typename... Args>
+    static void connect(Args&&...) {
+        static_assert(detail::bare_connect<Args...>,
+                      "the host window connects a slot only through its guard: ctx.connect(sender, signal, "
+                      "receiver, name, slot)");
+    }
 };
 
 }  // namespace velmora::ui

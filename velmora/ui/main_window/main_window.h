@@ -11,18 +11,25 @@
 //                       first show
 //   widget_wiring.cpp   the blocks' and panels' buttons and lists connected to the concerns that
 //                       answer them, the wiring's first step
-//   frame.cpp           the guard's failure report, `_esc` (frame.h); the building blocks are
-//                       velmora/ui/widgets/blocks.h
+//   window_guard.cpp    the guard's failure report (HostContext::report_failure)
+//   song_files.cpp      the video and song file types, `_esc` (song_files.h); the building blocks
+//                       are velmora/ui/widgets/blocks.h
+//   window_build_controls.cpp the order of the blocks; the transport bar and song controls
+//   window_build_panels.cpp the library, preview, rotation and queue panels
+//   window_build_pads.cpp the waveform strip, and the soundboard block's place in the window
+//   window_theme.cpp    the colours in use and the style sheet
+//   window_refresh.cpp  the status line, tonight's names handed on to the audience texts
+//   window_music.cpp    what its music control may use of it (the control: engines/music_control.h)
+//   window_admin.cpp    open_settings, handed on to the settings' application
+//   window_requests.cpp making the phone requests, the Song Maker link and the SheetRequests,
+//                       handing on to them, the inbox's key hand-over
+//   window_songbook.cpp the online songbook's publisher: start, library changes, saved settings
 //   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
 //   command_table.cpp   what answers each command of the menus and keys (command_table())
 //   host_context.cpp    what every concern shares: opening a file or folder in the system's own
 //                       program, the clocks, what the other windows get (HostContext)
 //
-// frame/ (the frame: layout, docks, menus, section tabs, audience screens, theme, the widgets' building):
-//   build_controls.cpp  the order of the blocks; the transport bar and song controls
-//   build_panels.cpp    the library, preview, rotation and queue panels
-//   build_pads.cpp      the waveform strip, and the soundboard block's place in the window
-//   theme.cpp           the colours in use and the style sheet
+// frame/ (the frame: layout, docks, menus, section tabs, audience screens):
 //   window_layout.cpp   docks, block heights and live text widths, layout reset (WindowLayout,
 //                       window_layout.h), made by the constructor
 //   on_screen.cpp       keeping the window, its panels and the singer screens where the host sees
@@ -39,8 +46,7 @@
 //                       host_keys.h), made with the menus
 //
 // show/ (the show: rotation, queue, turns, transport, song controls, the next song check, waits,
-//   audience texts, the library panel, the refresh):
-//   refresh.cpp         the status line, tonight's names handed on to the audience texts
+//   audience texts, the library panel, the refresh chain):
 //   show_refresh.cpp    the refresh chain, a song length the library learned (ShowRefresh,
 //                       show_refresh.h)
 //   audience_texts.cpp  UP NEXT, the singer on stage, the marquee, the NEXT UP panel and
@@ -71,8 +77,6 @@
 //
 // admin/ (the administration: backups, imports, the night, settings, launchers, update offers, the
 //   close, the requests, the Song Maker link, the songbook):
-//   requests.cpp        making the phone requests, the Song Maker link and the SheetRequests,
-//                       handing on to them, the inbox's key hand-over
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
 //                       sheet_requests.h)
 //   phone_requests_host.cpp the phone-request client, what it reads and calls, the Phone Requests
@@ -84,7 +88,6 @@
 //   window_launchers.cpp the windows the host opens: singer windows, the Library menu's tools,
 //                       About, Hotkeys, the guides, the feedback form (WindowLaunchers,
 //                       window_launchers.h)
-//   admin_launchers.cpp open_settings, handed on to the settings' application
 //   show_backups.cpp    backups, restore, the close's archive, the history CSV (ShowBackups,
 //                       show_backups.h)
 //   history_imports.cpp renamed files and history import (HistoryImports, history_imports.h)
@@ -93,18 +96,16 @@
 //   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   window_close.cpp    the orderly close and the close's archive (WindowClose, window_close.h),
 //                       made by the constructor
-//   songbook_wiring.cpp the online songbook's publisher: start, library changes, saved settings
 //   songbook_export.cpp the song book as one CSV file (SongbookExport, songbook_export.h)
 //
 // engines/ (the engines' wiring: background music, the soundboard):
 //   music_control.cpp   the background-music engine, its start, volume, options' save and the
 //                       transport bar's pill (MusicControl, music_control.h)
-//   bgm_control.cpp     what its music control may use of it (the control: music_control.h)
 //   soundboard.cpp      sound pads and clips: the Soundboard (soundboard.h), made with its block
 //
 // Texts and decisions it shows live in host_logic_<concern>.h as pure functions, in the folder of
 // their concern; its free helpers
-// in frame.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h,
+// in song_files.h, song records in song_list.h, selection in show_selection.h, seams in host_hooks.h,
 // what the concerns share and the notices they give in host_context.h (context()), its named
 // widgets in host_widgets.h (widgets()).
 //
@@ -231,7 +232,12 @@ public:
     // the context's one guard (HostContext::guarded and guard, host_context.h), which reports a
     // failure as "Error in <name>" and on the status line; an entry point that other methods
     // call too guards its own body (marked "safe" below), so its caller goes on after its
-    // failure.
+    // failure. A slot is connected only through the guard (_ctx.connect, with the slot's name):
+    // the window's own connect stops the build, as the concerns' does (HostObject).
+    template <typename... Args>
+    static void connect(Args&&... args) {
+        HostObject::connect(std::forward<Args>(args)...);
+    }
 
     // ---- main window layout ---------------------------------------------------------------
     // The controls block (transport bar over the song-controls row); with `with_bgm` the music pill
@@ -316,7 +322,7 @@ public:
     QWidget* tour_target(onboarding::TourSpot spot) override;
     QString player_path() const override { return mpv_path; }
 
-    // ---- online songbook (songbook_wiring.cpp) ----------------------------------------------
+    // ---- online songbook (window_songbook.cpp) ----------------------------------------------
 private:
     // Makes the publisher, wires its status lines and the library's changes to it, starts it.
     void _start_songbook();
@@ -406,6 +412,7 @@ public:
     // One row per outward notice of the concerns (host_context.h): the signal, and the concern
     // that answers it. The constructor connects them before it makes the concerns.
     struct NoticeRow {
+        const char* name;  // what a failure of the answer is reported under
         void (HostContext::*notice)();
         void (*answer)(MainWindow&);
     };
@@ -474,7 +481,7 @@ private:
     HostContext _ctx;
 
 public:
-    // The colours in use (theme.cpp), and a seam for tests: colours as if a theme had been applied.
+    // The colours in use (window_theme.cpp), and a seam for tests: colours as if a theme had been applied.
     const json::Json& theme() const { return _theme; }
     void set_theme(json::Json colours) { _theme = std::move(colours); }
 
@@ -524,7 +531,7 @@ private:
     // only there, in the order of creation, after the context and the concerns it holds.
     // (The destructor lets the library panel go first, so its search worker ends before the rest.)
     //
-    // _build_ui: the music control (bgm_control.cpp) and the soundboard with its block.
+    // _build_ui: the music control (window_music.cpp) and the soundboard with its block.
     std::unique_ptr<MusicControl> _music;
     std::unique_ptr<Soundboard> _soundboard;
     // _make_frame_concerns: those that arrange the widgets.
@@ -544,7 +551,7 @@ private:
     std::unique_ptr<LibraryPanel> _library_panel;
     std::unique_ptr<AudienceTexts> _audience_texts;
     std::unique_ptr<ShowRefresh> _refresh;
-    // _make_sheet_requests (requests.cpp).
+    // _make_sheet_requests (window_requests.cpp).
     std::unique_ptr<PhoneRequestsHost> _phone;
     std::unique_ptr<SongMakerLink> _maker;
     std::unique_ptr<SheetRequests> _sheet_requests;
@@ -582,14 +589,14 @@ public:
     // made by _build_ui.
     MusicControl& music_control() const { return *_music; }
 private:
-    // Makes the music control over what it may use of the window (bgm_control.cpp).
+    // Makes the music control over what it may use of the window (window_music.cpp).
     void _make_music_control();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     // Tab and Shift+Tab go through the blocks as they stand in the window (the host may have
-    // moved the docks), each block's controls left to right and top to bottom (build_controls.cpp).
+    // moved the docks), each block's controls left to right and top to bottom (window_build_controls.cpp).
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -602,7 +609,7 @@ private:
     // tabs) with the engine's devices and the waveform loader; the show's concerns (waits, UP
     // NEXT background, turns, transport, queue, next-song check, song controls, launchers,
     // rotation, library panel, audience texts, refresh chain); the requests and the Song Maker
-    // link (_make_sheet_requests, requests.cpp); the show administration, the close and the update
+    // link (_make_sheet_requests, window_requests.cpp); the show administration, the close and the update
     // offers; then the menus and shortcuts, with the commands of command_table() connected, and
     // the keys of the lists.
     void _make_frame_concerns();

@@ -6,6 +6,7 @@
 #include "velmora/phone_requests/live_requests.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/show/library_model.h"
+#include "velmora/ui/main_window/show/library_panel.h"
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/admin/phone_requests_host.h"
 #include "velmora/ui/main_window/admin/sheet_requests.h"
@@ -51,7 +52,7 @@ void MainWindow::select_singer(qint64 sid, std::optional<int> note_key) {
 }
 
 void MainWindow::search_library(const QString& text) {
-    _ui.search->setText(text);
+    _library_panel->search_for(text);
     // The host types next in the library's search box, so its window comes forward.
     activateWindow();
     _ui.search->setFocus();

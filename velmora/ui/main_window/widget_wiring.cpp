@@ -29,19 +29,19 @@ void MainWindow::_wire_widgets() {
     QueueControl& queue = *_queue;
     WindowLaunchers& launchers = *_launchers;
     // Every button and list answers through the window's guard, under the answer's name.
-    const HostContext& g = _ctx;
+    const HostContext& ctx = _ctx;
 
     // The transport bar and the song-controls row.
-    connect(_ui.btn_restart, &QPushButton::clicked, &transport,
-            g.guard("on_restart", [&transport] { transport.on_restart(); }));
-    connect(_ui.btn_play, &QPushButton::clicked, &transport,
-            g.guard("on_play_pause", [&transport] { transport.on_play_pause(); }));
-    connect(_ui.btn_stop, &QPushButton::clicked, &transport, g.guard("on_stop", [&transport] { transport.on_stop(); }));
-    connect(_ui.btn_mute, &QPushButton::toggled, &song, g.guard("on_mute", [&song](bool on) { song.on_mute(on); }));
-    connect(_ui.btn_eq, &QPushButton::clicked, &song, g.guard("open_eq", [&song] { song.open_eq(); }));
+    ctx.connect(_ui.btn_restart, &QPushButton::clicked, &transport, "on_restart",
+                [&transport] { transport.on_restart(); });
+    ctx.connect(_ui.btn_play, &QPushButton::clicked, &transport, "on_play_pause",
+                [&transport] { transport.on_play_pause(); });
+    ctx.connect(_ui.btn_stop, &QPushButton::clicked, &transport, "on_stop", [&transport] { transport.on_stop(); });
+    ctx.connect(_ui.btn_mute, &QPushButton::toggled, &song, "on_mute", [&song](bool on) { song.on_mute(on); });
+    ctx.connect(_ui.btn_eq, &QPushButton::clicked, &song, "open_eq", [&song] { song.open_eq(); });
     if (QPushButton* bgm = _music->button())
-        connect(bgm, &QPushButton::clicked, _sections.get(), g.guard("open_bgm", [s = _sections.get()] { s->open_bgm(); }));
-    connect(_ui.vol, &StepVolume::valueChanged, &song, g.guard("on_volume", [&song](int v) { song.on_volume(v); }));
+        ctx.connect(bgm, &QPushButton::clicked, _sections.get(), "open_bgm", [s = _sections.get()] { s->open_bgm(); });
+    ctx.connect(_ui.vol, &StepVolume::valueChanged, &song, "on_volume", [&song](int v) { song.on_volume(v); });
     const struct {
         QPushButton* button;
         const char* name;
@@ -56,49 +56,44 @@ void MainWindow::_wire_widgets() {
         {_ui.btn_sync_up, "adjust_sync", &SongControls::adjust_sync, 25},
     };
     for (const auto& s : steps)
-        connect(s.button, &QPushButton::clicked, &song, g.guard(s.name, [&song, s] { (song.*s.adjust)(s.step); }));
-    connect(_ui.btn_display, &QPushButton::toggled, _screens.get(),
-            g.guard("on_display_toggled", [s = _screens.get()](bool on) { s->on_display_toggled(on); }));
-    connect(_ui.btn_requests, &QPushButton::clicked, _sheet_requests.get(),
-            g.guard("open_requests", [r = _sheet_requests.get()] { r->open_requests(); }));
-    connect(_ui.btn_next, &QPushButton::clicked, &transport,
-            g.guard("on_next_singer", [&transport] { transport.on_next_singer(); }));
-    connect(_ui.wave, &WaveformWidget::seek_requested, &song,
-            g.guard("on_wave_seek", [&song](double t) { song.on_wave_seek(t); }));
+        ctx.connect(s.button, &QPushButton::clicked, &song, s.name, [&song, s] { (song.*s.adjust)(s.step); });
+    ctx.connect(_ui.btn_display, &QPushButton::toggled, _screens.get(), "on_display_toggled",
+                [s = _screens.get()](bool on) { s->on_display_toggled(on); });
+    ctx.connect(_ui.btn_requests, &QPushButton::clicked, _sheet_requests.get(), "open_requests",
+                [r = _sheet_requests.get()] { r->open_requests(); });
+    ctx.connect(_ui.btn_next, &QPushButton::clicked, &transport, "on_next_singer",
+                [&transport] { transport.on_next_singer(); });
+    ctx.connect(_ui.wave, &WaveformWidget::seek_requested, &song, "on_wave_seek",
+                [&song](double t) { song.on_wave_seek(t); });
 
     // The library panel's button for a song it doesn't have.
-    connect(_ui.btn_wanted, &QPushButton::clicked, this, g.guard("log_wanted", [&launchers] { launchers.log_wanted(); }));
+    ctx.connect(_ui.btn_wanted, &QPushButton::clicked, this, "log_wanted", [&launchers] { launchers.log_wanted(); });
 
     // The rotation panel.
-    connect(_ui.rotation_list, &QListWidget::currentItemChanged, this,
-            g.guard("on_rotation_select", [&rotation](QListWidgetItem* cur, QListWidgetItem* prev) {
-                rotation.on_rotation_select(cur, prev);
-            }));
-    connect(_ui.rotation_list, &QListWidget::customContextMenuRequested, this,
-            g.guard("on_rotation_menu", [&rotation](const QPoint& p) { rotation.on_rotation_menu(p); }));
-    connect(_ui.rotation_list, &RotationList::songs_dropped, this,
-            g.guard("on_songs_dropped_on_singer",
-                    [&queue](qint64 sid, const SongList& songs) { queue.on_songs_dropped_on_singer(sid, songs); }));
-    connect(_ui.rotation_list, &RotationList::files_dropped, this,
-            g.guard("_songs_from_files", [&queue](qint64 sid, const QStringList& paths) {
-                queue._songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);
-            }));
-    connect(_ui.rotation_list, &RotationList::order_changed, this,
-            g.guard("on_rotation_reordered", [&rotation] { rotation.on_rotation_reordered(); }));
-    connect(_ui.rotation_list, &QListWidget::itemDoubleClicked, this,
-            g.guard("open_history", [&launchers](QListWidgetItem* item) {
-                launchers.open_history(item->data(Qt::UserRole).toLongLong());
-            }));
-    connect(_ui.add_singer_edit, &QLineEdit::returnPressed, this,
-            g.guard("on_add_singer", [&rotation] { rotation.on_add_singer(); }));
-    connect(_ui.btn_add_singer, &QPushButton::clicked, this,
-            g.guard("on_add_singer", [&rotation] { rotation.on_add_singer(); }));
-    connect(_ui.btn_saved_singers, &QPushButton::clicked, this,
-            g.guard("open_singers_dialog", [&launchers] { launchers.open_singers_dialog(); }));
+    ctx.connect(_ui.rotation_list, &QListWidget::currentItemChanged, this, "on_rotation_select",
+                [&rotation](QListWidgetItem* cur, QListWidgetItem* prev) { rotation.on_rotation_select(cur, prev); });
+    ctx.connect(_ui.rotation_list, &QListWidget::customContextMenuRequested, this, "on_rotation_menu",
+                [&rotation](const QPoint& p) { rotation.on_rotation_menu(p); });
+    ctx.connect(_ui.rotation_list, &RotationList::songs_dropped, this, "on_songs_dropped_on_singer",
+                [&queue](qint64 sid, const SongList& songs) { queue.on_songs_dropped_on_singer(sid, songs); });
+    ctx.connect(_ui.rotation_list, &RotationList::files_dropped, this, "_songs_from_files",
+                [&queue](qint64 sid, const QStringList& paths) {
+                    queue._songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);
+                });
+    ctx.connect(_ui.rotation_list, &RotationList::order_changed, this, "on_rotation_reordered",
+                [&rotation] { rotation.on_rotation_reordered(); });
+    ctx.connect(_ui.rotation_list, &QListWidget::itemDoubleClicked, this, "open_history",
+                [&launchers](QListWidgetItem* item) { launchers.open_history(item->data(Qt::UserRole).toLongLong()); });
+    ctx.connect(_ui.add_singer_edit, &QLineEdit::returnPressed, this, "on_add_singer",
+                [&rotation] { rotation.on_add_singer(); });
+    ctx.connect(_ui.btn_add_singer, &QPushButton::clicked, this, "on_add_singer",
+                [&rotation] { rotation.on_add_singer(); });
+    ctx.connect(_ui.btn_saved_singers, &QPushButton::clicked, this, "open_singers_dialog",
+                [&launchers] { launchers.open_singers_dialog(); });
 
     // The queue panel: its history and the selected queued song's key and tempo.
-    connect(_ui.btn_history, &QPushButton::clicked, this,
-            g.guard("open_history_selected", [&launchers] { launchers.open_history_selected(); }));
+    ctx.connect(_ui.btn_history, &QPushButton::clicked, this, "open_history_selected",
+                [&launchers] { launchers.open_history_selected(); });
     const struct {
         QPushButton* button;
         int key, tempo;
@@ -107,8 +102,8 @@ void MainWindow::_wire_widgets() {
         {_ui.btn_item_tempo_down, 0, -1}, {_ui.btn_item_tempo_up, 0, 1},
     };
     for (const auto& i : items)
-        connect(i.button, &QPushButton::clicked, &queue,
-                g.guard("adjust_item", [&queue, i] { queue.adjust_item(i.key, i.tempo); }));
+        ctx.connect(i.button, &QPushButton::clicked, &queue, "adjust_item",
+                    [&queue, i] { queue.adjust_item(i.key, i.tempo); });
 }
 
 }  // namespace velmora::ui

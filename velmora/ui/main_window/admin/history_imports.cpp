@@ -60,7 +60,9 @@ QVariantMap counts_map(const history_import::RepairCounts& c) {
 
 }  // namespace
 
-HistoryImports::HistoryImports(Host host) : _host(std::move(host)) {}
+HistoryImports::HistoryImports(Host host) : _host(std::move(host)) {
+    _host.ctx.connect(this, &HistoryImports::_renames_done, this, "_renames_landed", &HistoryImports::_renames_landed);
+}
 
 HistoryImports::~HistoryImports() = default;
 
@@ -72,7 +74,6 @@ void HistoryImports::_renames_landed(const QVariant& result) {
 }
 
 void HistoryImports::_follow_renames_bg() {
-    connect(this, &HistoryImports::_renames_done, this, &HistoryImports::_renames_landed, Qt::UniqueConnection);
     // The worker opens the window's database file over a connection of its own; a database
     // without a file has nothing another connection could open.
     QString db_file;
@@ -264,8 +265,8 @@ void HistoryImports::_start_history_import(
     dlg->setWindowModality(Qt::WindowModal);
     dlg->setModal(true);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
-    connect(bridge, &Bridge::progress, dlg, &QProgressDialog::setLabelText);
-    connect(bridge, &Bridge::done, this,
+    _host.ctx.connect(bridge, &Bridge::progress, dlg, "setLabelText", &QProgressDialog::setLabelText);
+    _host.ctx.connect(bridge, &Bridge::done, this, "_import_done",
             [this, bridge, dlg = QPointer<QProgressDialog>(dlg)](const std::optional<history_import::ImportCounts>& s,
                                                                   const QString& error) {
                 bridge->deleteLater();

@@ -25,7 +25,7 @@ namespace velmora::history_import { struct ImportCounts; }
 
 namespace velmora::ui {
 
-class HistoryImports : public QObject {
+class HistoryImports : public HostObject {
     Q_OBJECT
 public:
     // What the imports use of the host window; the objects named outlive them.
@@ -38,17 +38,24 @@ public:
     ~HistoryImports() override;
 
     // ---- renamed files (the library tool's journal and rename lists) ----
-    // Re-points history and queue rows at renamed files now; the counts ("history", "queue",
-    // "songs"), or an empty object when the repair failed (logged).
-    json::Json _follow_renames(bool quiet = true);
     // The same on the "follow-renames" worker; its counts land through _renames_done.
     void _follow_renames_bg();
-    // Shows the start-up rename check's counts when songs were re-pointed.
-    void _renames_landed(const QVariant& result);
     void import_rename_list();
 
     // ---- singer history ----
     void import_karma();
+
+Q_SIGNALS:
+    // The start-up rename check's counts, delivered queued on the GUI thread.
+    void _renames_done(const QVariant& result);
+
+private:
+    // ---- its own steps ----------------------------------------------------------------
+    // Re-points history and queue rows at renamed files now; the counts ("history", "queue",
+    // "songs"), or an empty object when the repair failed (logged).
+    json::Json _follow_renames(bool quiet = true);
+    // Shows the start-up rename check's counts when songs were re-pointed.
+    void _renames_landed(const QVariant& result);
     // The KDB.mdb preselected by the history import's file dialog, or empty.
     QString _karma_start_file();
     // Reads a history CSV on a worker, asks for its columns, then imports it.
@@ -57,11 +64,6 @@ public:
     void _start_history_import(
         std::function<history_import::ImportCounts(const std::function<void(const QString&)>&, const QString&)> job);
 
-Q_SIGNALS:
-    // The start-up rename check's counts, delivered queued on the GUI thread.
-    void _renames_done(const QVariant& result);
-
-private:
     Host _host;
     // The newest import's extraction folder, private in the data folder (a kill leaves it for
     // the next start's sweep); each import's job keeps its own until it ends.

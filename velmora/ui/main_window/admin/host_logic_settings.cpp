@@ -1,7 +1,7 @@
 // What a Save of the Settings dialog changes and which parts of the running show hear of it;
 // the Hotkeys box's text.
 
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/admin/host_logic_settings.h"
 
 #include "velmora/base/text.h"

@@ -22,7 +22,7 @@ namespace velmora::ui {
 
 class StatusTarget;
 
-class PhoneRequestsHost : public QObject, public velmora::phone_requests::LiveHost {
+class PhoneRequestsHost : public HostObject, public velmora::phone_requests::LiveHost {
     Q_OBJECT
 public:
     // What the phone requests use of the host window; the objects named outlive them.

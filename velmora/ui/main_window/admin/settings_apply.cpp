@@ -63,7 +63,7 @@ void sweep_songs(QObject* context, db::ShowDB& sdb, const QString& name,
 
 }  // namespace
 
-SettingsApply::SettingsApply(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+SettingsApply::SettingsApply(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 void SettingsApply::open_settings(const QString& tab) {
     _host.ctx.guarded("open_settings", [&] {
@@ -71,7 +71,8 @@ void SettingsApply::open_settings(const QString& tab) {
         const json::Json before = settings.data();
         dialogs::SettingsDialog dlg(settings, &_host.ctx.library, &_host.ctx.window, tab, _host.ctx.services().playing);
         // The rescan button acts at once, whatever the host presses afterwards.
-        connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, [this] { _host.ctx.library.rescan_all(); });
+        _host.ctx.connect(&dlg, &dialogs::SettingsDialog::rescan_requested, this, "rescan_all",
+                          [this] { _host.ctx.library.rescan_all(); });
         if (dlg.exec() != QDialog::Accepted) return;
 
         // Only the keys the host changed are written: what other parts stored while the dialog

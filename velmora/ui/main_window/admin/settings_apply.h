@@ -31,7 +31,7 @@ class AudienceScreens;
 class MusicControl;
 class Soundboard;
 
-class SettingsApply : public QObject {
+class SettingsApply : public HostObject {
     Q_OBJECT
 public:
     // What the settings' application uses of the host window. The references name the window's
@@ -55,10 +55,6 @@ public:
     // host_logic::apply_plan; `saved` tells whether the settings file was written (absent: the
     // write is still under way, and _show_settings_saved tells its outcome once it is known).
     void apply_settings(const json::Json& before, const json::Json& after, std::optional<bool> saved);
-    void _show_settings_saved(bool saved);
-    // Runs `then` once every Settings save still being written has told its outcome, so a status
-    // that follows the save (a sweep's count) is never covered by "Settings saved".
-    void _after_settings_saved(std::function<void()> then);
 
 Q_SIGNALS:
     // A saved change of the colours: the window's colours and style sheet should be applied
@@ -69,6 +65,12 @@ Q_SIGNALS:
     void songbook_changed();
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    void _show_settings_saved(bool saved);
+    // Runs `then` once every Settings save still being written has told its outcome, so a status
+    // that follows the save (a sweep's count) is never covered by "Settings saved".
+    void _after_settings_saved(std::function<void()> then);
+
     // One Settings save has told its outcome: its status, then what waited for the last one.
     void _settings_save_done(bool ok);
 

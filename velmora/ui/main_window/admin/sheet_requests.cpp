@@ -72,12 +72,13 @@ QList<requests::SignupRow> rows_of(const QList<QStringList>& cells) {
 }
 }  // namespace
 
-SheetRequests::SheetRequests(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
+SheetRequests::SheetRequests(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
+    _host.ctx.connect(this, &SheetRequests::_req_prepared, this, "_on_requests_prepared",
+                      &SheetRequests::_on_requests_prepared);
     _req_fetcher = new requests::Fetcher(this);
-    connect(_req_fetcher, &requests::Fetcher::done, this,
-            _host.ctx.guard("_on_requests_fetched", [this](const QString& text, const QString& err, const QString& url) {
-                _on_requests_fetched(text, err, url);
-            }));
+    _host.ctx.connect(
+        _req_fetcher, &requests::Fetcher::done, this, "_on_requests_fetched",
+        [this](const QString& text, const QString& err, const QString& url) { _on_requests_fetched(text, err, url); });
 }
 
 void SheetRequests::poll_requests() {
@@ -137,7 +138,6 @@ bool SheetRequests::_start_request_matching(const QList<QStringList>& cells) {
     const QString file = database_file_or_empty(_host.ctx.sdb.con());
     if (file.isEmpty()) return false;
     qRegisterMetaType<QList<requests::PreparedRequest>>();
-    connect(this, &SheetRequests::_req_prepared, this, &SheetRequests::_on_requests_prepared, Qt::UniqueConnection);
     _req_matching = true;
 
     // A run that ends after the window has gone emits nothing.

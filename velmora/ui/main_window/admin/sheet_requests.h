@@ -29,7 +29,7 @@ namespace velmora::ui {
 namespace requests_inbox { class RequestsDialog; }
 class PhoneRequestsHost;
 
-class SheetRequests : public QObject {
+class SheetRequests : public HostObject {
     Q_OBJECT
 public:
     // What the sheet's requests use of the host window; the objects named outlive them.
@@ -60,9 +60,6 @@ public:
     void poll_requests();
     // The sheet's text (or its download's error) from the address `url`.
     void _on_requests_fetched(const QString& text, const QString& err, const QString& url);
-    // Starts matching the sheet's rows on the "form-requests" worker; true when a run is under
-    // way (this one or one before), false when none could start.
-    bool _start_request_matching(const QList<QStringList>& rows);
     // The worker's new requests (rows seen `n`, counted from `seen_at_start`) or its error.
     void _on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     // The button and a visible inbox follow the stored requests.
@@ -89,6 +86,11 @@ Q_SIGNALS:
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    // Starts matching the sheet's rows on the "form-requests" worker; true when a run is under
+    // way (this one or one before), false when none could start.
+    bool _start_request_matching(const QList<QStringList>& rows);
+
     Host _host;
     requests::Fetcher* _req_fetcher = nullptr;
     RequestsState _state;

@@ -27,7 +27,7 @@ namespace velmora::config { class Settings; }
 
 namespace velmora::ui {
 
-class ShowBackups : public QObject {
+class ShowBackups : public HostObject {
     Q_OBJECT
 public:
     // What the backups use of the host window; the objects named outlive them.

@@ -78,7 +78,10 @@ qint64 write_songbook(SQLite::Database& con, const QString& path) {
     return count;
 }
 
-SongbookExport::SongbookExport(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+SongbookExport::SongbookExport(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
+    _host.ctx.connect(this, &SongbookExport::_songbook_written, this, "_on_songbook_written",
+                      &SongbookExport::_on_songbook_written);
+}
 
 void SongbookExport::export_songbook() {
     const QString path = QFileDialog::getSaveFileName(&_host.ctx.window, QStringLiteral("Export song book"),
@@ -101,8 +104,6 @@ void SongbookExport::export_songbook() {
         }
         return;
     }
-    connect(this, &SongbookExport::_songbook_written, this, &SongbookExport::_on_songbook_written,
-            Qt::UniqueConnection);
     struct Result {
         qint64 songs = 0;
         QString error;

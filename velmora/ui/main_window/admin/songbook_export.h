@@ -19,7 +19,7 @@ namespace velmora::db { class ShowDB; }
 
 namespace velmora::ui {
 
-class SongbookExport : public QObject {
+class SongbookExport : public HostObject {
     Q_OBJECT
 public:
     // What the export uses of the host window; the objects named outlive it.
@@ -31,14 +31,16 @@ public:
     explicit SongbookExport(Host host, QObject* parent = nullptr);
 
     void export_songbook();
-    // The "songbook-export" worker's end: the status line, or the warning box with the error.
-    void _on_songbook_written(const QString& path, qint64 songs, const QString& error);
 
 Q_SIGNALS:
     // The worker's result, delivered queued on the GUI thread.
     void _songbook_written(const QString& path, qint64 songs, const QString& error);
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    // The "songbook-export" worker's end: the status line, or the warning box with the error.
+    void _on_songbook_written(const QString& path, qint64 songs, const QString& error);
+
     Host _host;
 };
 

@@ -40,18 +40,20 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     config::Settings& settings = _host.ctx.settings;
     QMainWindow* window = &_host.ctx.window;
     updater = new net::UpdateChecker(settings.get(config::setting::UpdateFeed), this);
-    connect(updater, &net::UpdateChecker::update_available, this,
-            _host.ctx.guard("_on_update_available", [this](const json::Json& f) { _on_update_available(f); }));
-    connect(updater, &net::UpdateChecker::up_to_date, this,
-            _host.ctx.guard("_on_up_to_date", [this](const QString& c) { _on_up_to_date(c); }));
-    connect(updater, &net::UpdateChecker::failed, this, _host.ctx.guard("_on_update_failed", [this](const QString& m) { _on_update_failed(m); }));
+    _host.ctx.connect(updater, &net::UpdateChecker::update_available, this, "_on_update_available",
+                      [this](const json::Json& f) { _on_update_available(f); });
+    _host.ctx.connect(updater, &net::UpdateChecker::up_to_date, this, "_on_up_to_date",
+                      [this](const QString& c) { _on_up_to_date(c); });
+    _host.ctx.connect(updater, &net::UpdateChecker::failed, this, "_on_update_failed",
+                      [this](const QString& m) { _on_update_failed(m); });
 
     btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), window);
     btn_update->setToolTip(
         QStringLiteral("A new version of Velmora Host is ready. Click to see what's new and install (after the show is fine)."));
     btn_update->setStyleSheet(
         QStringLiteral("QPushButton { background:#2e7d32; color:white; font-weight:bold; padding:2px 10px; }"));
-    connect(btn_update, &QPushButton::clicked, this, _host.ctx.guard("_update_button_clicked", [this] { _update_button_clicked(); }));
+    _host.ctx.connect(btn_update, &QPushButton::clicked, this, "_update_button_clicked",
+                      [this] { _update_button_clicked(); });
     btn_update->hide();
     window->statusBar()->addPermanentWidget(btn_update);
 

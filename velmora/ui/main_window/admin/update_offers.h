@@ -25,7 +25,7 @@ namespace velmora::ui {
 class TurnRunner;
 class WindowClose;
 
-class UpdateOffers : public QObject {
+class UpdateOffers : public HostObject {
     Q_OBJECT
 public:
     // What the offers use of the host window. The window itself is the parent of their boxes
@@ -54,8 +54,6 @@ public:
     void _on_update_available(const json::Json& feed);
     void _on_up_to_date(const QString& current);
     void _on_update_failed(const QString& msg);
-    // Opens the offer of the pending update unless a song is loaded or a box is open.
-    void _offer_update_when_idle();
     void _update_button_clicked();
 
     // The status bar's update button ("⬆ Update ready"), shown while an update waits for the host.
@@ -66,6 +64,10 @@ public:
     void set_manual_update_check(bool manual) { _manual_update_check = manual; }
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    // Opens the offer of the pending update unless a song is loaded or a box is open.
+    void _offer_update_when_idle();
+
     Host _host;
     net::UpdateChecker* updater = nullptr;
     QPushButton* btn_update = nullptr;

@@ -22,8 +22,8 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/frame/bgm_preview.h"
 #include "velmora/ui/main_window/host_hooks.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
-#include "velmora/ui/main_window/admin/host_logic_close.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/show/host_logic_show.h"
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/admin/phone_requests_host.h"
@@ -49,7 +49,7 @@ QString base64_text(const QByteArray& bytes) { return QString::fromLatin1(bytes.
 
 }  // namespace
 
-WindowClose::WindowClose(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+WindowClose::WindowClose(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 WindowClose::~WindowClose() = default;
 

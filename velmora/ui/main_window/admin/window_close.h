@@ -33,7 +33,7 @@ class PhoneRequestsHost;
 class SectionTabs;
 class ShowBackups;
 
-class WindowClose : public QObject {
+class WindowClose : public HostObject {
     Q_OBJECT
 public:
     // What the close uses of the host window. The references name the window's own objects and
@@ -60,17 +60,6 @@ public:
     // when the close is over; ignored when the host kept the show, while the archive is written,
     // or while the steps run.
     void close_event(QCloseEvent* e);
-    // The question before closing while a song is loaded; true when the host said Yes.
-    bool _confirm_quit();
-    // The close from the agreement on: layout, the playing song, then every timer, window, player
-    // and worker in turn, and last the archive when one is due (started, not waited for).
-    void _close_steps();
-    // Runs one close step that may fail without stopping the rest (its error is logged under
-    // `label`).
-    void _close_step(const QString& label, const std::function<void()>& step);
-    // Tells every player of the window and its screens to quit at once (MpvProcess::begin_stop),
-    // so that they end side by side while the close goes on.
-    void _players_begin_stop();
 
     // True from the agreement to close on.
     bool quitting() const { return _quitting; }
@@ -92,6 +81,19 @@ Q_SIGNALS:
     void closed();
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    // The question before closing while a song is loaded; true when the host said Yes.
+    bool _confirm_quit();
+    // The close from the agreement on: layout, the playing song, then every timer, window, player
+    // and worker in turn, and last the archive when one is due (started, not waited for).
+    void _close_steps();
+    // Runs one close step that may fail without stopping the rest (its error is logged under
+    // `label`).
+    void _close_step(const QString& label, const std::function<void()>& step);
+    // Tells every player of the window and its screens to quit at once (MpvProcess::begin_stop),
+    // so that they end side by side while the close goes on.
+    void _players_begin_stop();
+
     // The archive is written (or failed): closes the window for real.
     void _archive_written();
     // Ends the close: every save on disk, the event accepted.

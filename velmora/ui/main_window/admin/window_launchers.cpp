@@ -51,10 +51,10 @@ void WindowLaunchers::open_singer_cleaner() {
 void WindowLaunchers::open_singers_dialog() {
     {
         dialogs::SingersDialog dlg(_host.ctx.sdb, &_host.ctx.window, true);
-        QObject::connect(&dlg, &dialogs::SingersDialog::add_to_rotation, &_host.ctx.window,
-                         [this](qint64 sid) { _host.ctx.show.add_singer(_host.ctx.sdb.singer_name(sid)); });
-        QObject::connect(&dlg, &dialogs::SingersDialog::show_history, &_host.ctx.window,
-                         [this](qint64 sid) { open_history(sid); });
+        _host.ctx.connect(&dlg, &dialogs::SingersDialog::add_to_rotation, &_host.ctx.window, "add_to_rotation",
+                          [this](qint64 sid) { _host.ctx.show.add_singer(_host.ctx.sdb.singer_name(sid)); });
+        _host.ctx.connect(&dlg, &dialogs::SingersDialog::show_history, &_host.ctx.window, "open_history",
+                          [this](qint64 sid) { open_history(sid); });
         dlg.exec();
     }
     _host.ctx.refresh_wanted();
@@ -68,8 +68,8 @@ void WindowLaunchers::open_history_selected() {
 // the show's change signal redraws the window.
 void WindowLaunchers::open_history(qint64 sid) {
     dialogs::HistoryDialog dlg(_host.ctx.sdb, sid, &_host.ctx.window, &_host.ctx.settings);
-    QObject::connect(&dlg, &dialogs::HistoryDialog::add_requested, &_host.ctx.window,
-                     [this](qint64 singer, const db::SongRecord& song) {
+    _host.ctx.connect(&dlg, &dialogs::HistoryDialog::add_requested, &_host.ctx.window, "queue_from_history",
+                      [this](qint64 singer, const db::SongRecord& song) {
                          // Queued afresh: its length is measured again, and a missing text stands as "".
                          const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
                          _host.queue.queue_songs(singer,

@@ -1,8 +1,8 @@
 // The background-music indicator's state, look and tooltip, and the stepper's value.
 
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/engines/host_logic_bgm.h"
-#include "velmora/ui/main_window/frame/host_logic_sections.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/config/theme.h"
 
 #include <QColor>

@@ -6,7 +6,7 @@
 
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/settings/settings_logic.h"
 
 #include <QList>

@@ -69,7 +69,7 @@ bgm::BgmvHost* target_of(QHash<const QObject*, QObject*>& targets, QObject& owne
 
 }  // namespace
 
-MusicControl::MusicControl(MusicHost host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+MusicControl::MusicControl(MusicHost host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 MusicControl::~MusicControl() = default;
 
@@ -87,7 +87,7 @@ QWidget* MusicControl::build_pill() {
     _stepper->set_name(QStringLiteral("Background music volume"));
     _stepper->setToolTip(QStringLiteral("Background music volume, between singers (the mouse wheel works here "
                                         "too). The karaoke song has its own volume: 🎤 Karaoke vol."));
-    connect(_stepper, &StepVolume::valueChanged, this, [this](int v) { set_volume(v); });
+    _host.ctx.connect(_stepper, &StepVolume::valueChanged, this, "set_volume", [this](int v) { set_volume(v); });
     _pill = new bgm_window::BgmPill(_button, _stepper);
     return _pill;
 }
@@ -112,11 +112,13 @@ void MusicControl::start() {
             return list;
         },
         this);
-    connect(_screens, &bgm::BgmScreens::on_changed, this, [this] { _host.ctx.outputs_changed(); });
-    connect(_music, &bgm::BackgroundMusic::message, this, [this](const QString& text) { _host.ctx.status(text); });
+    _host.ctx.connect(_screens, &bgm::BgmScreens::on_changed, this, "outputs_changed",
+                      [this] { _host.ctx.outputs_changed(); });
+    _host.ctx.connect(_music, &bgm::BackgroundMusic::message, this, "status",
+                      [this](const QString& text) { _host.ctx.status(text); });
     _glow_t = new QTimer(this);
     _glow_t->setInterval(60);
-    connect(_glow_t, &QTimer::timeout, this, _host.ctx.guard("glow", [this] { glow(); }));
+    _host.ctx.connect(_glow_t, &QTimer::timeout, this, "glow", [this] { glow(); });
     _glow_t->start();
     _glow_last.reset();
     log::info(lcBgm(), QStringLiteral("Background music (beta) started"));
@@ -151,8 +153,7 @@ void MusicControl::save(const json::Json& opt) {
         _save_t = new QTimer(this);
         _save_t->setSingleShot(true);
         _save_t->setInterval(1500);
-        connect(_save_t, &QTimer::timeout, this,
-                _host.ctx.guard("save", [this] { _host.ctx.settings.save_async(); }));
+        _host.ctx.connect(_save_t, &QTimer::timeout, this, "save", [this] { _host.ctx.settings.save_async(); });
     }
     _save_t->start();
 }

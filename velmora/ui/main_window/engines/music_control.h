@@ -51,7 +51,7 @@ struct MusicHost {
     std::function<bgm_window::BgmWindow*()> music_window;
 };
 
-class MusicControl : public QObject {
+class MusicControl : public HostObject {
     Q_OBJECT
 public:
     MusicControl(MusicHost host, QObject* parent);
@@ -73,11 +73,6 @@ public:
     // audience window its music-video player, starts the screens' follower and the indicator's
     // 60 ms timer, and logs "Background music (beta) started".
     void start();
-    // The engine's questions: whether a karaoke song is loaded, and whether it may take the
-    // singer's song away. When the song plays and the host wants interruptions confirmed, the
-    // host is asked first (No: false, song and countdown go on); otherwise the countdown ends
-    // and a loaded song fades out over `secs`.
-    bool karaoke_busy() const;
     bool stop_karaoke(double secs);
     // Keeps the music's options in the settings at once and writes the file 1.5 s after the
     // last of a burst of saves.
@@ -112,6 +107,13 @@ Q_SIGNALS:
     void tab_glow_changed();
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    // The engine's questions: whether a karaoke song is loaded, and whether it may take the
+    // singer's song away. When the song plays and the host wants interruptions confirmed, the
+    // host is asked first (No: false, song and countdown go on); otherwise the countdown ends
+    // and a loaded song fades out over `secs`.
+    bool karaoke_busy() const;
+
     MusicHost _host;
     QPushButton* _button = nullptr;
     StepVolume* _stepper = nullptr;

@@ -10,9 +10,9 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/engines/host_logic_pads.h"
-#include "velmora/ui/main_window/frame/pad_button.h"
+#include "velmora/ui/main_window/engines/pad_button.h"
 #include "velmora/ui/settings/dialogs.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/widgets/tooltip.h"
@@ -59,7 +59,7 @@ bool is_pad_file(const QString& path) { return !path.isEmpty() && QFileInfo(path
 
 }  // namespace
 
-Soundboard::Soundboard(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+Soundboard::Soundboard(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 QWidget* Soundboard::build_block() {
     _pad_buttons.clear();
@@ -70,27 +70,25 @@ QWidget* Soundboard::build_block() {
         auto* pad = new PadButton;
         pad->setObjectName(QStringLiteral("pad"));
         pad->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pad, &QPushButton::clicked, this,
-                [this, n](bool) { _host.ctx.guarded("play_pad", [&] { play_pad(n); }); });
-        connect(pad, &QPushButton::customContextMenuRequested, this,
-                [this, n](const QPoint&) { pad_menu(SOUNDBOARD, n); });
+        _host.ctx.connect(pad, &QPushButton::clicked, this, "play_pad", [this, n] { play_pad(n); });
+        _host.ctx.connect(pad, &QPushButton::customContextMenuRequested, this, "pad_menu",
+                          [this, n](const QPoint&) { pad_menu(SOUNDBOARD, n); });
         grid->addWidget(pad, 0, n);
         _pad_buttons.append(pad);
 
         auto* meme = new PadButton;
         meme->setObjectName(QStringLiteral("meme"));
         meme->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(meme, &QPushButton::clicked, this,
-                [this, n](bool) { _host.ctx.guarded("play_meme", [&] { play_meme(n); }); });
-        connect(meme, &QPushButton::customContextMenuRequested, this,
-                [this, n](const QPoint&) { pad_menu(MEMES, n); });
+        _host.ctx.connect(meme, &QPushButton::clicked, this, "play_meme", [this, n] { play_meme(n); });
+        _host.ctx.connect(meme, &QPushButton::customContextMenuRequested, this, "pad_menu",
+                          [this, n](const QPoint&) { pad_menu(MEMES, n); });
         grid->addWidget(meme, 1, n);
         _meme_buttons.append(meme);
     }
     _btn_fx_stop = new QPushButton(QStringLiteral("■ Stop\n(Esc)"));
     _btn_fx_stop->setObjectName(QStringLiteral("pad"));
     _btn_fx_stop->setToolTip(QStringLiteral("Stop any sound effect or video clip that is playing (Esc)"));
-    connect(_btn_fx_stop, &QPushButton::clicked, this, [this] { stop_all_effects(); });
+    _host.ctx.connect(_btn_fx_stop, &QPushButton::clicked, this, "stop_all_effects", [this] { stop_all_effects(); });
     _btn_fx_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     _btn_fx_stop->setFixedWidth(64);
     grid->addWidget(_btn_fx_stop, 0, config::PAD_COUNT, 2, 1);
@@ -155,18 +153,30 @@ QMenu* Soundboard::_pad_menu(const QString& bank, int n) {
         act->setChecked(item.checked);
         if (!item.tooltip.isEmpty()) act->setToolTip(item.tooltip);
         std::function<void()> run;
+        const char* name = "pad_menu";
         switch (item.action) {
-            case host_logic::PadAction::Assign: run = [this, bank, n] { assign_pad(bank, n); }; break;
-            case host_logic::PadAction::PickSound: run = [this, bank, n] { _pick_pad_sound(bank, n); }; break;
+            case host_logic::PadAction::Assign:
+                name = "assign_pad";
+                run = [this, bank, n] { assign_pad(bank, n); };
+                break;
+            case host_logic::PadAction::PickSound:
+                name = "_pick_pad_sound";
+                run = [this, bank, n] { _pick_pad_sound(bank, n); };
+                break;
             case host_logic::PadAction::Set:
+                name = "_set_pad";
                 run = [this, bank, n, changes = item.changes] { _set_pad(bank, n, changes); };
                 break;
-            case host_logic::PadAction::Rename: run = [this, bank, n] { _rename_pad(bank, n); }; break;
+            case host_logic::PadAction::Rename:
+                name = "_rename_pad";
+                run = [this, bank, n] { _rename_pad(bank, n); };
+                break;
             case host_logic::PadAction::Clear:
+                name = "_save_pad";
                 run = [this, bank, n] { _save_pad(bank, n, json::Json{{"path", ""}, {"label", ""}}); };
                 break;
         }
-        connect(act, &QAction::triggered, this, [run = std::move(run)](bool) { run(); });
+        _host.ctx.connect(act, &QAction::triggered, this, name, std::move(run));
     }
     menu->setToolTipsVisible(true);
     return menu;

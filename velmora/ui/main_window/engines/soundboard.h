@@ -32,7 +32,7 @@ class OutputWindow;
 // A pad: its bank ("soundboard" or "memes") and its index 0 to 8; equal when both are.
 using PadRef = std::pair<QString, int>;
 
-class Soundboard : public QObject {
+class Soundboard : public HostObject {
     Q_OBJECT
 public:
     // What the soundboard uses of the host window; the objects named outlive the soundboard.

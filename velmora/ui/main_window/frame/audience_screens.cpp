@@ -8,8 +8,8 @@
 #include "velmora/config/theme.h"
 
 #include "velmora/ui/main_window/host_hooks.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -47,7 +47,7 @@ std::pair<quint64, quint64> surface_ids(const OutputWindow& w) { return {w.video
 }  // namespace
 
 AudienceScreens::AudienceScreens(Host host, QObject* parent)
-    : QObject(parent), _host(std::move(host)), _players_on_open(start_players_on_open) {}
+    : HostObject(parent), _host(std::move(host)), _players_on_open(start_players_on_open) {}
 
 // ---- players and windows -------------------------------------------------------------------
 
@@ -75,8 +75,8 @@ void AudienceScreens::_start_players() {
     engine->create_sfx(settings.get(config::setting::SoundboardVolume));
     if (engine->sfx()) {
         Soundboard* pads = &_host.soundboard;
-        connect(engine->sfx(), &mpvplayer::MpvProcess::end_file, pads,
-                [pads](const QString& reason, const QString&) { pads->effects_player_ended(reason); });
+        _host.ctx.connect(engine->sfx(), &mpvplayer::MpvProcess::end_file, pads, "effects_player_ended",
+                          [pads](const QString& reason, const QString&) { pads->effects_player_ended(reason); });
     }
     // Vid 1's clip player is the only one with sound: it plays on the effects device.
     _host.outputs[0]->fx->set(QStringLiteral("audio-device"), json::from_qstring(engine->sfx_device()));
@@ -107,12 +107,13 @@ void AudienceScreens::_create_output(int i) {
     } catch (...) {
         // Only an allocation can fail here; the window then places itself without the host's centre.
     }
-    connect(w, &OutputWindow::fx_finished, this, [this] { update_outputs(); });
-    connect(w, &OutputWindow::surfaces_changed, this, _host.ctx.guard("_reattach_output", [this, i] { _reattach_output(i); }));
-    connect(w, &OutputWindow::maximized, this, [this] {
+    _host.ctx.connect(w, &OutputWindow::fx_finished, this, "update_outputs", [this] { update_outputs(); });
+    _host.ctx.connect(w, &OutputWindow::surfaces_changed, this, "_reattach_output", [this, i] { _reattach_output(i); });
+    _host.ctx.connect(w, &OutputWindow::maximized, this, "fullscreen_output_soon", [this] {
         QTimer::singleShot(150, this, _host.ctx.guard("fullscreen_output_here", [this] { fullscreen_output_here(); }));
     });
-    connect(w, &OutputWindow::escape, this, [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
+    _host.ctx.connect(w, &OutputWindow::escape, this, "_free_host_screen",
+                      [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
     _host.outputs[i] = w;
     w->place(_host.layout._safe_screen(host_logic::output_slot(settings.get(config::setting::Outputs), i).screen));

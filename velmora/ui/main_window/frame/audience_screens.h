@@ -36,7 +36,7 @@ class VideoSurface;
 class WindowLayout;
 struct HostHooks;
 
-class AudienceScreens : public QObject {
+class AudienceScreens : public HostObject {
     Q_OBJECT
 public:
     // What the screens use of the host window. The references name the window's own objects and
@@ -77,8 +77,6 @@ public:
     // The main and the effects device the settings choose.
     std::pair<QString, QString> _audio_devices();
     void _create_output(int i);
-    // Points screen `i`'s players at its new native surfaces.
-    void _reattach_output(int i);
     // Opens and closes Vid 2 and Vid 3 as the settings say, with their players.
     void _sync_output_set();
 
@@ -121,6 +119,10 @@ Q_SIGNALS:
     void mute_restore_wanted();
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    // Points screen `i`'s players at its new native surfaces.
+    void _reattach_output(int i);
+
     Host _host;
     bool _players_on_open = true;
     bool _display_on = false;

@@ -10,7 +10,7 @@
 #include "velmora/display/bgloop.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,7 +24,8 @@ VELMORA_LOGGER(lcBreakBg, "velmora.ui.main_window")
 }  // namespace
 
 BreakBackground::BreakBackground(Host host) : _host(std::move(host)) {
-    connect(this, &BreakBackground::_bg_loaded, this, &BreakBackground::_on_bg_loaded, Qt::QueuedConnection);
+    _host.ctx.connect(this, &BreakBackground::_bg_loaded, this, "_on_bg_loaded", &BreakBackground::_on_bg_loaded,
+                      Qt::QueuedConnection);
 }
 
 void BreakBackground::_apply_break_video() {

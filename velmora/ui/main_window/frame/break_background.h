@@ -21,7 +21,7 @@ namespace velmora::ui {
 
 class OutputWindow;
 
-class BreakBackground : public QObject {
+class BreakBackground : public HostObject {
     Q_OBJECT
 public:
     // What the background uses of the host window; the objects named outlive it.

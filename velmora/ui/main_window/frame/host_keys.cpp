@@ -41,7 +41,7 @@ bool window_escape_live(QWidget* widget) {
 
 }  // namespace
 
-HostKeys::HostKeys(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+HostKeys::HostKeys(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 void HostKeys::_install_key_handlers() {
     for (QObject* w : std::initializer_list<QObject*>{_host.ui.search, _host.ui.lib_view, _host.ui.queue_list,

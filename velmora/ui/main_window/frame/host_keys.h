@@ -32,7 +32,7 @@ class RotationControl;
 class RotationList;
 class Soundboard;
 
-class HostKeys : public QObject {
+class HostKeys : public HostObject {
     Q_OBJECT
 public:
     // What the keys use of the host window: its own objects and members, which outlive the keys.
@@ -57,10 +57,12 @@ public:
     // A key press on a watched widget goes to _list_key; a failing key handler is logged and
     // the key goes on to the widget.
     bool eventFilter(QObject* obj, QEvent* ev) override;
+
+private:
+    // ---- its own steps ----------------------------------------------------------------
     // The list keys of the four watched widgets; true when the key was used up.
     bool _list_key(QObject* obj, int key);
 
-private:
     Host _host;
 };
 

@@ -13,7 +13,6 @@
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
-#include "velmora/ui/widgets/stepper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,10 +95,10 @@ QAction* HostMenus::_add(QMenu* menu, const QString& text, HostCommand command) 
 // The entries and the key run the same guarded answer: a failure reads the same whichever way
 // the command came.
 void HostMenus::answer(HostCommand command, const char* name, const std::function<void()>& answer) {
-    const auto run = _host.ctx.guard(name, answer);
-    for (QAction* a : _entries[_index(command)]) QObject::connect(a, &QAction::triggered, &_host.ctx.window, run);
+    for (QAction* a : _entries[_index(command)])
+        _host.ctx.connect(a, &QAction::triggered, &_host.ctx.window, name, answer);
     if (QShortcut* key = _keys[_index(command)])
-        QObject::connect(key, &QShortcut::activated, &_host.ctx.window, run);
+        _host.ctx.connect(key, &QShortcut::activated, &_host.ctx.window, name, answer);
 }
 
 QAction* HostMenus::entry(HostCommand command) const { return _entries[_index(command)].value(0); }
@@ -112,7 +111,7 @@ void HostMenus::_build_menu() {
     // An entry the menus answer, through the window's guard under `name`.
     const auto add = [this](QMenu* m, const QString& text, const char* name, std::function<void()> fn) {
         QAction* a = m->addAction(text);
-        QObject::connect(a, &QAction::triggered, &_host.ctx.window, _host.ctx.guard(name, std::move(fn)));
+        _host.ctx.connect(a, &QAction::triggered, &_host.ctx.window, name, std::move(fn));
         return a;
     };
 
@@ -158,8 +157,8 @@ void HostMenus::_build_menu() {
     _add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."), C::OnlineSongbook);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    QObject::connect(_host.ui.act_lock, &QAction::toggled, &_host.ctx.window,
-                     _host.ctx.guard("set_layout_locked", [this](bool on) { _host.layout.set_layout_locked(on); }));
+    _host.ctx.connect(_host.ui.act_lock, &QAction::toggled, &_host.ctx.window, "set_layout_locked",
+                      [this](bool on) { _host.layout.set_layout_locked(on); });
     view->addAction(_host.ui.act_lock);
     add(view, QStringLiteral("Reset Layout"), "reset_layout", [this] { _host.layout.reset_layout(); });
     view->addSeparator();
@@ -177,8 +176,8 @@ void HostMenus::_build_menu() {
     video->addSeparator();
     // Checked by the build from the settings before the signal is connected: building the menu
     // never runs the handler.
-    QObject::connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window,
-                     _host.ctx.guard("_toggle_dpi", [this](bool on) { _toggle_dpi(on); }));
+    _host.ctx.connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window, "_toggle_dpi",
+                      [this](bool on) { _toggle_dpi(on); });
     video->addAction(_host.ui.act_dpi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
@@ -212,7 +211,7 @@ void HostMenus::_build_shortcuts() {
     };
     // A key the menus answer, through the window's guard under `name`.
     const auto sc = [&](const QString& seq, const char* name, std::function<void()> fn) {
-        QObject::connect(make(seq), &QShortcut::activated, &_host.ctx.window, _host.ctx.guard(name, std::move(fn)));
+        _host.ctx.connect(make(seq), &QShortcut::activated, &_host.ctx.window, name, std::move(fn));
     };
     const auto key = [&](const char* seq, HostCommand command) {
         _keys[_index(command)] = make(QString::fromLatin1(seq));
@@ -233,8 +232,8 @@ void HostMenus::_build_shortcuts() {
     key("Ctrl+Down", C::KeyDown);
     key("Ctrl+[", C::SyncEarlier);
     key("Ctrl+]", C::SyncLater);
-    sc(QStringLiteral("Ctrl+Shift+Up"), "volume_up", [this] { _host.ui.vol->setValue(_host.ui.vol->value() + 5); });
-    sc(QStringLiteral("Ctrl+Shift+Down"), "volume_down", [this] { _host.ui.vol->setValue(_host.ui.vol->value() - 5); });
+    key("Ctrl+Shift+Up", C::VolumeUp);
+    key("Ctrl+Shift+Down", C::VolumeDown);
     sc(QStringLiteral("Escape"), "stop_all_effects", [this] { _host.soundboard.stop_all_effects(); });
     for (int n = 1; n <= config::PAD_COUNT; ++n) {
         sc(QStringLiteral("F%1").arg(n), "play_pad", [this, n] { _host.soundboard.play_pad(n - 1); });

@@ -92,6 +92,8 @@ enum class HostCommand : int {
     KeyDown,
     SyncEarlier,
     SyncLater,
+    VolumeUp,
+    VolumeDown,
     // Not a command: the number of commands. A command goes above it, so the count, the command
     // table's check and the menus' tables take it in.
     Count,

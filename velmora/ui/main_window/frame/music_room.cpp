@@ -7,7 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/frame/bgm_preview.h"
-#include "velmora/ui/main_window/frame/host_logic_sections.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/frame/section_tabs.h"
 
 #include <QBoxLayout>
@@ -24,7 +24,7 @@ namespace velmora::ui {
 
 using bgm_window::BgmWindow;
 
-MusicRoom::MusicRoom(MusicRoomHost host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+MusicRoom::MusicRoom(MusicRoomHost host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 MusicRoom::~MusicRoom() = default;
 
@@ -95,9 +95,9 @@ void MusicRoom::pop_out() {
     BgmWindow* win = _host.sections.bgm_win();
     _host.sections._show_section(0);
     // Again, for when the tabs were already on Karaoke.
-    _host.ui.center->setCurrentWidget(_host.ui.lib_panel);
+    _host.sections.show_library_page();
     make_room(false);
-    _host.ui.center->removeWidget(win);
+    _host.sections.release_music_page();
     win->setParent(nullptr);
     win->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                         Qt::WindowCloseButtonHint);
@@ -115,7 +115,7 @@ void MusicRoom::dock_in() {
     BgmWindow* win = _host.sections.bgm_win();
     if (!_host.ui.section_tabs) return;  // no tab to come back to
     win->hide();
-    _host.ui.center->addWidget(win);
+    _host.sections.take_music_page(false);
     win->setWindowFlags(Qt::Widget);
     win->set_embedded(true);
     _host.ctx.settings.set(config::setting::BgmOwnWindow, false);
@@ -123,7 +123,7 @@ void MusicRoom::dock_in() {
     _host.sections._show_section(1);
     // The tabs made the room already unless they were on Background Music before.
     make_room(true);
-    _host.ui.center->setCurrentWidget(win);
+    _host.sections.take_music_page(true);
     win->show();
     win->refresh(true);
     QTimer::singleShot(300, this, _host.ctx.guard("_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); }));

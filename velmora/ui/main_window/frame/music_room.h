@@ -42,8 +42,8 @@ struct MusicRoomHost {
     HostContext& ctx;
     // The docks by key ("preview", "queue", "waveform", "rotation", ...).
     const QHash<QString, QDockWidget*>& docks;
-    // The window's named widgets: the central stack and the library page in it, the host's video
-    // preview and the panel it comes from, the section tab bar (null without one).
+    // The window's named widgets: the host's video preview and the panel it comes from, the
+    // section tab bar (null without one); the central stack is the section tabs' to change.
     const HostWidgets& ui;
     // The section tabs: the music window (null before it is made), showing a section (0 Karaoke, 1 Background Music), the "On the screens"
     // box (null before it is made), the preview surface check, View > Video Preview greyed while
@@ -51,7 +51,7 @@ struct MusicRoomHost {
     SectionTabs& sections;
 };
 
-class MusicRoom : public QObject {
+class MusicRoom : public HostObject {
     Q_OBJECT
 public:
     MusicRoom(MusicRoomHost host, QObject* parent);

@@ -12,8 +12,8 @@
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/main_window/frame/bgm_preview.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
-#include "velmora/ui/main_window/frame/host_logic_sections.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/frame/music_room.h"
 
@@ -38,7 +38,7 @@ namespace {
 VELMORA_LOGGER(lcSections, "velmora.ui.main_window")
 }  // namespace
 
-SectionTabs::SectionTabs(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+SectionTabs::SectionTabs(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 SectionTabs::~SectionTabs() = default;
 
@@ -70,8 +70,7 @@ void SectionTabs::_build_section_tabs() {
     QTabBar* tabs = _host.ui.section_tabs;
     if (!tabs) return;
     // Karaoke is current and the centre already shows the library: nothing runs now.
-    connect(tabs, &QTabBar::currentChanged, this,
-            [this](int i) { _host.ctx.guarded("_section_changed", [this, i] { _section_changed(i); }); });
+    _host.ctx.connect(tabs, &QTabBar::currentChanged, this, "_section_changed", [this](int i) { _section_changed(i); });
     _style_section_tabs();
 }
 
@@ -89,7 +88,7 @@ void SectionTabs::_show_section(int i) {
 
 void SectionTabs::_section_changed(int i) {
     if (i != 1) {
-        _host.ui.center->setCurrentWidget(_host.ui.lib_panel);
+        show_library_page();
         _music_room->make_room(false);
         return;
     }
@@ -110,8 +109,21 @@ void SectionTabs::_section_changed(int i) {
         return;
     }
     _music_room->make_room(true);
-    _host.ui.center->setCurrentWidget(win);
+    take_music_page(true);
     win->refresh(true);
+}
+
+void SectionTabs::show_library_page() { _host.ui.center->setCurrentWidget(_host.ui.lib_panel); }
+
+void SectionTabs::take_music_page(bool shown) {
+    if (!_music_window) return;
+    if (_host.ui.center->indexOf(_music_window) < 0) _host.ui.center->addWidget(_music_window);
+    if (shown) _host.ui.center->setCurrentWidget(_music_window);
+}
+
+void SectionTabs::release_music_page() {
+    show_library_page();
+    if (_music_window) _host.ui.center->removeWidget(_music_window);
 }
 
 // ---- the music window: made once, tab or own window -------------------------------------------
@@ -157,7 +169,7 @@ BgmWindow* SectionTabs::_ensure_bgm_win() {
         log::exception(lcSections(), QStringLiteral("bgm screens preview"));
     }
     if (_host.ui.section_tabs && !_host.ctx.settings.get(config::setting::BgmOwnWindow)) {
-        _host.ui.center->addWidget(win);  // the current page stays
+        take_music_page(false);
         win->setWindowFlags(Qt::Widget);
         win->set_embedded(true);
     } else {
@@ -223,8 +235,8 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
             auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgmv-preview"),
                                                 _host.ctx.mpv_path.isEmpty() ? QStringLiteral("mpv") : _host.ctx.mpv_path,
                                                 args, {QStringLiteral("time-pos")}, &_host.ctx.window);
-            connect(p, &mpvplayer::MpvProcess::crashed, this,
-                    [](const QString& text) { log::warning(lcSections(), text); });
+            _host.ctx.connect(p, &mpvplayer::MpvProcess::crashed, this, "preview_player_crashed",
+                              [](const QString& text) { log::warning(lcSections(), text); });
             p->start(static_cast<qint64>(pv->surface->wid()));
             pv->bgmv = p;
         }

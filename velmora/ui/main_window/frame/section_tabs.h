@@ -39,7 +39,7 @@ class MusicRoom;
 class VideoSurface;
 struct BgmPreview;
 
-class SectionTabs : public QObject {
+class SectionTabs : public HostObject {
     Q_OBJECT
 public:
     // What the section tabs use of the host window. The references name the window's own objects
@@ -70,7 +70,6 @@ public:
     void _build_section_tabs();
     void _style_section_tabs();
     void _show_section(int i);
-    void _section_changed(int i);
     void _sync_preview_menu();
     // The room the music tab takes and the music window's docking (music_room.h); made with the
     // section tabs.
@@ -81,7 +80,6 @@ public:
     // tab; shows, raises or hides it as its own window; a box while the music isn't running.
     void open_bgm();
     bgm_window::BgmWindow* _ensure_bgm_win();
-    BgmPreview* _bgm_pv_widget();
     // What tests read of the music tab: the "On the screens" box (null before it is made).
     BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
     QList<mpvplayer::MpvProcess*> _bgm_pv_list();
@@ -89,6 +87,12 @@ public:
     // The music window as made (null before, and once the close let it go); the tabs own it. The
     // setter is a seam for tests that put a window of their own in its place.
     bgm_window::BgmWindow* bgm_win() const { return _music_window; }
+    // The central stack is theirs alone (the music room asks here): the library page shown, the
+    // music window taken in as a page (shown with `shown`, else the current page stays), and let
+    // go again with the library shown first.
+    void show_library_page();
+    void take_music_page(bool shown);
+    void release_music_page();
     void set_bgm_win(bgm_window::BgmWindow* win) { _music_window = win; }
     // The close's step: closes the music window and lets it go (deleted from the event loop).
     void close_bgm_window();
@@ -101,6 +105,10 @@ Q_SIGNALS:
     void feedback_wanted(const QString& topic);
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    void _section_changed(int i);
+    BgmPreview* _bgm_pv_widget();
+
     Host _host;
     // The music window, made by the first _ensure_bgm_win: a page of the central stack, or a
     // window of its own without a parent, deleted with the host window.

@@ -8,9 +8,9 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/frame/host_logic_layout.h"
-#include "velmora/ui/main_window/frame/pad_button.h"
+#include "velmora/ui/main_window/engines/pad_button.h"
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/widgets/waveform.h"
 
@@ -33,7 +33,7 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcDocks, "velmora.ui.main_window")
 
-WindowLayout::WindowLayout(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+WindowLayout::WindowLayout(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 void WindowLayout::_build_docks() {
     QMainWindow& w = _host.ctx.window;
@@ -80,8 +80,8 @@ void WindowLayout::_build_docks() {
     w.resizeDocks({pre, que}, {300, 320}, Qt::Vertical);
     w.resizeDocks({wav, snd}, {64, 90}, Qt::Vertical);
 
-    connect(pre, &QDockWidget::topLevelChanged, this,
-            [this](bool) { QTimer::singleShot(300, this, [this] { Q_EMIT preview_surface_moved(); }); });
+    _host.ctx.connect(pre, &QDockWidget::topLevelChanged, this, "preview_docked",
+                      [this](bool) { QTimer::singleShot(300, this, [this] { Q_EMIT preview_surface_moved(); }); });
 
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

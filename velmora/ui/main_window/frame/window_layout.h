@@ -40,7 +40,7 @@ class OutputWindow;
 class Soundboard;
 class WaveformWidget;
 
-class WindowLayout : public QObject {
+class WindowLayout : public HostObject {
     Q_OBJECT
 public:
     // What the layout uses of the host window. The references name the window's own objects,

@@ -5,8 +5,8 @@
 // next_song_check.cpp).
 
 #include "velmora/ui/main_window/show/audience_texts.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 #include "velmora/ui/main_window/show/host_logic_look_ahead.h"
 
 #include "velmora/config/settings.h"

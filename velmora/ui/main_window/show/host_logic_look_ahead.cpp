@@ -3,7 +3,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/text.h"
 #include "velmora/library/tags.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/settings/format.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // notes and status line, the remove question, key and tempo steps, songs named from dropped
 // file names and the song book's lines.
 
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 
 #include "velmora/backup/history_csv.h"

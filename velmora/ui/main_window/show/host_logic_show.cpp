@@ -1,4 +1,4 @@
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/show/host_logic_lists.h"
 #include "velmora/ui/main_window/show/host_logic_look_ahead.h"
 #include "velmora/ui/main_window/show/host_logic_show.h"

@@ -38,7 +38,7 @@ namespace {
 QAction* add_entry(QMenu* menu, const QString& text, QObject* context, const HostContext& ctx, const char* name,
                    std::function<void()> fn) {
     QAction* a = menu->addAction(text);
-    QObject::connect(a, &QAction::triggered, context, ctx.guard(name, [fn = std::move(fn)] { fn(); }));
+    ctx.connect(a, &QAction::triggered, context, name, [fn = std::move(fn)] { fn(); });
     return a;
 }
 
@@ -49,10 +49,10 @@ LibraryPanel::LibraryPanel(Host host)
     // The search worker answers from its thread: the panel is the context object, so the
     // handler runs on the GUI thread.
     qRegisterMetaType<LibFound>();
-    connect(this, &LibraryPanel::_lib_found, this,
-            _host.ctx.guard("_on_lib_found", [this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); }));
+    _host.ctx.connect(this, &LibraryPanel::_lib_found, this, "_on_lib_found",
+                      [this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); });
     // The search worker stops cleanly at quit (the process ends without destroying the window).
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _lib_search.reset(); });
+    _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "end_search_worker", [this] { _lib_search.reset(); });
 }
 
 // The search worker reads _lib_gen and emits through this panel: it ends first.
@@ -87,7 +87,7 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
         if (!_lib_search) {
             _lib_search = std::make_unique<LibrarySearch>(*_lib_db_path, _lib_gen);
             // Emitted on the worker thread: delivered queued, on this thread.
-            connect(_lib_search.get(), &LibrarySearch::found, this, &LibraryPanel::_lib_found);
+            _host.ctx.connect(_lib_search.get(), &LibrarySearch::found, this, "_lib_found", &LibraryPanel::_lib_found);
         }
         _lib_search->post(req);
         return;
@@ -98,6 +98,8 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
 } catch (...) {
     _host.ctx.report_failure("refresh_library", std::current_exception());
 }
+
+void LibraryPanel::search_for(const QString& text) { _host.ui.search->setText(text); }
 
 void LibraryPanel::_on_lib_found(int gen, const LibFound& payload) {
     if (gen != _lib_gen.load()) return;

@@ -40,7 +40,7 @@ class LibrarySearch;
 class QueueControl;
 class ShowSelection;
 
-class LibraryPanel : public QObject {
+class LibraryPanel : public HostObject {
     Q_OBJECT
 public:
     // What the panel uses of the host window; everything named outlives it.
@@ -70,6 +70,8 @@ public:
     // thread searches only for a database without a file); `keep_view` keeps the host's
     // selection and scroll place, `fuzzy_ok` lets the forgiving passes run.
     void refresh_library(bool keep_view = false, bool fuzzy_ok = false);  // safe
+    // Puts `text` in the search box (the Requests Inbox's hand-over); its edit starts the search.
+    void search_for(const QString& text);
     // A search result from the worker; dropped when a newer ordinary request was made since.
     void _on_lib_found(int gen, const LibFound& payload);
     // What tests read of the search: the latest ordinary search's generation, and the worker

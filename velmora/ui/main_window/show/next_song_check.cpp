@@ -33,11 +33,9 @@ VELMORA_LOGGER(lcNext, "velmora.ui.main_window")
 NextSongCheck::NextSongCheck(Host host) : _host(std::move(host)) {
     qRegisterMetaType<NextCheckKey>();
     qRegisterMetaType<db::QueueRow>();
-    connect(this, &NextSongCheck::_next_checked_sig, this,
-            _host.ctx.guard("_next_check_done", [this](const NextCheckKey& key, const db::QueueRow& row,
-                                                       const QString& problem, const QString& found) {
-                _next_check_done(key, row, problem, found);
-            }));
+    _host.ctx.connect(this, &NextSongCheck::_next_checked_sig, this, "_next_check_done",
+                      [this](const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
+                             const QString& found) { _next_check_done(key, row, problem, found); });
 }
 
 void NextSongCheck::next_up_shown(const show::NextUp& next) {

@@ -35,7 +35,7 @@ struct NextCheckKey {
     friend bool operator==(const NextCheckKey&, const NextCheckKey&) = default;
 };
 
-class NextSongCheck : public QObject {
+class NextSongCheck : public HostObject {
     Q_OBJECT
 public:
     // What the check uses of the host window; the objects named outlive it. The problem it

@@ -10,7 +10,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/show/host_logic_lists.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 #include "velmora/ui/main_window/show/lists.h"
@@ -42,19 +42,22 @@ QList<qint64> playing_first(QList<qint64> ids, std::optional<qint64> playing) {
 
 }  // namespace
 
-QueueControl::QueueControl(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
+QueueControl::QueueControl(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
     // The list's signals end with the control, which the window's widgets outlast.
     QueueList* const list = _host.ui.queue_list;
-    connect(list, &QueueList::songs_dropped, this, [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
-    connect(list, &QueueList::files_dropped, this,
-            [this](const QStringList& paths) { _songs_from_files(paths, FileDrop::Queue); });
-    connect(list, &QueueList::order_changed, this,
-            [this] { _host.ctx.guarded("on_queue_reordered", [this] { on_queue_reordered(); }); });
-    connect(list, &QListWidget::customContextMenuRequested, this, [this](const QPoint& p) { on_queue_menu(p); });
-    connect(list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { _host.turns.start_item(item->data(Qt::UserRole).toLongLong()); });
-    connect(list, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem*, QListWidgetItem*) { _update_item_controls(); });
+    _host.ctx.connect(this, &QueueControl::_files_read, this, "_on_files_read", &QueueControl::_on_files_read);
+    _host.ctx.connect(list, &QueueList::songs_dropped, this, "on_songs_dropped_on_queue",
+                      [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
+    _host.ctx.connect(list, &QueueList::files_dropped, this, "_songs_from_files",
+                      [this](const QStringList& paths) { _songs_from_files(paths, FileDrop::Queue); });
+    _host.ctx.connect(list, &QueueList::order_changed, this, "on_queue_reordered",
+                      [this] { _host.ctx.guarded("on_queue_reordered", [this] { on_queue_reordered(); }); });
+    _host.ctx.connect(list, &QListWidget::customContextMenuRequested, this, "on_queue_menu",
+                      [this](const QPoint& p) { on_queue_menu(p); });
+    _host.ctx.connect(list, &QListWidget::itemDoubleClicked, this, "start_item",
+                      [this](QListWidgetItem* item) { _host.turns.start_item(item->data(Qt::UserRole).toLongLong()); });
+    _host.ctx.connect(list, &QListWidget::currentItemChanged, this, "_update_item_controls",
+                      [this](QListWidgetItem*, QListWidgetItem*) { _update_item_controls(); });
 }
 
 void QueueControl::refresh_queue() {

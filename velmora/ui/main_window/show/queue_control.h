@@ -43,7 +43,7 @@ class ShowSelection;
 class TurnRunner;
 struct QueueDouble;
 
-class QueueControl : public QObject {
+class QueueControl : public HostObject {
     Q_OBJECT
 public:
     // What the queue uses of the host window. The references name the window's own objects and
@@ -68,8 +68,6 @@ public:
     void refresh_queue();
     // The queue id of the selected row, or none.
     std::optional<qint64> _current_item_id();
-    // Shows the selected row's key and tempo on the pills (neutral ones with no row).
-    void _update_item_controls();
     // Steps the selected queued song's key and tempo (the selected singer's first song when no
     // row is selected), live on the engine when it is the song playing now. Guarded
     // ("adjust_item").
@@ -81,19 +79,12 @@ public:
     void on_queue_reordered();
     // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
     QMenu* queue_menu(qint64 qid);
-    void on_queue_menu(const QPoint& pos);
-    // Moves queue row `qid` to the top of the selected singer's queue (the playing song stays
-    // first).
-    void _queue_move(qint64 qid, bool top = true);
 
     // ---- queueing ---------------------------------------------------------------------------
     // Queues `songs` for singer `sid`: with `ask`, songs already waiting in a queue are first put
     // to the host; without, they are queued with a note. Answers how many were added (1 when a
     // request's key note was applied). Guarded ("queue_songs").
     std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true);  // safe
-    QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
-    // The host's answer about the doubles: the songs to add, or none (add nothing).
-    std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
     // Shifts the key of singer `sid`'s last queued song by `semitones` (a request's note).
     void apply_key_to_last(qint64 sid, int semitones);
 
@@ -114,14 +105,25 @@ public:
     // singer id taken at the drop (-1: no singer row; unused for the queue).
     enum class FileDrop { Rotation, Queue };
     void _songs_from_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
-    // A drop's song records back from the "drop-files" worker.
-    void _on_files_read(int target, qint64 sid, const SongList& songs, int skipped);
 
 Q_SIGNALS:
     // A drop's song records (target is a FileDrop), delivered queued on the GUI thread.
     void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    // Shows the selected row's key and tempo on the pills (neutral ones with no row).
+    void _update_item_controls();
+    void on_queue_menu(const QPoint& pos);
+    // Moves queue row `qid` to the top of the selected singer's queue (the playing song stays
+    // first).
+    void _queue_move(qint64 qid, bool top = true);
+    QList<QueueDouble> _queue_doubles(qint64 sid, const SongList& songs);
+    // The host's answer about the doubles: the songs to add, or none (add nothing).
+    std::optional<SongList> _ask_about_doubles(qint64 sid, const SongList& songs, const QList<QueueDouble>& doubles);
+    // A drop's song records back from the "drop-files" worker.
+    void _on_files_read(int target, qint64 sid, const SongList& songs, int skipped);
+
     Host _host;
 };
 

@@ -17,7 +17,7 @@
 #include "velmora/library/song_rows.h"
 #include "velmora/library/tags.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/library_search.h"
@@ -53,8 +53,10 @@ db::SongRecord file_song(const host_logic::FileSong& f) {
 
 // The library's row of a file, compared without letter case (a seek on the NOCASE path index).
 std::optional<library::SongRow> library_row(SQLite::Database& con, const QString& path) {
-    SQLite::Statement st(con, std::string("SELECT ") + library::SONG_ROW_COLUMNS +
-                                  " FROM songs WHERE path=? COLLATE NOCASE LIMIT 1");
+    // Built by appending: GCC 12 warns falsely (-Warray-bounds) on a chain of + on std::string.
+    std::string sql = "SELECT ";
+    sql.append(library::SONG_ROW_COLUMNS).append(" FROM songs WHERE path=? COLLATE NOCASE LIMIT 1");
+    SQLite::Statement st(con, sql);
     st.bind(1, path.toStdString());
     if (!st.executeStep()) return std::nullopt;
     return library::read_song_row(st);
@@ -275,7 +277,6 @@ void QueueControl::_songs_from_files(const QStringList& paths, FileDrop target, 
         _on_files_read(int(target), sid, found.songs, found.skipped);
         return;
     }
-    connect(this, &QueueControl::_files_read, this, &QueueControl::_on_files_read, Qt::UniqueConnection);
     // A worker that ends after the queue control (the window's) has gone emits nothing.
     threads::run_then<DroppedSongs>(
         QStringLiteral("drop-files"), this,

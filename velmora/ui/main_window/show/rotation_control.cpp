@@ -8,7 +8,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/show/host_logic_lists.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 #include "velmora/ui/main_window/show/lists.h"
@@ -17,7 +17,6 @@
 #include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/main_window/show/turn_runner.h"
 #include "velmora/ui/main_window/show/wait_estimates.h"
-#include "velmora/ui/main_window/admin/window_launchers.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QAbstractItemView>
@@ -184,7 +183,7 @@ QMenu* RotationControl::rotation_menu(std::optional<qint64> sid) {
     });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Rename..."), &_host.ctx.window, [this, id] { rename_singer(id); });
-    menu->addAction(QStringLiteral("Song History..."), &_host.ctx.window, [this, id] { _host.launchers.open_history(id); });
+    menu->addAction(QStringLiteral("Song History..."), &_host.ctx.window, [this, id] { _host.open_history(id); });
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove from Rotation"), &_host.ctx.window, [this, id] { remove_singer(id); });
     return menu;

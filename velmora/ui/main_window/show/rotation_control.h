@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -33,7 +34,6 @@ namespace velmora::ui {
 class NextSongCheck;
 class QueueControl;
 class RotationList;
-class WindowLaunchers;
 class ShowSelection;
 class TurnRunner;
 class WaitEstimates;
@@ -58,8 +58,8 @@ public:
         // The selected singer's queue (redrawn when the selection changes), and the question
         // which singer (the menu's "Add singer...").
         QueueControl& queue;
-        // The singer windows: a singer's song history.
-        WindowLaunchers& launchers;
+        // A singer's song history (the singer windows are the administration's, above the show).
+        std::function<void(qint64 sid)> open_history;
     };
 
     explicit RotationControl(Host host);
@@ -81,11 +81,13 @@ public:
     void on_rotation_menu(const QPoint& pos);
 
     // ---- singer actions ----
-    void on_play_singer_now();
     void rename_singer(qint64 sid);
     void remove_singer(qint64 sid);
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    void on_play_singer_now();
+
     Host _host;
 };
 

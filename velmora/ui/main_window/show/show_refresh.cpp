@@ -11,7 +11,7 @@
 
 namespace velmora::ui {
 
-ShowRefresh::ShowRefresh(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+ShowRefresh::ShowRefresh(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 void ShowRefresh::schedule_refresh() {
     if (_refresh_pending) return;

@@ -20,7 +20,7 @@ namespace velmora::ui {
 
 struct HostHooks;
 
-class ShowRefresh : public QObject {
+class ShowRefresh : public HostObject {
     Q_OBJECT
 public:
     // What the chain uses of the host window; the objects named outlive it.

@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/show/host_logic_live.h"
 #include "velmora/ui/main_window/show/host_logic_queueing.h"
 #include "velmora/ui/main_window/show/queue_control.h"
+#include "velmora/ui/widgets/stepper.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -21,7 +22,7 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcLive, "velmora.ui.main_window")
 
-SongControls::SongControls(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+SongControls::SongControls(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 // ---- key, tempo and sync ----------------------------------------------------------------------
 // The step reaches the player first; the queue row and the singer's saved key and tempo follow.
@@ -82,6 +83,8 @@ void SongControls::restore_mute() {
     _host.ui.btn_mute->setChecked(muted);
 }
 
+void SongControls::step_volume(int delta) { _host.ui.vol->setValue(_host.ui.vol->value() + delta); }
+
 void SongControls::on_volume(int v) {
     v = config::clamp_volume(v, 100);
     _host.ctx.engine.set_volume(v);
@@ -96,8 +99,8 @@ void SongControls::_save_soon() {
         _save_soon_t = new QTimer(this);
         _save_soon_t->setSingleShot(true);
         _save_soon_t->setInterval(1500);
-        connect(_save_soon_t, &QTimer::timeout, this,
-                _host.ctx.guard("_save_soon", [this] { _host.ctx.settings.save_async(); }));
+        _host.ctx.connect(_save_soon_t, &QTimer::timeout, this, "_save_soon",
+                          [this] { _host.ctx.settings.save_async(); });
     }
     _save_soon_t->start();
 }
@@ -109,8 +112,10 @@ void SongControls::open_eq() {
         json::Json presets = _host.ctx.settings.get(config::setting::EqPresets);
         if (!presets.is_object() || presets.empty()) presets = json::Json::object();
         _eq_panel = new EqPanel(_host.ctx.engine.eq(), &_host.ctx.window, presets);
-        connect(_eq_panel, &EqPanel::changed, this, [this](const json::Json& eq) { _on_eq_changed(eq); });
-        connect(_eq_panel, &EqPanel::presets_changed, this, [this](const json::Json& p) { _on_eq_presets(p); });
+        _host.ctx.connect(_eq_panel, &EqPanel::changed, this, "_on_eq_changed",
+                          [this](const json::Json& eq) { _on_eq_changed(eq); });
+        _host.ctx.connect(_eq_panel, &EqPanel::presets_changed, this, "_on_eq_presets",
+                          [this](const json::Json& p) { _on_eq_presets(p); });
     }
     _eq_panel->show();
     _eq_panel->raise();

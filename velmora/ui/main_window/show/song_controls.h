@@ -35,7 +35,7 @@ class EqPanel;
 class NextSongCheck;
 class QueueControl;
 
-class SongControls : public QObject {
+class SongControls : public HostObject {
     Q_OBJECT
 public:
     // What the song controls use of the host window. The references name the window's own
@@ -57,7 +57,6 @@ public:
     // ---- the tick and the read-outs -------------------------------------------------------
     // The window's 100 ms tick: time label, waveform cursor, GET READY, the idle update offer.
     void _tick();
-    void _time_color(const QString& col);
     // The key, tempo and sync pills, the Play/Pause caption and the now-playing line; redrawn
     // on events, never from the tick.
     void _update_live_labels();
@@ -76,7 +75,9 @@ public:
     // Puts the stored mute on the players just started, and the button with it.
     void restore_mute();
     void on_volume(int v);
-    void _save_soon();
+    // Steps the volume box by `delta` within its range (its change runs on_volume): the controls
+    // write the box, the volume keys ask here.
+    void step_volume(int delta);
     // Writes the settings 1500 ms after the last volume or mute change (null before the first).
     const QTimer* save_soon_timer() const { return _save_soon_t; }
 
@@ -85,8 +86,6 @@ public:
 
     // ---- house EQ -------------------------------------------------------------------------
     void open_eq();
-    void _on_eq_changed(const json::Json& eq);
-    void _on_eq_presets(const json::Json& presets);
     void _update_eq_button();
     // The house EQ panel (null before the first open_eq).
     EqPanel* eq_panel() const { return _eq_panel; }
@@ -100,6 +99,12 @@ Q_SIGNALS:
     void ticked();
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    void _time_color(const QString& col);
+    void _save_soon();
+    void _on_eq_changed(const json::Json& eq);
+    void _on_eq_presets(const json::Json& presets);
+
     Host _host;
     // The one house EQ panel, made on the first open_eq and kept for the window's life.
     EqPanel* _eq_panel = nullptr;

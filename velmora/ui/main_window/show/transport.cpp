@@ -6,7 +6,6 @@
 #include "velmora/bgm/engine.h"
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
-#include "velmora/ui/main_window/admin/night_admin.h"
 #include "velmora/ui/main_window/show/host_logic_show.h"
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/show/turn_runner.h"
@@ -15,19 +14,19 @@
 
 namespace velmora::ui {
 
-Transport::Transport(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {
+Transport::Transport(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
     // The music index asks from its worker thread: it reads the two flags, never the engine.
-    connect(&_host.ctx.engine, &playback::PlaybackEngine::state_changed, this, [this] {
+    _host.ctx.connect(&_host.ctx.engine, &playback::PlaybackEngine::state_changed, this, "note_engine_state", [this] {
         _song_loaded.store(_host.ctx.engine.loaded());
         _song_paused.store(_host.ctx.engine.paused());
-        if (_song_loaded.load()) _host.night.note_song_loaded();
+        if (_song_loaded.load()) _host.note_song_loaded();
     });
 }
 
 // ---- the transport ---------------------------------------------------------------------------
 
 void Transport::on_next_singer() {
-    if (_host.night.offer_at_next_singer()) return;
+    if (_host.offer_new_night()) return;
     _host.turns.start_next();
 }
 

@@ -22,10 +22,9 @@ namespace velmora::playback { class PlaybackEngine; }
 namespace velmora::ui {
 
 class MusicControl;
-class NightAdmin;
 class TurnRunner;
 
-class Transport : public QObject {
+class Transport : public HostObject {
     Q_OBJECT
 public:
     // What the transport uses of the host window. The references name the window's own objects
@@ -38,9 +37,11 @@ public:
         MusicControl& music;
         // The turns: the next singer's start and the end of the auto-play countdown.
         TurnRunner& turns;
-        // The night: a program left open since the last show offers New Night at the host's
-        // first Next Singer.
-        NightAdmin& night;
+        // The night (the administration's, above the show): a song loaded counts as the night's
+        // show, and a program left open since the last show offers New Night at the host's first
+        // Next Singer (true: it was offered, the start waits).
+        std::function<void()> note_song_loaded;
+        std::function<bool()> offer_new_night;
     };
 
     explicit Transport(Host host, QObject* parent = nullptr);

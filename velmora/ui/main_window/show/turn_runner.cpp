@@ -19,8 +19,8 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
-#include "velmora/ui/main_window/admin/host_logic_close.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/host_logic_close.h"
 #include "velmora/ui/main_window/show/host_logic_show.h"
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/library_search.h"
@@ -45,7 +45,7 @@ namespace {
 VELMORA_LOGGER(lcTurnRunner, "velmora.ui.main_window")
 }  // namespace
 
-TurnRunner::TurnRunner(Host host, QObject* parent) : QObject(parent), _host(std::move(host)) {}
+TurnRunner::TurnRunner(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 // ---- starting a turn -----------------------------------------------------------------------
 
@@ -186,12 +186,12 @@ QTimer* TurnRunner::_silent_folder_timer() {
         _silent_timer->setSingleShot(true);
         // The host is told after the whole wait: a coarse timer may end it a twentieth early.
         _silent_timer->setTimerType(Qt::PreciseTimer);
-        connect(_silent_timer, &QTimer::timeout, this, _host.ctx.guard("_silent_folder", [this] {
+        _host.ctx.connect(_silent_timer, &QTimer::timeout, this, "_silent_folder", [this] {
             if (!_reading || _reading->gen != _start_gen) return;
             log::warning(lcTurnRunner(), QStringLiteral("The song's folder does not answer: %1's '%2'")
                                              .arg(log::plain(_reading->who), log::plain(_reading->title)));
             _host.ctx.status(host_logic::song_folder_silent_line(_reading->who, _reading->title));
-        }));
+        });
     }
     return _silent_timer;
 }
@@ -319,7 +319,8 @@ void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>
 playback::Interruption& TurnRunner::_interruption_fade() {
     if (!_interruption) {
         _interruption = new playback::Interruption(_host.ctx.engine, this);
-        connect(_interruption, &playback::Interruption::ready, this, [this](qint64 qid) { start_item(qid); });
+        _host.ctx.connect(_interruption, &playback::Interruption::ready, this, "start_item",
+                          [this](qint64 qid) { start_item(qid); });
     }
     return *_interruption;
 }

@@ -41,7 +41,7 @@ namespace velmora::ui {
 
 class WaitEstimates;
 
-class TurnRunner : public QObject {
+class TurnRunner : public HostObject {
     Q_OBJECT
 public:
     // What the turns use of the host window. The references name the window's own objects and

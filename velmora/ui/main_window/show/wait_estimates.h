@@ -38,7 +38,6 @@ public:
     double _changeover();
     // The marquee's wait text of each singer of `order` who waits ("up next" for the first).
     QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
-    static QString _fmt_wait(double sec);
 
     // The song end not taken yet: the context's `mono_now()` when the last queue song ended by "eof" or
     // "stopped" (the song-end handler sets it). Tests read and set it.
@@ -46,6 +45,9 @@ public:
     void set_last_song_end(std::optional<double> at) { _last_song_end = at; }
 
 private:
+    // ---- its own steps ----------------------------------------------------------------
+    static QString _fmt_wait(double sec);
+
     Host _host;
     std::optional<double> _last_song_end;
 };

@@ -5,7 +5,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/cdg_view.h"
-#include "velmora/ui/main_window/frame.h"
+#include "velmora/ui/main_window/song_files.h"
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/library_panel.h"
 #include "velmora/ui/main_window/show/lists.h"
@@ -41,11 +41,12 @@ void MainWindow::_build_library_panel() {
     _ui.search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
     _ui.search->setClearButtonEnabled(true);
     _ui.search->setAccessibleName(QStringLiteral("Search the library"));
-    connect(_ui.search, &QLineEdit::textChanged, this, [this](const QString&) {
+    _ctx.connect(_ui.search, &QLineEdit::textChanged, this, "search_edited", [this](const QString&) {
         _lib_timer->start();
         _fuzzy_timer->stop();
     });
-    connect(_ui.search, &QLineEdit::returnPressed, this, [this] { _library_panel->refresh_library(); });
+    _ctx.connect(_ui.search, &QLineEdit::returnPressed, this, "refresh_library",
+                 [this] { _library_panel->refresh_library(); });
     row->addWidget(_ui.search, 1);
 
     _ui.lbl_count = new QLabel(QStringLiteral("0 songs"));
@@ -80,8 +81,8 @@ void MainWindow::_build_library_panel() {
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);
-    connect(header, &QHeaderView::sortIndicatorChanged, this,
-            [this](int, Qt::SortOrder) { _library_panel->refresh_library(); });
+    _ctx.connect(header, &QHeaderView::sortIndicatorChanged, this, "refresh_library",
+                 [this](int, Qt::SortOrder) { _library_panel->refresh_library(); });
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionsMovable(true);
     header->setStretchLastSection(false);
@@ -90,13 +91,13 @@ void MainWindow::_build_library_panel() {
     for (size_t c = 0; c < widths.size(); ++c) header->resizeSection(int(c), widths[c]);
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header, &QHeaderView::customContextMenuRequested, this,
-            _ctx.guard("_header_menu", [this](const QPoint& p) { _library_panel->_header_menu(p); }));
-    connect(_ui.lib_view, &QTableView::doubleClicked, this,
-            _ctx.guard("on_library_double", [this](const QModelIndex& i) { _library_panel->on_library_double(i); }));
+    _ctx.connect(header, &QHeaderView::customContextMenuRequested, this, "_header_menu",
+                 [this](const QPoint& p) { _library_panel->_header_menu(p); });
+    _ctx.connect(_ui.lib_view, &QTableView::doubleClicked, this, "on_library_double",
+                 [this](const QModelIndex& i) { _library_panel->on_library_double(i); });
     _ui.lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(_ui.lib_view, &QTableView::customContextMenuRequested, this,
-            _ctx.guard("on_library_menu", [this](const QPoint& p) { _library_panel->on_library_menu(p); }));
+    _ctx.connect(_ui.lib_view, &QTableView::customContextMenuRequested, this, "on_library_menu",
+                 [this](const QPoint& p) { _library_panel->on_library_menu(p); });
 
     lay->addWidget(_ui.lib_view, 1);
     auto* tip = new QLabel(

@@ -1,6 +1,6 @@
 #pragma once
-// The window's small shared pieces that need no window (frame.cpp): the video and song file
-// types. The building blocks of its blocks and panels are in velmora/ui/widgets/blocks.h.
+// The window's small shared pieces that need no window (song_files.cpp): the video and song
+// file types. The building blocks of its blocks and panels are in velmora/ui/widgets/blocks.h.
 
 #include "velmora/base/json.h"
 #include "velmora/config/theme.h"

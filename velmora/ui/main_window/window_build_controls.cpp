@@ -4,8 +4,8 @@
 #include "velmora/ui/main_window/main_window.h"
 
 #include "velmora/ui/main_window/frame/audience_screens.h"
-#include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/frame/host_logic_audience.h"
+#include "velmora/ui/main_window/song_files.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/show/library_model.h"
 
 #include "velmora/config/settings.h"

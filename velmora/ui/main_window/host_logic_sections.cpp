@@ -1,6 +1,6 @@
 // The section tabs' style sheet and the sizes of the Background Music tab's room.
 
-#include "velmora/ui/main_window/frame/host_logic_sections.h"
+#include "velmora/ui/main_window/host_logic_sections.h"
 #include "velmora/config/theme.h"
 
 #include <QColor>

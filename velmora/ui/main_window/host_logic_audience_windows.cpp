@@ -1,4 +1,4 @@
-#include "velmora/ui/main_window/frame/host_logic_audience_windows.h"
+#include "velmora/ui/main_window/host_logic_audience_windows.h"
 
 #include <cmath>
 

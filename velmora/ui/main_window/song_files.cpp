@@ -1,19 +1,8 @@
-// The window's frame: the failure report behind `safe`, and the video and song file types.
+// The video and song file types of the window's lists and drops.
 
-#include "velmora/ui/main_window/main_window.h"
-#include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/log.h"
+#include "velmora/ui/main_window/song_files.h"
 
-#include "velmora/base/errors.h"
-#include "velmora/base/log.h"
 #include "velmora/base/text.h"
-#include "velmora/base/threads.h"
-#include "velmora/ui/main_window/host_logic_frame.h"
-
-#include <QFrame>
-#include <QLabel>
-#include <QPushButton>
-#include <QSizePolicy>
 
 namespace velmora::ui {
 
@@ -49,17 +38,7 @@ bool _is_video(const QString& path) {
     return detail::VIDEO_EXTS().contains(ext);
 }
 
-void MainWindow::_report_failure(const char* name, std::exception_ptr e) {
-    const QString method = QString::fromUtf8(name);
-    log::exception(lcWindow(), QStringLiteral("Error in ") + method, e);
-    try {
-        status(host_logic::failure_status(method, error_message(e)));
-    } catch (...) {
-        // The status bar may already be gone while the window closes: the log line stands alone.
-    }
-}
 
 
 }  // namespace velmora::ui
 
-#include "moc_main_window.cpp"

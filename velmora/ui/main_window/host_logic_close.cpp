@@ -1,7 +1,8 @@
 // Decisions and texts of the orderly close and of picking an interrupted song back up.
 
-#include "velmora/ui/main_window/frame.h"
-#include "velmora/ui/main_window/admin/host_logic_close.h"
+#include "velmora/ui/main_window/host_logic_audience.h"
+#include "velmora/ui/main_window/song_files.h"
+#include "velmora/ui/main_window/host_logic_close.h"
 
 #include "velmora/base/text.h"
 #include "velmora/ui/settings/format.h"

@@ -6,7 +6,7 @@
 #include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/frame/host_logic_layout.h"
 #include "velmora/ui/main_window/show/song_controls.h"
-#include "velmora/ui/main_window/frame/pad_button.h"
+#include "velmora/ui/main_window/engines/pad_button.h"
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/main_window/admin/window_close.h"
 #include "velmora/ui/main_window/frame/window_layout.h"

@@ -14,12 +14,14 @@ namespace velmora::ui {
 void MainWindow::_start_songbook() {
     auto* pub = new velmora::songbook::SongbookPublisher(settings, this);
     songbook = pub;
-    connect(pub, &velmora::songbook::SongbookPublisher::status, this,
-            _ctx.guard("status", [this](const QString& text) { status(text); }));
+    _ctx.connect(pub, &velmora::songbook::SongbookPublisher::status, this, "status",
+                 [this](const QString& text) { status(text); });
     // The library reports from its worker threads: the publisher's timer starts on this thread.
-    connect(&library, &library::LibraryManager::changed, pub, _ctx.guard("library_changed", [pub] { pub->library_changed(); }));
+    _ctx.connect(&library, &library::LibraryManager::changed, pub, "library_changed",
+                 [pub] { pub->library_changed(); });
     // Saved songbook settings are published at once.
-    connect(_settings_apply.get(), &SettingsApply::songbook_changed, pub, [pub] { pub->publish_now(false); });
+    _ctx.connect(_settings_apply.get(), &SettingsApply::songbook_changed, pub, "publish_now",
+                 [pub] { pub->publish_now(false); });
     pub->startup();
 }
 

@@ -260,15 +260,23 @@ inline constexpr auto STATE_SETTINGS = std::to_array<SettingRow>({
 
 namespace detail {
 constexpr bool tables_are_sound() {
-    std::array<SettingRow, LISTED_SETTINGS.size() + STATE_SETTINGS.size()> all{};
+    // Each row's key is looked up once: comparing through the rows themselves costs a visit per
+    // pair, more steps than some compilers allow a constant expression.
+    std::array<std::string_view, LISTED_SETTINGS.size() + STATE_SETTINGS.size()> keys{};
     std::size_t n = 0;
-    for (const SettingRow& row : LISTED_SETTINGS) all[n++] = row;
-    for (const SettingRow& row : STATE_SETTINGS) all[n++] = row;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!row_is_sound(all[i])) return false;
+    bool sound = true;
+    auto take = [&](const auto& table) {
+        for (const SettingRow& row : table) {
+            sound = sound && row_is_sound(row);
+            keys[n++] = key_of(row);
+        }
+    };
+    take(LISTED_SETTINGS);
+    take(STATE_SETTINGS);
+    if (!sound) return false;
+    for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (std::string_view(key_of(all[j])) == key_of(all[i])) return false;
-    }
+            if (keys[j] == keys[i]) return false;
     return true;
 }
 }  // namespace detail

@@ -28,7 +28,7 @@ classes that are not concerns.)
 
 first-changes: docs/first-changes.md, linked from the README and from this page, names only
 files that exist: every path in backticks that ends in a file's extension, under the repository's
-root. Its setting section is left out until it lists its files.
+root.
 
 Run with `floors`, `files`, `folders`, `writers`, `guard` or `first-changes`; exits 1 with a line for each fault.
 """
@@ -247,8 +247,6 @@ def check_guard(text):
 
 FIRST_CHANGES = os.path.join(ROOT, "docs", "first-changes.md")
 NAMED_PATH = re.compile(r"`([A-Za-z0-9_./-]+/[A-Za-z0-9_.-]+\.(?:h|cpp|py|md|txt|cmake))`")
-# Sections whose files are still being settled elsewhere: their names are not checked yet.
-UNCHECKED_SECTIONS = {"A setting"}
 
 
 def check_first_changes(text):
@@ -266,8 +264,6 @@ def check_first_changes(text):
     named = 0
     for part in sections[1:]:
         title = part.splitlines()[0].strip()
-        if title in UNCHECKED_SECTIONS:
-            continue
         for path in NAMED_PATH.findall(part):
             named += 1
             if not os.path.isfile(os.path.join(ROOT, path)):

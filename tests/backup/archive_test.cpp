@@ -381,6 +381,29 @@ TEST_F(Archive, AFinishedBackupSweepsWhatCutShortOnesLeft) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The record of which archives are this profile's is written through a temporary that is this
+// user's only from its creation; the one a kill left mid-write is gone at the next start, and the
+// next backup writes the record again.
+TEST_F(Archive, TheOwnersRecordIsPrivateAndWhatAKillLeftOfItGoesAtTheNextStart) {
+    const mode_t mask = ::umask(022);
+    const QString part = backup::record_part_path();
+    test::write_file(part, "{\"profile\": \"cut sh");  // a rewrite cut short
+    ::chmod(QFile::encodeName(part).constData(), 0644);
+    const QString first = backup::write_backup(folder, true, QString());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(part).path() + "/backup-owner.json").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    test::write_file(part, "{\"profile\": \"cut sh");
+    backup::sweep_start_leftovers();
+    EXPECT_FALSE(QFileInfo::exists(part));
+    const std::optional<backup::ArchiveMark> mark = backup::own_mark(first);
+    ASSERT_TRUE(mark);
+    EXPECT_GT(backup::new_mark().serial, mark->serial);
+    EXPECT_FALSE(QFileInfo::exists(part));
+    ::umask(mask);
+}
+
 // The host's words for a full disk: which disk, that the show is safe, what to do; nothing of a
 // temporary's name or the zip library's wording.
 TEST(BackupDiskFull, TheHostIsToldWhichDiskIsFullAndThatTheShowIsSafe) {

@@ -338,6 +338,7 @@ void sweep_start_leftovers() {
                 if (QFileInfo::exists(path)) remove_quietly(path);
             }
         }
+        if (QFileInfo::exists(record_part_path())) remove_quietly(record_part_path());
         for (const QFileInfo& fi : plain_files(backups_folder())) {
             const QString name = fi.fileName();
             if (leftover_name(name, QStringLiteral("velmorahost-"), QStringLiteral(".db.part")) ||

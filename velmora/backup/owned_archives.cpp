@@ -6,6 +6,7 @@
 #include "velmora/base/json.h"
 #include "velmora/config/paths.h"
 #include "velmora/platform/cache_files.h"
+#include "velmora/platform/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -108,6 +109,8 @@ QString own_profile() {
 
 }  // namespace
 
+QString record_part_path() { return record_path() + QStringLiteral(".part"); }
+
 ArchiveMark new_mark() {
     QMutexLocker l(&record_lock());
     Record r = read_record().value_or(Record{});
@@ -117,8 +120,11 @@ ArchiveMark new_mark() {
     record["profile"] = r.profile.toStdString();
     record["last_archive"] = r.serial;
     const QString path = record_path();
+    // Owner-only from the start; a kill before the rename leaves it to the next start's sweep.
+    const QString part = record_part_path();
+    platform::make_private_file(part);
     QString why;
-    if (!platform::write_and_replace(path + QStringLiteral(".part"), path, QByteArray::fromStdString(json::dumps(record)), &why))
+    if (!platform::write_and_replace(part, path, QByteArray::fromStdString(json::dumps(record)), &why))
         throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, why));
     return {r.profile, r.serial};
 }

@@ -28,6 +28,8 @@ struct ArchiveMark {
 // when the clock has gone back), recorded before it is returned. Throws OSError when the record
 // can't be written.
 ArchiveMark new_mark();
+// The record's next form while new_mark writes it; only a kill in that moment leaves it behind.
+QString record_part_path();
 
 // The zip comment that carries a mark, and the mark a zip comment carries (none for any other).
 QByteArray mark_comment(const ArchiveMark& mark);

@@ -10,12 +10,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace velmora::threads {
@@ -72,6 +75,7 @@ public:
             } catch (...) {
                 const std::lock_guard hold(meeting->m);
                 meeting->failed = true;
+                meeting->settled.store(true, std::memory_order_release);
                 meeting->came.notify_one();
                 throw;
             }
@@ -81,6 +85,7 @@ public:
                 const std::lock_guard hold(meeting->m);
                 if (!meeting->left) {
                     meeting->result.emplace(std::move(*result));
+                    meeting->settled.store(true, std::memory_order_release);
                     meeting->came.notify_one();
                     return;
                 }
@@ -102,11 +107,20 @@ public:
     StandbyJob(StandbyJob&&) noexcept = default;
     StandbyJob& operator=(StandbyJob&&) = delete;
 
+    // The work has ended (with a result or an error); until then it may still hang.
+    bool settled() const { return _meeting->settled.load(std::memory_order_acquire); }
+
     // Waits up to `wait_ms` for the result and returns it when it came in time; else returns
     // none, and `done` gets the result on the GUI thread whenever the work ends, unless
     // `context` (an object of the GUI thread) has gone by then (the log notes it); one `done`
     // throws goes to excepthook. Call it once, on the GUI thread.
     std::optional<R> wait_or_then(int wait_ms, QObject* context, std::function<void(R)> done) {
+        // The usual job is over within a fraction of a millisecond, about as long as a sleeping
+        // thread takes to wake: the first moment of the wait looks for the answer awake.
+        const auto awake_until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(wait_ms, AWAKE_WAIT_MS));
+        while (!_meeting->settled.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < awake_until)
+            std::this_thread::yield();
         std::unique_lock lock(_meeting->m);
         _meeting->came.wait_for(lock, std::chrono::milliseconds(wait_ms),
                                 [&] { return _meeting->result.has_value() || _meeting->failed; });
@@ -121,6 +135,8 @@ public:
     }
 
 private:
+    // The milliseconds of a wait spent awake before it sleeps.
+    static constexpr int AWAKE_WAIT_MS = 2;
     // What the worker and the waiting thread share, under `m`.
     struct Meeting {
         QString name;
@@ -128,6 +144,8 @@ private:
         std::condition_variable came;
         std::optional<R> result;
         bool failed = false;
+        // A result or a failure is there (also read without `m`, while the waiter is awake).
+        std::atomic<bool> settled{false};
         // Nobody waits any more: the result goes to `done` (none: it is dropped).
         bool left = false;
         std::shared_ptr<QPointer<QObject>> target;

@@ -535,13 +535,14 @@ void MainWindow::_wire() {
 
     // The concerns' asks of those that own what they ask for: the Singer Display a start switches
     // off and a song's end on, the stored mute on the players just started; and the tick's
-    // moment for the update offer before the first song.
+    // moment for the update offer before the first song and for reading NEXT UP's song ahead.
     _ctx.connect(_turns.get(), &TurnRunner::singer_display_wanted, _screens.get(), "set_display_on",
                  &AudienceScreens::set_display_on);
     _ctx.connect(_screens.get(), &AudienceScreens::mute_restore_wanted, _song_controls.get(), "restore_mute",
                  &SongControls::restore_mute);
     _ctx.connect(_song_controls.get(), &SongControls::ticked, _updates.get(), "offer_before_first_song",
                  &UpdateOffers::offer_before_first_song);
+    _ctx.connect(_song_controls.get(), &SongControls::ticked, _turns.get(), "read_ahead", &TurnRunner::read_ahead);
 
     _ctx.connect(qApp, &QGuiApplication::screenAdded, _screens.get(), "screens_changed",
                  &AudienceScreens::screens_changed);

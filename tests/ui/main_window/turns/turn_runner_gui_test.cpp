@@ -228,6 +228,77 @@ TEST(TurnRunnerAlone, ASongOnAShareThatHangsLeavesTheWindowFreeAndTheNextSingerC
     EXPECT_TRUE(a.failures.isEmpty());
 }
 
+// NEXT UP's song is read ahead while nothing plays: Next Singer starts it at once though its
+// share has stopped answering since, and however often the tick asks, a reading that hangs is
+// never doubled (one thread holds it, as a start's own reading would).
+TEST(TurnRunnerAlone, NextUpsSongIsReadAheadAndAReadingThatHangsIsNeverDoubled) {
+    Alone a;
+    double now = 100.0;
+    a.parts.ctx().set_mono_clock([&] { return now; });
+    test::HangShare share(a.dir + QStringLiteral("/share"));
+    if (!share.why_not.isEmpty()) GTEST_SKIP() << share.why_not.toStdString();
+    const qint64 qid = a.queue(QStringLiteral("Bob"), share.song, QStringLiteral("Hang"));
+    a.show.next_up();  // what the NEXT UP panel shows
+    a.turns.read_ahead();
+    ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
+    ASSERT_TRUE(share.hang());
+
+    // Read already: the start goes on in the same turn (without players it cannot play).
+    a.turns.start_next();
+    EXPECT_FALSE(a.turns.starting());
+    EXPECT_EQ(a.said, (QStringList{QStringLiteral("Starting Bob's song\u2026"),
+                                   QStringLiteral("Couldn't play 'Hang' - it was left in the queue. Pick another song.")}));
+    ASSERT_TRUE(a.sdb->queue_item(qid).has_value());
+
+    // The next reading ahead hangs; ticks long after it add none.
+    a.show.next_up();
+    a.turns.read_ahead();
+    for (int tick = 0; tick < 5; ++tick) {
+        now += ui::TurnRunner::AHEAD_REFRESH_S;
+        a.turns.read_ahead();
+    }
+    EXPECT_FALSE(a.turns.ahead_settled());
+    EXPECT_EQ(a.turns.song_reader_threads(), 1);
+    share.answer();
+    ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
+    EXPECT_TRUE(a.failures.isEmpty());
+}
+
+// A reading ahead is trusted only while it is fresh: a file that went since is found moved,
+// whether the tick read it again or the start found the reading too old.
+TEST(TurnRunnerAlone, AReadingAheadThatIsOldOrMadeAgainSeesAFileThatWent) {
+    for (const bool read_again : {true, false}) {
+        SCOPED_TRACE(read_again ? "read again" : "too old");
+        Alone a;
+        double now = 100.0;
+        a.parts.ctx().set_mono_clock([&] { return now; });
+        const QString copy = test::write_file(a.dir + QStringLiteral("/new home/Band - Long.mp3"), QByteArray(4096, 'x'));
+        db::exec(a.sdb->con(), "INSERT INTO songs (path, root, artist, title) VALUES (?, ?, 'Band', 'Long')", copy, a.dir);
+        const QString old = test::write_file(a.dir + QStringLiteral("/old home/Band - Long.mp3"), QByteArray(4096, 'x'));
+        const qint64 qid = a.queue(QStringLiteral("Bo"), old, QStringLiteral("Long"));
+        a.show.next_up();
+        a.turns.read_ahead();
+        ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
+        ASSERT_TRUE(QFile::remove(old));
+        if (read_again) {
+            now += ui::TurnRunner::AHEAD_REFRESH_S;
+            a.turns.read_ahead();
+            ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
+        } else {
+            now += ui::TurnRunner::AHEAD_FRESH_S;
+        }
+
+        a.turns.start_next();
+        ASSERT_TRUE(a.said_at_least(3)) << a.said.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(a.said,
+                  (QStringList{QStringLiteral("Starting Bo's song\u2026"),
+                               QStringLiteral("Found 'Long' in a different folder - playing it from there"),
+                               QStringLiteral("Couldn't play 'Long' - it was left in the queue. Pick another song.")}));
+        EXPECT_EQ(a.sdb->queue_item(qid)->path, copy);
+        EXPECT_TRUE(a.failures.isEmpty());
+    }
+}
+
 // A row that cannot be marked playing (the state table refuses the write) leaves nothing
 // playing and stays queued, and the failure reaches the host.
 TEST(TurnRunnerAlone, ARowThatCannotBeMarkedPlayingDoesNotPlay) {

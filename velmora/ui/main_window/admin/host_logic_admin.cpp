@@ -52,7 +52,7 @@ std::optional<QString> new_night_offer(qsizetype count, const QString& last_acti
     const QDateTime at = QDateTime::fromString(last_activity, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!at.isValid()) throw ValueError(QStringLiteral("time data '") + last_activity + QStringLiteral("' does not parse"));
     const double hours = double(at.secsTo(now)) / 3600.0;
-    if (hours < 8.0) return std::nullopt;
+    if (hours < NEW_NIGHT_IDLE_HOURS) return std::nullopt;
     return QStringLiteral("The rotation last used ") + last_activity.left(16) + QStringLiteral(" is still loaded (") +
            QString::number(count) +
            QStringLiteral(" singers).\n\nStart a new night? (Saved singers, history and keys are kept.)\nChoose No "

@@ -20,6 +20,8 @@ QString import_question(const QString& source, const QString& chosen_path);
 // The history import's result box text, counts grouped "1,234".
 QString import_summary(qint64 singers_new, qint64 singers_existing, qint64 history_imported, qint64 history_skipped,
                        qint64 matched_to_library, qint64 keys_saved);
+// The hours a show lies idle before New Night is offered.
+inline constexpr double NEW_NIGHT_IDLE_HOURS = 8.0;
 // The start-up offer's question for a rotation of `count` singers last used at `last_activity`
 // ("yyyy-MM-dd HH:mm:ss", local time), or none when the rotation is empty, nothing is stored, or
 // less than 8 hours have passed by `now`. Throws ValueError for a time that does not parse.

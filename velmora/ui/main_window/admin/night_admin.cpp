@@ -21,6 +21,12 @@ namespace velmora::ui {
 
 VELMORA_LOGGER(lcNight, "velmora.ui.main_window")
 
+namespace {
+// Idle seconds below which the Next Singer offer surely asks nothing (an hour of summer time
+// and more short of its hours).
+constexpr double SURELY_NOT_IDLE_S = (host_logic::NEW_NIGHT_IDLE_HOURS - 2.0) * 3600.0;
+}  // namespace
+
 NightAdmin::NightAdmin(Host host) : _host(std::move(host)), _song_loaded_at(_host.ctx.wall_now()) {}
 
 void NightAdmin::_maybe_new_night() {
@@ -41,10 +47,14 @@ bool NightAdmin::offer_at_next_singer() {
     // The show's own changes (singers added, songs queued, phone sign-ups) don't count as its use:
     // a host back for tonight's show adds singers before the first Next Singer.
     if (_host.ctx.engine.loaded() || _asked_about == _song_loaded_at) return false;
+    const double now = _host.ctx.wall_now();
+    // The offer's idle hours are read between local times, which a change to or from summer
+    // time moves by one: well short of them nothing is asked, and Next Singer reads no more.
+    if (now - _song_loaded_at < SURELY_NOT_IDLE_S) return false;
     const auto at = [](double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0)); };
     const std::optional<QString> question = host_logic::new_night_offer(
         _host.ctx.show.rotation().size(), at(_song_loaded_at).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-        at(_host.ctx.wall_now()));
+        at(now));
     if (!question) return false;
     _asked_about = _song_loaded_at;
     return _ask_new_night(*question);

@@ -7,6 +7,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/run_then.h"
+#include "velmora/base/text.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
@@ -54,15 +55,40 @@ void TurnRunner::start_next() {
     // while the show works out again who is next (with nothing playing, so the start goes on
     // at once).
     std::optional<EarlyRead> early;
+    std::optional<ReadAhead> ahead = std::exchange(_ahead, std::nullopt);
     if (const std::optional<db::QueueRow>& seen = _host.ctx.show.next_up_seen();
-        seen && !_host.ctx.engine.loaded() && !is_web_path(seen->path))
-        early.emplace(seen->path, _read_song(seen->path, std::nullopt));
+        seen && !_host.ctx.engine.loaded() && !is_web_path(seen->path)) {
+        // The reading ahead of this very file, made a moment ago under today's settings.
+        if (ahead && ahead->read.path == seen->path &&
+            ahead->skip_silence == _host.ctx.settings.get(config::setting::SkipSilentStart) &&
+            _host.ctx.mono_now() - ahead->made < AHEAD_FRESH_S)
+            early.emplace(std::move(ahead->read));
+        else
+            early.emplace(seen->path, _read_song(seen->path, std::nullopt));
+    }
     const show::NextUp next = _host.ctx.show.next_up();
     if (!next.item) {
         _status_next_has_no_song(next.singer);
         return;
     }
-    _start_item(next.item->id, std::nullopt, std::move(early));
+    _start_item(next.item->id, std::nullopt, std::move(early), next.item);
+}
+
+void TurnRunner::read_ahead() {
+    const std::optional<db::QueueRow>& seen = _host.ctx.show.next_up_seen();
+    if (_host.ctx.engine.loaded() || starting() || !seen || is_web_path(seen->path) ||
+        text::file_ext(seen->path).toLower() == QLatin1String(".zip")) {
+        _ahead.reset();
+        return;
+    }
+    const bool skip_silence = _host.ctx.settings.get(config::setting::SkipSilentStart);
+    const double now = _host.ctx.mono_now();
+    if (_ahead && _ahead->read.path == seen->path && _ahead->skip_silence == skip_silence &&
+        (!_ahead->read.read.settled() || now - _ahead->made < AHEAD_REFRESH_S))
+        return;
+    // A reading that has not answered for another file is left to end on its own.
+    _ahead.reset();
+    _ahead.emplace(ReadAhead{EarlyRead(seen->path, _read_song(seen->path, std::nullopt)), skip_silence, now});
 }
 
 void TurnRunner::_status_next_has_no_song(std::optional<qint64> sid) {
@@ -71,7 +97,8 @@ void TurnRunner::_status_next_has_no_song(std::optional<qint64> sid) {
 
 void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) { _start_item(qid, resume, std::nullopt); }
 
-void TurnRunner::_start_item(qint64 qid, const std::optional<Resume>& resume, std::optional<EarlyRead> early) {
+void TurnRunner::_start_item(qint64 qid, const std::optional<Resume>& resume, std::optional<EarlyRead> early,
+                             std::optional<db::QueueRow> known) {
     _host.ctx.guarded("start_item", [&] {
         _show_started = true;
         cancel_countdown();
@@ -89,8 +116,9 @@ void TurnRunner::_start_item(qint64 qid, const std::optional<Resume>& resume, st
             if (_interruption_fade().begin(qid, secs)) return;
             // Stopping reports the song's end, which closes the interrupted turn first.
             engine.stop();
+            known.reset();
         }
-        const std::optional<db::QueueRow> queued = _host.ctx.sdb.queue_item(qid);
+        const std::optional<db::QueueRow> queued = known ? std::move(known) : _host.ctx.sdb.queue_item(qid);
         if (!queued) return;
         if (is_web_path(queued->path)) {
             _host.ctx.status(host_logic::old_web_song_line(queued->title));

@@ -64,6 +64,17 @@ public:
     // ---- starting a turn ----------------------------------------------------------------------
     // Starts the next singer's next song, or says why there is none.
     void start_next();
+    // While nothing plays, keeps the song the NEXT UP panel shows read, and read again once the
+    // reading is AHEAD_REFRESH_S old, so that Next Singer finds its file read (a reading that has
+    // not answered, as on a share that stopped answering, is never doubled). A zip is left to
+    // the start itself: its reading unpacks it. Called on the window's tick.
+    void read_ahead();
+    // How often the reading ahead is made again, and the age past which a start reads afresh.
+    static constexpr double AHEAD_REFRESH_S = 2.0;
+    static constexpr double AHEAD_FRESH_S = 3.0;
+    // Seams for tests: the reading ahead has answered; the "SongStart" threads there are.
+    bool ahead_settled() const { return _ahead && _ahead->read.read.settled(); }
+    int song_reader_threads() const { return _song_readers.thread_count(); }
     // A start that picks a song back up: where it starts (none: from the top, as any start), and
     // the status line once it really plays.
     struct Resume {
@@ -143,8 +154,18 @@ private:
         QString path;
         SongReading read;
     };
-    // start_item, taking over `early` when it reads the row's file (else it is dropped).
-    void _start_item(qint64 qid, const std::optional<Resume>& resume, std::optional<EarlyRead> early);
+    // The reading ahead of NEXT UP's song: begun at `made` (the monotonic clock's seconds), with
+    // the silent-start setting it was begun with.
+    struct ReadAhead {
+        EarlyRead read;
+        bool skip_silence = false;
+        double made = 0.0;
+    };
+    std::optional<ReadAhead> _ahead;
+    // start_item, taking over `early` when it reads the row's file (else it is dropped); `known`:
+    // the row as the caller has just read it, taken when no song had to be stopped first.
+    void _start_item(qint64 qid, const std::optional<Resume>& resume, std::optional<EarlyRead> early,
+                     std::optional<db::QueueRow> known = std::nullopt);
     // Once `read` (of the row's file) answers, starts the row (or, when its file is missing and
     // `may_relocate`, looks for it), unless a newer start took over meanwhile: at once when the
     // read answers within SONG_READ_WAIT_MS, else when it answers. A row not yet `marked`

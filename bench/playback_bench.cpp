@@ -383,10 +383,10 @@ void next_singer_on_host(benchmark::State& state, const QString& path, const QSt
 }
 
 void BM_NextSingerCdgPair(benchmark::State& state) { next_singer_on_host(state, songs().cdg, songs().mp3); }
-BENCHMARK(BM_NextSingerCdgPair)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_NextSingerCdgPair)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void BM_NextSingerVideo(benchmark::State& state) { next_singer_on_host(state, songs().video, songs().video); }
-BENCHMARK(BM_NextSingerVideo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_NextSingerVideo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
 void bare_load(benchmark::State& state, const QString& path) {
     BareMpv mpv(engine().master()->command_line());

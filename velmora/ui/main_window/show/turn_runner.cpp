@@ -59,8 +59,7 @@ void TurnRunner::start_next() {
     if (const std::optional<db::QueueRow>& seen = _host.ctx.show.next_up_seen();
         seen && !_host.ctx.engine.loaded() && !is_web_path(seen->path)) {
         // The reading ahead of this very file, made a moment ago under today's settings.
-        if (ahead && ahead->read.path == seen->path &&
-            ahead->skip_silence == _host.ctx.settings.get(config::setting::SkipSilentStart) &&
+        if (ahead && ahead->reads(seen->path, _host.ctx.settings.get(config::setting::SkipSilentStart)) &&
             _host.ctx.mono_now() - ahead->made < AHEAD_FRESH_S)
             early.emplace(std::move(ahead->read));
         else
@@ -83,11 +82,10 @@ void TurnRunner::read_ahead() {
     }
     const bool skip_silence = _host.ctx.settings.get(config::setting::SkipSilentStart);
     const double now = _host.ctx.mono_now();
-    if (_ahead && _ahead->read.path == seen->path && _ahead->skip_silence == skip_silence &&
+    if (_ahead && _ahead->reads(seen->path, skip_silence) &&
         (!_ahead->read.read.settled() || now - _ahead->made < AHEAD_REFRESH_S))
         return;
-    // A reading that has not answered for another file is left to end on its own.
-    _ahead.reset();
+    // The older reading goes; one that has not answered (another file's) ends on its own.
     _ahead.emplace(ReadAhead{EarlyRead(seen->path, _read_song(seen->path, std::nullopt)), skip_silence, now});
 }
 

@@ -160,6 +160,8 @@ private:
         EarlyRead read;
         bool skip_silence = false;
         double made = 0.0;
+        // It reads the file at `path` as a start with this silent-start setting would.
+        bool reads(const QString& path, bool skip) const { return read.path == path && skip_silence == skip; }
     };
     std::optional<ReadAhead> _ahead;
     // start_item, taking over `early` when it reads the row's file (else it is dropped); `known`:

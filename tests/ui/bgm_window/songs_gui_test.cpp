@@ -211,11 +211,13 @@ TEST(SongsPanel, FillKindFilterCountAndRowMap) {
 TEST(SongsPanel, SearchDebounceAndKindChange) {
     Rig g;
     const int before = g.w->_browse().gen.load();
-    // Each key starts the wait again; the event loop turns between keys, as when typing.
+    // Each key starts the wait again. What the keys posted is delivered between them, but no
+    // timer runs there: a machine that stalls for the wait's length between two keys would end
+    // it, as a typist's pause does.
     for (const char* t : {"q", "qu", "que", "quee", "queen"}) {
         g.w->search->setText(u(t));
         EXPECT_TRUE(g.w->_search_t->isActive());
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
     }
     EXPECT_EQ(g.w->_search_t->interval(), 250);
     EXPECT_EQ(g.w->_browse().gen.load(), before);  // nothing yet

@@ -2,9 +2,12 @@
 // a master that already runs, each beside a bare idle mpv with the same options told
 // "loadfile" of the same file by a minimal channel client (its floor); and Ctrl+N in the host
 // window as a show runs it (players and audience screen up, the song's file read on its
-// worker), timed in turn with such a bare mpv. A song is heard when its player's time-pos first
-// turns a number, as a listener on the player's channel, on a thread of its own, hears it:
-// whatever the program's GUI thread is busy with meanwhile. Ctrl+N also counts when the
+// worker), timed in turn with such a bare mpv and with a second one that is told what the
+// engine sends its master before every load (its settings, then the load's own three) and
+// watched as the engine watches its master: that share is the player's own work, which no
+// program that speaks to mpv as the engine does can spare. A song is heard when its player's
+// time-pos first turns a number, as a listener on the player's channel, on a thread of its
+// own, hears it: whatever the program's GUI thread is busy with meanwhile. Ctrl+N also counts when the
 // program itself learns of it (its first position report, "reported_ms"). Then the mirror
 // lock's corrective seeks per minute of a video with two mirrors (counted from the recording
 // relay). mpv plays without picture or sound (--vo=null --ao=null unless VELMORA_MPV_EXTRA
@@ -234,7 +237,9 @@ BENCHMARK(BM_PlayFileVideo)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 // of a few lines, heard by the same listener.
 class BareMpv {
 public:
-    explicit BareMpv(const QStringList& player_command_line) {
+    // watched: the master's observed properties and its warnings are asked for, as the engine
+    // asks for them.
+    explicit BareMpv(const QStringList& player_command_line, bool watched = false) {
         const QString sock = temp().filePath(QStringLiteral("bare-%1.sock").arg(++_made));
         QStringList args = player_command_line;
         for (QString& a : args)
@@ -245,6 +250,12 @@ public:
             return sock_.waitForConnected(100);
         }, WAIT_MS);
         watch = std::make_unique<SoundWatch>(sock);
+        if (watched) {
+            int id = 0;
+            for (const QString& prop : playback::MASTER_OBSERVE)
+                send(Json::array({"observe_property", ++id, prop.toStdString()}));
+            send(Json::array({"request_log_messages", "warn"}));
+        }
     }
     ~BareMpv() {
         watch.reset();
@@ -262,10 +273,27 @@ public:
         return run_until([&] { return watch->silent(); });
     }
     // Loads `path` and waits until it is heard; the milliseconds from the command, or none.
-    std::optional<double> load(const QString& path) {
+    // Told: the settings and the load's own properties go first, in the same write, as the
+    // engine sends them to its master for a song at the show's defaults.
+    std::optional<double> load(const QString& path, bool told = false) {
+        std::string lines;
+        const auto add = [&](const Json& cmd) { lines += json::dumps(Json{{"command", cmd}}) + "\n"; };
+        if (told) {
+            add(Json::array({"set_property", "af", "@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=1.000000"}));
+            add(Json::array({"set_property", "speed", 1.0}));
+            add(Json::array({"set_property", "volume", 100}));
+            add(Json::array({"set_property", "mute", false}));
+            add(Json::array({"set_property", "audio-delay", 0.0}));
+            add(Json::array({"set_property", "audio-files", Json::array()}));
+            add(Json::array({"set_property", "start", "none"}));
+            add(Json::array({"set_property", "pause", false}));
+        }
+        add(Json::array({"loadfile", path.toStdString(), "replace"}));
         watch->arm();
         const Moment t = std::chrono::steady_clock::now();
-        send(Json::array({"loadfile", path.toStdString(), "replace"}));
+        sock_.readAll();
+        sock_.write(QByteArray::fromStdString(lines));
+        sock_.flush();
         if (!run_until([&] { return watch->heard().has_value(); })) return std::nullopt;
         return ms_between(t, *watch->heard());
     }
@@ -310,20 +338,25 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
 }
 
-// Ctrl+N, and the bare mpv with the master's options told to load the same file (the one the
-// master opens: the audio of a CD+G pair), timed in turn in each iteration so that the load
-// of the machine hits both alike. Each Ctrl+N starts the singer's song, which is stopped early
-// and so stays queued for the next; before each timing both players are silent, the stop's end
-// of the turn is over and so is the waveform of the start before. The counters are medians,
-// which a stall of the machine in one iteration does not move: "next_singer_ms" (heard),
-// "reported_ms" (the program's own first position report), "bare_ms", and their ratios.
+// Ctrl+N, the bare mpv with the master's options told to load the same file (the one the
+// master opens: the audio of a CD+G pair), and the told mpv, timed in turn in each iteration so
+// that the load of the machine hits them alike; which goes first turns with each iteration, so
+// that what the one before leaves behind (a warm cache, a core woken) favours none. Each Ctrl+N
+// starts the singer's song, which is stopped early and so stays queued for the next; before
+// each timing every player is silent, the stop's end of the turn is over and so is the waveform
+// of the start before. The counters are medians, which a stall of the machine in one iteration
+// does not move: "next_singer_ms" (heard), "reported_ms" (the program's own first position
+// report), "bare_ms", "told_ms", and their ratios: "told_over_bare" is the player's own share,
+// "next_singer_over_told" the program's.
 void next_singer_on_host(benchmark::State& state, const QString& path, const QString& floor_path) {
     Show& s = show();
     playback::PlaybackEngine& e = s.engine();
     waveform::WaveformLoader* waves = s.window().wave_loader();
     SoundWatch watch(channel_of(e.master()->command_line()));
     BareMpv bare(e.master()->command_line());
-    if (!watch.listening() || !bare.watch->listening()) state.SkipWithError("a player's channel could not be listened to");
+    BareMpv told(e.master()->command_line(), /*watched=*/true);
+    if (!watch.listening() || !bare.watch->listening() || !told.watch->listening())
+        state.SkipWithError("a player's channel could not be listened to");
     db::SongRecord song;
     song.path = path;
     song.artist = QStringLiteral("Band");
@@ -340,41 +373,56 @@ void next_singer_on_host(benchmark::State& state, const QString& path, const QSt
     });
     const auto quiet = [&] {
         if (e.loaded()) e.stop();
-        const bool settled = bare.stop() && run_until([&] {
+        const bool settled = bare.stop() && told.stop() && run_until([&] {
             return !s.window().turns().starting() && watch.silent() &&
                    e.master()->latest(QStringLiteral("time-pos")).is_null() && (waves->ffmpeg().isEmpty() || waves_done >= waves->token());
         });
         return settled && test::wait_for_zero_timers();
     };
-    std::vector<double> heard_ms, reported_ms, bare_ms;
+    std::vector<double> heard_ms, reported_ms, bare_ms, told_ms;
+    // Each timing ends with every player silent again; false when its song was not heard.
+    const auto time_host = [&] {
+        watch.arm();
+        reported.reset();
+        const Moment t = std::chrono::steady_clock::now();
+        s.next_singer();
+        if (!run_until([&] { return watch.heard() && reported; })) return false;
+        heard_ms.push_back(ms_between(t, *watch.heard()));
+        reported_ms.push_back(ms_between(t, *reported));
+        return quiet();
+    };
+    const auto time_floor = [&](BareMpv& mpv, bool is_told, std::vector<double>& into) {
+        const std::optional<double> ms = mpv.load(floor_path, is_told);
+        if (!ms) return false;
+        into.push_back(*ms);
+        return quiet();
+    };
+    const std::function<bool()> jobs[] = {time_host, [&] { return time_floor(bare, false, bare_ms); },
+                                           [&] { return time_floor(told, true, told_ms); }};
+    int turn = 0;
     for (auto _ : state) {
         if (!quiet()) {
             state.SkipWithError("the players did not go silent");
             break;
         }
-        const std::optional<double> floor = bare.load(floor_path);
-        if (!floor || !quiet()) {
-            state.SkipWithError("the bare mpv's song was not heard");
+        bool heard = true;
+        for (int k = 0; k < 3 && heard; ++k) heard = jobs[(turn + k) % 3]();
+        turn = (turn + 1) % 3;
+        if (!heard) {
+            state.SkipWithError("a song was not heard, or its player did not go silent");
             break;
         }
-        watch.arm();
-        reported.reset();
-        const Moment t = std::chrono::steady_clock::now();
-        s.next_singer();
-        if (!run_until([&] { return watch.heard() && reported; })) {
-            state.SkipWithError("the next singer's song was not heard");
-            break;
-        }
-        heard_ms.push_back(ms_between(t, *watch.heard()));
-        reported_ms.push_back(ms_between(t, *reported));
-        bare_ms.push_back(*floor);
         state.SetIterationTime(heard_ms.back() / 1e3);
     }
     const double floor = median(bare_ms);
     state.counters["next_singer_ms"] = median(heard_ms);
     state.counters["reported_ms"] = median(reported_ms);
     state.counters["bare_ms"] = floor;
+    const double told_floor = median(told_ms);
+    state.counters["told_ms"] = told_floor;
     state.counters["next_singer_over_bare"] = floor > 0 ? median(heard_ms) / floor : 0.0;
+    state.counters["next_singer_over_told"] = told_floor > 0 ? median(heard_ms) / told_floor : 0.0;
+    state.counters["told_over_bare"] = floor > 0 ? told_floor / floor : 0.0;
     state.counters["reported_over_bare"] = floor > 0 ? median(reported_ms) / floor : 0.0;
     quiet();
     QObject::disconnect(on_wave);
@@ -383,10 +431,10 @@ void next_singer_on_host(benchmark::State& state, const QString& path, const QSt
 }
 
 void BM_NextSingerCdgPair(benchmark::State& state) { next_singer_on_host(state, songs().cdg, songs().mp3); }
-BENCHMARK(BM_NextSingerCdgPair)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_NextSingerCdgPair)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(90);
 
 void BM_NextSingerVideo(benchmark::State& state) { next_singer_on_host(state, songs().video, songs().video); }
-BENCHMARK(BM_NextSingerVideo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_NextSingerVideo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(90);
 
 void bare_load(benchmark::State& state, const QString& path) {
     BareMpv mpv(engine().master()->command_line());

@@ -262,11 +262,18 @@ public:
         send(Json::array({"quit"}));
         proc.waitForFinished(3000);
     }
-    void send(const Json& cmd) {
+    static std::string lines_of(std::initializer_list<Json> cmds) {
+        std::string lines;
+        for (const Json& cmd : cmds) lines += json::dumps(Json{{"command", cmd}}) + "\n";
+        return lines;
+    }
+    // Lines made before, in one write.
+    void write(const std::string& lines) {
         sock_.readAll();  // the replies, which nobody reads
-        sock_.write(QByteArray::fromStdString(json::dumps(Json{{"command", cmd}}) + "\n"));
+        sock_.write(QByteArray::fromStdString(lines));
         sock_.flush();
     }
+    void send(const Json& cmd) { write(lines_of({cmd})); }
     // Stops the song and waits until the player is silent.
     bool stop() {
         send(Json::array({"stop"}));
@@ -276,24 +283,17 @@ public:
     // Told: the settings and the load's own properties go first, in the same write, as the
     // engine sends them to its master for a song at the show's defaults.
     std::optional<double> load(const QString& path, bool told = false) {
-        std::string lines;
-        const auto add = [&](const Json& cmd) { lines += json::dumps(Json{{"command", cmd}}) + "\n"; };
-        if (told) {
-            add(Json::array({"set_property", "af", "@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=1.000000"}));
-            add(Json::array({"set_property", "speed", 1.0}));
-            add(Json::array({"set_property", "volume", 100}));
-            add(Json::array({"set_property", "mute", false}));
-            add(Json::array({"set_property", "audio-delay", 0.0}));
-            add(Json::array({"set_property", "audio-files", Json::array()}));
-            add(Json::array({"set_property", "start", "none"}));
-            add(Json::array({"set_property", "pause", false}));
-        }
-        add(Json::array({"loadfile", path.toStdString(), "replace"}));
+        const Json load = Json::array({"loadfile", path.toStdString(), "replace"});
+        const std::string lines =
+            told ? lines_of({Json::array({"set_property", "af", "@rb:rubberband=pitch=quality:formant=preserved:pitch-scale=1.000000"}),
+                             Json::array({"set_property", "speed", 1.0}), Json::array({"set_property", "volume", 100}),
+                             Json::array({"set_property", "mute", false}), Json::array({"set_property", "audio-delay", 0.0}),
+                             Json::array({"set_property", "audio-files", Json::array()}),
+                             Json::array({"set_property", "start", "none"}), Json::array({"set_property", "pause", false}), load})
+                 : lines_of({load});
         watch->arm();
         const Moment t = std::chrono::steady_clock::now();
-        sock_.readAll();
-        sock_.write(QByteArray::fromStdString(lines));
-        sock_.flush();
+        write(lines);
         if (!run_until([&] { return watch->heard().has_value(); })) return std::nullopt;
         return ms_between(t, *watch->heard());
     }

@@ -97,7 +97,18 @@ struct Alone {
     bool said_at_least(int n) {
         return wait_for([&] { return said.size() >= n; });
     }
+    // "Band - Long" in the library at its new home, where a search for the moved song finds it.
+    QString library_copy() {
+        const QString copy = test::write_file(dir + QStringLiteral("/new home/Band - Long.mp3"), QByteArray(4096, 'x'));
+        db::exec(sdb->con(), "INSERT INTO songs (path, root, artist, title) VALUES (?, ?, 'Band', 'Long')", copy, dir);
+        return copy;
+    }
 };
+
+// What a start of "Long" says once its moved file is found (it is no song, so it cannot play).
+const QStringList FOUND_MOVED_LONG{
+    QStringLiteral("Starting Bo's song\u2026"), QStringLiteral("Found 'Long' in a different folder - playing it from there"),
+    QStringLiteral("Couldn't play 'Long' - it was left in the queue. Pick another song.")};
 
 TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
     Alone a;
@@ -127,8 +138,7 @@ TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
 
 TEST(TurnRunnerAlone, AMovedFileIsFoundOnTheRelocateWorker) {
     Alone a;
-    const QString copy = test::write_file(a.dir + QStringLiteral("/new home/Band - Long.mp3"), QByteArray(4096, 'x'));
-    db::exec(a.sdb->con(), "INSERT INTO songs (path, root, artist, title) VALUES (?, ?, 'Band', 'Long')", copy, a.dir);
+    const QString copy = a.library_copy();
     const qint64 qid = a.queue(QStringLiteral("Bo"), a.dir + QStringLiteral("/old home/Band - Long.mp3"),
                                QStringLiteral("Long"));
 
@@ -137,10 +147,7 @@ TEST(TurnRunnerAlone, AMovedFileIsFoundOnTheRelocateWorker) {
     EXPECT_EQ(a.show.playing_item(), qid);
     EXPECT_EQ(a.said, QStringList{QStringLiteral("Starting Bo's song\u2026")});
     ASSERT_TRUE(a.said_at_least(3)) << a.said.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(a.said,
-              (QStringList{QStringLiteral("Starting Bo's song\u2026"),
-                           QStringLiteral("Found 'Long' in a different folder - playing it from there"),
-                           QStringLiteral("Couldn't play 'Long' - it was left in the queue. Pick another song.")}));
+    EXPECT_EQ(a.said, FOUND_MOVED_LONG);
     EXPECT_EQ(a.sdb->queue_item(qid)->path, copy);
     EXPECT_EQ(a.show.playing_item(), std::nullopt);
     EXPECT_TRUE(a.failures.isEmpty());
@@ -272,8 +279,7 @@ TEST(TurnRunnerAlone, AReadingAheadThatIsOldOrMadeAgainSeesAFileThatWent) {
         Alone a;
         double now = 100.0;
         a.parts.ctx().set_mono_clock([&] { return now; });
-        const QString copy = test::write_file(a.dir + QStringLiteral("/new home/Band - Long.mp3"), QByteArray(4096, 'x'));
-        db::exec(a.sdb->con(), "INSERT INTO songs (path, root, artist, title) VALUES (?, ?, 'Band', 'Long')", copy, a.dir);
+        const QString copy = a.library_copy();
         const QString old = test::write_file(a.dir + QStringLiteral("/old home/Band - Long.mp3"), QByteArray(4096, 'x'));
         const qint64 qid = a.queue(QStringLiteral("Bo"), old, QStringLiteral("Long"));
         a.show.next_up();
@@ -290,10 +296,7 @@ TEST(TurnRunnerAlone, AReadingAheadThatIsOldOrMadeAgainSeesAFileThatWent) {
 
         a.turns.start_next();
         ASSERT_TRUE(a.said_at_least(3)) << a.said.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(a.said,
-                  (QStringList{QStringLiteral("Starting Bo's song\u2026"),
-                               QStringLiteral("Found 'Long' in a different folder - playing it from there"),
-                               QStringLiteral("Couldn't play 'Long' - it was left in the queue. Pick another song.")}));
+        EXPECT_EQ(a.said, FOUND_MOVED_LONG);
         EXPECT_EQ(a.sdb->queue_item(qid)->path, copy);
         EXPECT_TRUE(a.failures.isEmpty());
     }

@@ -70,6 +70,48 @@ TEST(DeviceListing, ParsesMpvLines) {
     for (const auto& [listing, want] : cases) EXPECT_EQ(parse_audio_devices(listing), want) << listing.toStdString();
 }
 
+TEST(DeviceListing, KeepsWhatAHostCanPickEachOnce) {
+    // mpv's listing on PipeWire with two cards (two of them USB interfaces of one model), ALSA's
+    // plugins and every output's own default.
+    const QString listing = QStringLiteral(
+        "  'auto' (Autoselect device)\n"
+        "  'pipewire' (Default (pipewire))\n"
+        "  'pipewire/tv' (TV)\n"
+        "  'pipewire/usb1' (USB Audio CODEC)\n"
+        "  'pipewire/usb2' (USB Audio CODEC)\n"
+        "  'pipewire/only_here' (Only PipeWire)\n"
+        "  'pulse/tv' (TV)\n"
+        "  'pulse/usb1' (USB Audio CODEC)\n"
+        "  'pulse/usb2' (USB Audio CODEC)\n"
+        "  'alsa' (Default (alsa))\n"
+        "  'alsa/lavrate' (Rate Converter Plugin Using Libav/FFmpeg Library)\n"
+        "  'alsa/speexrate' (Rate Converter Plugin Using Speex Resampler)\n"
+        "  'alsa/upmix' (Plugin for channel upmix (4,6,8))\n"
+        "  'alsa/pulse' (PulseAudio Sound Server)\n"
+        "  'alsa/default' (Default ALSA Output (currently PipeWire Media Server))\n"
+        "  'alsa/sysdefault:CARD=PCH' (HDA Intel PCH, ALC892 Analog/Default Audio Device)\n"
+        "  'alsa/front:CARD=PCH,DEV=0' (HDA Intel PCH, ALC892 Analog/Front output / input)\n"
+        "  'alsa/plughw:CARD=PCH,DEV=0' (HDA Intel PCH, ALC892 Analog/Hardware device with all software conversions)\n"
+        "  'alsa/hdmi:CARD=PCH,DEV=0' (HDA Intel PCH, HDMI 0/HDMI Audio Output)\n"
+        "  'alsa/dmix:CARD=PCH,DEV=0' (HDA Intel PCH, ALC892 Analog/Direct sample mixing device)\n"
+        "  'jack' (Default (jack))\n"
+        "  'sdl' (Default (sdl))\n");
+    const AudioDevices want = {
+        {QStringLiteral("pipewire/only_here"), QStringLiteral("Only PipeWire")},
+        {QStringLiteral("pulse/tv"), QStringLiteral("TV")},
+        {QStringLiteral("pulse/usb1"), QStringLiteral("USB Audio CODEC (usb1)")},
+        {QStringLiteral("pulse/usb2"), QStringLiteral("USB Audio CODEC (usb2)")},
+        {QStringLiteral("alsa/sysdefault:CARD=PCH"), QStringLiteral("HDA Intel PCH, ALC892 Analog")},
+        {QStringLiteral("alsa/hdmi:CARD=PCH,DEV=0"), QStringLiteral("HDA Intel PCH, HDMI 0")},
+    };
+    EXPECT_EQ(pickable_audio_devices(parse_audio_devices(listing)), want);
+    // Other systems' devices pass as listed.
+    EXPECT_EQ(pickable_audio_devices({USB}), AudioDevices{USB});
+    EXPECT_EQ(twin_device(QStringLiteral("pipewire/usb1")), QStringLiteral("pulse/usb1"));
+    EXPECT_EQ(twin_device(QStringLiteral("pulse/usb1")), QStringLiteral("pipewire/usb1"));
+    EXPECT_EQ(twin_device(QStringLiteral("alsa/hdmi:CARD=PCH,DEV=0")), QString());
+}
+
 TEST_F(DevicesTest, RealMpvListsItsDevicesAfterTheDefaultEntry) {
     const AudioDevices devices = _list_audio_devices(QStringLiteral("mpv"));
     ASSERT_FALSE(devices.empty());
@@ -100,7 +142,7 @@ TEST_F(DevicesTest, FailuresLeaveTheDefaultEntryAndAreNotCached) {
 
 TEST_F(DevicesTest, CacheAgesCopiesAndPaths) {
     const QString a = listing_script(QStringLiteral("a"), USB_LISTING);
-    const QString b = listing_script(QStringLiteral("b"), QStringLiteral("echo \"  'only' (Only one)\""));
+    const QString b = listing_script(QStringLiteral("b"), QStringLiteral("echo \"  'pulse/only' (Only one)\""));
     const AudioDevices want{DEFAULT_AUDIO_DEVICE, USB, {QStringLiteral("err/{b2}"), QStringLiteral("On stderr")}};
 
     AudioDevices first = list_audio_devices(a);
@@ -127,7 +169,7 @@ TEST_F(DevicesTest, CacheAgesCopiesAndPaths) {
     }
     // Two paths, two entries.
     now = made;
-    EXPECT_EQ(list_audio_devices(b), (AudioDevices{DEFAULT_AUDIO_DEVICE, {QStringLiteral("only"), QStringLiteral("Only one")}}));
+    EXPECT_EQ(list_audio_devices(b), (AudioDevices{DEFAULT_AUDIO_DEVICE, {QStringLiteral("pulse/only"), QStringLiteral("Only one")}}));
     EXPECT_EQ(list_audio_devices(a), want);
     EXPECT_EQ(runs(a), 3);
     EXPECT_EQ(runs(b), 1);

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <mutex>
@@ -59,6 +60,53 @@ AudioDevices parse_audio_devices(const QString& listing) {
     return devices;
 }
 
+namespace {
+
+const QString PULSE = QStringLiteral("pulse/");
+const QString PIPEWIRE = QStringLiteral("pipewire/");
+const QString ALSA = QStringLiteral("alsa/");
+
+// A sound card's own outputs among ALSA's rows, and the card's part of their description
+// ("HDA Intel PCH, ALC892 Analog/Default Audio Device" names the card before its last slash).
+bool is_card_output(const QString& name) {
+    return name.startsWith(ALSA + QStringLiteral("sysdefault:CARD=")) || name.startsWith(ALSA + QStringLiteral("hdmi:CARD="));
+}
+
+QString card_description(const QString& description) {
+    const qsizetype slash = description.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? description.left(slash) : description;
+}
+
+}  // namespace
+
+QString twin_device(const QString& name) {
+    if (name.startsWith(PULSE)) return PIPEWIRE + name.mid(PULSE.size());
+    if (name.startsWith(PIPEWIRE)) return PULSE + name.mid(PIPEWIRE.size());
+    return QString();
+}
+
+AudioDevices pickable_audio_devices(const AudioDevices& devices) {
+    QSet<QString> names;
+    for (const AudioDevice& d : devices) names.insert(d.first);
+    AudioDevices kept;
+    for (const auto& [name, description] : devices) {
+        if (name == QLatin1String("auto") || !name.contains(QLatin1Char('/'))) continue;
+        if (name.startsWith(PIPEWIRE) && names.contains(twin_device(name))) continue;
+        if (name.startsWith(ALSA)) {
+            if (!is_card_output(name)) continue;
+            kept.emplace_back(name, card_description(description));
+        } else {
+            kept.emplace_back(name, description);
+        }
+    }
+    QHash<QString, int> uses;
+    for (const AudioDevice& d : kept) ++uses[d.second];
+    for (AudioDevice& d : kept)
+        if (uses.value(d.second) > 1)
+            d.second += QStringLiteral(" (%1)").arg(d.first.mid(d.first.indexOf(QLatin1Char('/')) + 1));
+    return kept;
+}
+
 AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms) {
     AudioDevices result{DEFAULT_AUDIO_DEVICE};
     if (mpv_path.isEmpty()) return result;
@@ -67,7 +115,7 @@ AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms) {
             mpv_path, {QStringLiteral("--config=no"), QStringLiteral("--audio-device=help")}, timeout_ms);
         if (!run.started || run.timed_out) throw OSError(run.error);
         const QString text = decode(run.out) + QLatin1Char('\n') + decode(run.err);
-        for (AudioDevice& d : parse_audio_devices(text)) result.push_back(std::move(d));
+        for (AudioDevice& d : pickable_audio_devices(parse_audio_devices(text))) result.push_back(std::move(d));
     } catch (const std::exception& e) {
         log::warning(lcPlayback(), QStringLiteral("Couldn't list audio devices: %1").arg(QString::fromUtf8(e.what())));
     }

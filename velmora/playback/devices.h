@@ -33,7 +33,20 @@ inline constexpr double DEVICE_CACHE_AGE_S = 600.0;
 // does not hold the default entry.
 AudioDevices parse_audio_devices(const QString& listing);
 
-// The default entry, then the devices mpv lists now (no cache). Every failure (no mpv path,
+// The devices of mpv's listing a host can pick, each once, in mpv's order: the sound server's
+// sinks ("pulse/..."; a "pipewire/..." row only when no "pulse/..." row names the same sink),
+// each sound card's own output ("alsa/sysdefault:CARD=..." and its HDMI outputs, described by
+// the card's name), and every other system's devices ("wasapi/...") as listed. Left out are the
+// outputs' bare defaults ("alsa", "pipewire", "jack": "auto" stands for them) and ALSA's
+// plugins and conversions. Two rows of one description get their device's own name in
+// parentheses, so a host can tell them apart.
+AudioDevices pickable_audio_devices(const AudioDevices& devices);
+
+// The name mpv's other output gives the same device of the sound server ("pipewire/x" for
+// "pulse/x" and the other way round); empty for any other name.
+QString twin_device(const QString& name);
+
+// The default entry, then the devices mpv lists now (no cache), as pickable_audio_devices keeps them. Every failure (no mpv path,
 // mpv missing, past the time limit, output that is no text) leaves the default entry alone;
 // failures of a run are logged as "Couldn't list audio devices: <why>".
 AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms = LIST_DEVICES_TIMEOUT_MS);

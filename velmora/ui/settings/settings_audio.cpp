@@ -30,6 +30,8 @@ constexpr double PLAYING_LISTING_AGE_S = 43200.0;
 // listing is still running.
 void select_device(QComboBox* combo, const QString& value, bool listed) {
     int i = combo->findData(value);
+    // One sink of the sound server, saved under the name of mpv's other output for it.
+    if (i < 0 && !playback::twin_device(value).isEmpty()) i = combo->findData(playback::twin_device(value));
     if (i < 0 && value != QLatin1String("auto") && value != QLatin1String("same")) {
         combo->addItem(listed ? QStringLiteral("(not connected) ") + value : value, value);
         i = combo->count() - 1;

@@ -98,7 +98,9 @@ protected:
     qint64 replug(const QString& sink, const QString& description) {
         const auto at = std::chrono::steady_clock::now();
         if (!server->plug(sink, description)) return -1;
-        return sound_on(sink, at);
+        const qint64 ms = sound_on(sink, at);
+        RecordProperty(("back_ms_" + sink.toStdString() + "_" + std::to_string(++_replugs)).c_str(), int(ms));
+        return ms;
     }
 
     std::unique_ptr<test::SoundServer> server;
@@ -108,6 +110,7 @@ protected:
 
 private:
     QByteArray _extra;
+    int _replugs = 0;
 };
 
 }  // namespace

@@ -6,8 +6,8 @@
 // listed again it has mpv reopen its output ("ao-reload") and says that too, mid-song, without
 // a new file. A player whose command line sends it to the null output has no device to lose.
 //
-// The player observes DEVICE_OBSERVE; the watch reads those reports, the device the player was
-// last told ("audio-device", set or on its command line) and nothing else.
+// The player observes DEVICE_OBSERVE; the watch reads those reports (the device chosen comes as
+// "audio-device", from the command line or the last setting) and nothing else.
 //
 // Lives on the GUI thread, a child of its player.
 
@@ -33,7 +33,7 @@ inline const QStringList DEVICE_OBSERVE = {QStringLiteral("current-ao"), QString
 QString device_lost_text(const QString& use, const QString& device);
 QString device_back_text(const QString& use, const QString& device);
 
-// What the watch makes of one player's reports (a pure step, tested without a player).
+// What the watch knows of one player from its reports, and the two questions it asks of it.
 struct OutputReport {
     QString device;                         // the device the player was told: "auto" for the default
     std::optional<QStringList> listed;      // the devices mpv sees; none before the first report
@@ -64,7 +64,6 @@ private:
     DeviceWatch(MpvProcess& player, const QString& use);
     void _on_prop(const QString& name, const json::Json& value);
     void _check();
-    QString _device() const;
     bool _null_chosen() const;
 
     MpvProcess& _player;

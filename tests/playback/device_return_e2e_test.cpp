@@ -136,7 +136,9 @@ TEST_P(DeviceReturnE2E, EachPlayerTellsTheHostAndGoesBackToItsDeviceAsSoonAsItRe
     ASSERT_GE(sound_on(QStringLiteral("usb")), 0);
     ASSERT_TRUE(server->pull(QStringLiteral("usb")));
     ASSERT_TRUE(test::wait_until([&] { return said(errors, karaoke_lost); }, LONG_WAIT_MS)) << heard(errors);
+    // The song plays on meanwhile (the lyrics with it).
     const double pulled_at = engine->time_pos();
+    ASSERT_TRUE(test::wait_until([&] { return engine->time_pos() > pulled_at + 0.5; }, LONG_WAIT_MS));
     const qint64 karaoke_ms = replug(QStringLiteral("usb"), USB);
     EXPECT_GE(karaoke_ms, 0);
     EXPECT_LT(karaoke_ms, BACK_WITHIN_MS);
@@ -189,6 +191,8 @@ TEST_P(DeviceReturnE2E, EachPlayerTellsTheHostAndGoesBackToItsDeviceAsSoonAsItRe
     ASSERT_TRUE(test::wait_until(
         [&] { return said(messages, mpvplayer::device_lost_text(QStringLiteral("background music"), USB)); }, LONG_WAIT_MS));
     EXPECT_EQ(messages.count(), 1);  // once, for both decks
+    const double silent_from = music->pos();
+    ASSERT_TRUE(test::wait_until([&] { return music->pos() > silent_from + 0.5; }, LONG_WAIT_MS));
     const qint64 music_ms = replug(QStringLiteral("usb"), USB);
     EXPECT_GE(music_ms, 0);
     EXPECT_LT(music_ms, BACK_WITHIN_MS);

@@ -105,6 +105,14 @@ TEST(DeviceListing, KeepsWhatAHostCanPickEachOnce) {
         {QStringLiteral("alsa/hdmi:CARD=PCH,DEV=0"), QStringLiteral("HDA Intel PCH, HDMI 0")},
     };
     EXPECT_EQ(pickable_audio_devices(parse_audio_devices(listing)), want);
+    // A device chosen before stays, as mpv describes it; the default entry stays first.
+    AudioDevices with_front = want;
+    with_front.insert(with_front.begin() + 5, {QStringLiteral("alsa/front:CARD=PCH,DEV=0"),
+                                               QStringLiteral("HDA Intel PCH, ALC892 Analog/Front output / input")});
+    with_front.insert(with_front.begin(), DEFAULT_AUDIO_DEVICE);
+    AudioDevices listed{DEFAULT_AUDIO_DEVICE};
+    for (AudioDevice& d : parse_audio_devices(listing)) listed.push_back(d);
+    EXPECT_EQ(pickable_audio_devices(listed, {QStringLiteral("alsa/front:CARD=PCH,DEV=0")}), with_front);
     // Other systems' devices pass as listed.
     EXPECT_EQ(pickable_audio_devices({USB}), AudioDevices{USB});
     EXPECT_EQ(twin_device(QStringLiteral("pipewire/usb1")), QStringLiteral("pulse/usb1"));
@@ -142,7 +150,7 @@ TEST_F(DevicesTest, FailuresLeaveTheDefaultEntryAndAreNotCached) {
 
 TEST_F(DevicesTest, CacheAgesCopiesAndPaths) {
     const QString a = listing_script(QStringLiteral("a"), USB_LISTING);
-    const QString b = listing_script(QStringLiteral("b"), QStringLiteral("echo \"  'pulse/only' (Only one)\""));
+    const QString b = listing_script(QStringLiteral("b"), QStringLiteral("echo \"  'only' (Only one)\""));
     const AudioDevices want{DEFAULT_AUDIO_DEVICE, USB, {QStringLiteral("err/{b2}"), QStringLiteral("On stderr")}};
 
     AudioDevices first = list_audio_devices(a);
@@ -169,7 +177,7 @@ TEST_F(DevicesTest, CacheAgesCopiesAndPaths) {
     }
     // Two paths, two entries.
     now = made;
-    EXPECT_EQ(list_audio_devices(b), (AudioDevices{DEFAULT_AUDIO_DEVICE, {QStringLiteral("pulse/only"), QStringLiteral("Only one")}}));
+    EXPECT_EQ(list_audio_devices(b), (AudioDevices{DEFAULT_AUDIO_DEVICE, {QStringLiteral("only"), QStringLiteral("Only one")}}));
     EXPECT_EQ(list_audio_devices(a), want);
     EXPECT_EQ(runs(a), 3);
     EXPECT_EQ(runs(b), 1);

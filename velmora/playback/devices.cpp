@@ -85,14 +85,17 @@ QString twin_device(const QString& name) {
     return QString();
 }
 
-AudioDevices pickable_audio_devices(const AudioDevices& devices) {
+AudioDevices pickable_audio_devices(const AudioDevices& devices, const QStringList& keep) {
     QSet<QString> names;
     for (const AudioDevice& d : devices) names.insert(d.first);
     AudioDevices kept;
     for (const auto& [name, description] : devices) {
-        if (name == QLatin1String("auto") || !name.contains(QLatin1Char('/'))) continue;
         if (name.startsWith(PIPEWIRE) && names.contains(twin_device(name))) continue;
-        if (name.startsWith(ALSA)) {
+        if (name == DEFAULT_AUDIO_DEVICE.first || keep.contains(name)) {
+            kept.emplace_back(name, description);
+        } else if (!name.contains(QLatin1Char('/'))) {
+            continue;
+        } else if (name.startsWith(ALSA)) {
             if (!is_card_output(name)) continue;
             kept.emplace_back(name, card_description(description));
         } else {
@@ -115,7 +118,7 @@ AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms) {
             mpv_path, {QStringLiteral("--config=no"), QStringLiteral("--audio-device=help")}, timeout_ms);
         if (!run.started || run.timed_out) throw OSError(run.error);
         const QString text = decode(run.out) + QLatin1Char('\n') + decode(run.err);
-        for (AudioDevice& d : pickable_audio_devices(parse_audio_devices(text))) result.push_back(std::move(d));
+        for (AudioDevice& d : parse_audio_devices(text)) result.push_back(std::move(d));
     } catch (const std::exception& e) {
         log::warning(lcPlayback(), QStringLiteral("Couldn't list audio devices: %1").arg(QString::fromUtf8(e.what())));
     }

@@ -39,11 +39,13 @@ void select_device(QComboBox* combo, const QString& value, bool listed) {
     combo->setCurrentIndex(i < 0 ? 0 : i);
 }
 
-// Refills `combo` with `devices` after its fixed first items, keeping the device chosen in it.
+// Refills `combo` with the devices of `devices` a host can pick after its fixed first items,
+// keeping the device chosen in it.
 void fill_devices(QComboBox* combo, int fixed, const playback::AudioDevices& devices, const QString& chosen,
                   bool listed) {
     while (combo->count() > fixed) combo->removeItem(combo->count() - 1);
-    for (const auto& [name, description] : devices) combo->addItem(description, name);
+    for (const auto& [name, description] : playback::pickable_audio_devices(devices, {chosen}))
+        combo->addItem(description, name);
     select_device(combo, chosen, listed);
 }
 

@@ -1,7 +1,7 @@
 // Sound devices pulled out and plugged back in while the players use them, on a sound server the
-// test starts (PulseAudio, which drops a stream to mpv's null output, and PipeWire, which moves
-// it to another device): null sinks for the TV, the karaoke's USB interface and the effects'
-// interface, each recorded from its monitor. The karaoke song, the effect and the music track
+// test starts (PulseAudio, which ends the stream, leaving mpv playing into nothing or its null
+// output, and PipeWire, which moves it to another device): sinks for the TV, the karaoke's USB
+// interface and the effects' interface, each recorded from its monitor. The karaoke song, the effect and the music track
 // each lose their device mid-play: the host is told, and the sound is back on the device within
 // 2 s of its return with nothing loaded anew; a song started while its device is away gets the
 // warning, then sound when the device comes.

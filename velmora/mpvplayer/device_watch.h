@@ -1,8 +1,8 @@
 #pragma once
 // The sound output of one player, watched: whether the device it was told to use is there and
-// whether mpv plays into it. A device pulled out while the player uses it either drops the
-// player to mpv's null output (PulseAudio) or has the sound server move the stream to another
-// device (PipeWire); either way the watch says so in one sentence, and as soon as the device is
+// whether mpv plays into it. A device pulled out while the player uses it either ends the
+// stream, leaving mpv playing into nothing or its null output (PulseAudio), or has the sound
+// server move the stream to another device (PipeWire); either way the watch says so in one sentence, and as soon as the device is
 // listed again it has mpv reopen its output ("ao-reload") and says that too, mid-song, without
 // a new file. A player whose command line sends it to the null output has no device to lose.
 //

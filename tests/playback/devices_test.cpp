@@ -70,6 +70,56 @@ TEST(DeviceListing, ParsesMpvLines) {
     for (const auto& [listing, want] : cases) EXPECT_EQ(parse_audio_devices(listing), want) << listing.toStdString();
 }
 
+TEST(DeviceListing, KeepsWhatAHostCanPickEachOnce) {
+    // mpv's listing on PipeWire with two cards (two of them USB interfaces of one model), ALSA's
+    // plugins and every output's own default.
+    const QString listing = QStringLiteral(
+        "  'auto' (Autoselect device)\n"
+        "  'pipewire' (Default (pipewire))\n"
+        "  'pipewire/tv' (TV)\n"
+        "  'pipewire/usb1' (USB Audio CODEC)\n"
+        "  'pipewire/usb2' (USB Audio CODEC)\n"
+        "  'pipewire/only_here' (Only PipeWire)\n"
+        "  'pulse/tv' (TV)\n"
+        "  'pulse/usb1' (USB Audio CODEC)\n"
+        "  'pulse/usb2' (USB Audio CODEC)\n"
+        "  'alsa' (Default (alsa))\n"
+        "  'alsa/lavrate' (Rate Converter Plugin Using Libav/FFmpeg Library)\n"
+        "  'alsa/speexrate' (Rate Converter Plugin Using Speex Resampler)\n"
+        "  'alsa/upmix' (Plugin for channel upmix (4,6,8))\n"
+        "  'alsa/pulse' (PulseAudio Sound Server)\n"
+        "  'alsa/default' (Default ALSA Output (currently PipeWire Media Server))\n"
+        "  'alsa/sysdefault:CARD=PCH' (HDA Intel PCH, ALC892 Analog/Default Audio Device)\n"
+        "  'alsa/front:CARD=PCH,DEV=0' (HDA Intel PCH, ALC892 Analog/Front output / input)\n"
+        "  'alsa/plughw:CARD=PCH,DEV=0' (HDA Intel PCH, ALC892 Analog/Hardware device with all software conversions)\n"
+        "  'alsa/hdmi:CARD=PCH,DEV=0' (HDA Intel PCH, HDMI 0/HDMI Audio Output)\n"
+        "  'alsa/dmix:CARD=PCH,DEV=0' (HDA Intel PCH, ALC892 Analog/Direct sample mixing device)\n"
+        "  'jack' (Default (jack))\n"
+        "  'sdl' (Default (sdl))\n");
+    const AudioDevices want = {
+        {QStringLiteral("pipewire/only_here"), QStringLiteral("Only PipeWire")},
+        {QStringLiteral("pulse/tv"), QStringLiteral("TV")},
+        {QStringLiteral("pulse/usb1"), QStringLiteral("USB Audio CODEC (usb1)")},
+        {QStringLiteral("pulse/usb2"), QStringLiteral("USB Audio CODEC (usb2)")},
+        {QStringLiteral("alsa/sysdefault:CARD=PCH"), QStringLiteral("HDA Intel PCH, ALC892 Analog")},
+        {QStringLiteral("alsa/hdmi:CARD=PCH,DEV=0"), QStringLiteral("HDA Intel PCH, HDMI 0")},
+    };
+    EXPECT_EQ(pickable_audio_devices(parse_audio_devices(listing)), want);
+    // A device chosen before stays, as mpv describes it; the default entry stays first.
+    AudioDevices with_front = want;
+    with_front.insert(with_front.begin() + 5, {QStringLiteral("alsa/front:CARD=PCH,DEV=0"),
+                                               QStringLiteral("HDA Intel PCH, ALC892 Analog/Front output / input")});
+    with_front.insert(with_front.begin(), DEFAULT_AUDIO_DEVICE);
+    AudioDevices listed{DEFAULT_AUDIO_DEVICE};
+    for (AudioDevice& d : parse_audio_devices(listing)) listed.push_back(d);
+    EXPECT_EQ(pickable_audio_devices(listed, {QStringLiteral("alsa/front:CARD=PCH,DEV=0")}), with_front);
+    // Other systems' devices pass as listed.
+    EXPECT_EQ(pickable_audio_devices({USB}), AudioDevices{USB});
+    EXPECT_EQ(twin_device(QStringLiteral("pipewire/usb1")), QStringLiteral("pulse/usb1"));
+    EXPECT_EQ(twin_device(QStringLiteral("pulse/usb1")), QStringLiteral("pipewire/usb1"));
+    EXPECT_EQ(twin_device(QStringLiteral("alsa/hdmi:CARD=PCH,DEV=0")), QString());
+}
+
 TEST_F(DevicesTest, RealMpvListsItsDevicesAfterTheDefaultEntry) {
     const AudioDevices devices = _list_audio_devices(QStringLiteral("mpv"));
     ASSERT_FALSE(devices.empty());

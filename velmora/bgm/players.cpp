@@ -4,8 +4,10 @@
 #include "velmora/bgm/log.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/config/setting_rows.h"
+#include "velmora/mpvplayer/device_watch.h"
 
 #include <cmath>
+#include <memory>
 
 namespace velmora::bgm {
 
@@ -52,9 +54,22 @@ QStringList BackgroundMusic::_args() const {
 void BackgroundMusic::start() {
     if (!_started) {
         _started = true;
+        // Both decks play to one device and lose it together: the host hears of it once.
+        auto said = std::make_shared<QString>();
+        auto tell = [this, said](const QString& text) {
+            if (text == *said) return;
+            *said = text;
+            Q_EMIT message(text);
+        };
         for (Deck& d : _decks) {
             auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgm%1").arg(d.n + 1), _mpv_path, _args(),
-                                                {QStringLiteral("time-pos"), QStringLiteral("duration")}, this);
+                                                QStringList{QStringLiteral("time-pos"), QStringLiteral("duration")} +
+                                                    mpvplayer::DEVICE_OBSERVE,
+                                                this);
+            // Silent on the null output while its device is away, back on it when it returns.
+            auto* watch = mpvplayer::DeviceWatch::attach(*p, QStringLiteral("background music"));
+            connect(watch, &mpvplayer::DeviceWatch::lost, this, tell);
+            connect(watch, &mpvplayer::DeviceWatch::back, this, tell);
             Deck* dp = &d;
             connect(p, &mpvplayer::MpvProcess::property_changed, this,
                     [this, dp](const QString& name, const json::Json& value) { _on_prop(*dp, name, value); });

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <mutex>
@@ -57,6 +58,56 @@ AudioDevices parse_audio_devices(const QString& listing) {
         devices.emplace_back(name, m.captured(2));
     }
     return devices;
+}
+
+namespace {
+
+const QString PULSE = QStringLiteral("pulse/");
+const QString PIPEWIRE = QStringLiteral("pipewire/");
+const QString ALSA = QStringLiteral("alsa/");
+
+// A sound card's own outputs among ALSA's rows, and the card's part of their description
+// ("HDA Intel PCH, ALC892 Analog/Default Audio Device" names the card before its last slash).
+bool is_card_output(const QString& name) {
+    return name.startsWith(ALSA + QStringLiteral("sysdefault:CARD=")) || name.startsWith(ALSA + QStringLiteral("hdmi:CARD="));
+}
+
+QString card_description(const QString& description) {
+    const qsizetype slash = description.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? description.left(slash) : description;
+}
+
+}  // namespace
+
+QString twin_device(const QString& name) {
+    if (name.startsWith(PULSE)) return PIPEWIRE + name.mid(PULSE.size());
+    if (name.startsWith(PIPEWIRE)) return PULSE + name.mid(PIPEWIRE.size());
+    return QString();
+}
+
+AudioDevices pickable_audio_devices(const AudioDevices& devices, const QStringList& keep) {
+    QSet<QString> names;
+    for (const AudioDevice& d : devices) names.insert(d.first);
+    AudioDevices kept;
+    for (const auto& [name, description] : devices) {
+        if (name.startsWith(PIPEWIRE) && names.contains(twin_device(name))) continue;
+        if (name == DEFAULT_AUDIO_DEVICE.first || keep.contains(name)) {
+            kept.emplace_back(name, description);
+        } else if (!name.contains(QLatin1Char('/'))) {
+            continue;
+        } else if (name.startsWith(ALSA)) {
+            if (!is_card_output(name)) continue;
+            kept.emplace_back(name, card_description(description));
+        } else {
+            kept.emplace_back(name, description);
+        }
+    }
+    QHash<QString, int> uses;
+    for (const AudioDevice& d : kept) ++uses[d.second];
+    for (AudioDevice& d : kept)
+        if (uses.value(d.second) > 1)
+            d.second += QStringLiteral(" (%1)").arg(d.first.mid(d.first.indexOf(QLatin1Char('/')) + 1));
+    return kept;
 }
 
 AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms) {

@@ -8,6 +8,7 @@
 // mpv: it reads the cache and asks for a listing through list_audio_devices_async.
 
 #include <QString>
+#include <QStringList>
 
 class QObject;
 
@@ -32,6 +33,20 @@ inline constexpr double DEVICE_CACHE_AGE_S = 600.0;
 // running to the last closing parenthesis of the line; mpv's own 'auto' is skipped. The result
 // does not hold the default entry.
 AudioDevices parse_audio_devices(const QString& listing);
+
+// The devices of mpv's listing a host can pick, each once, in mpv's order: the sound server's
+// sinks ("pulse/..."; a "pipewire/..." row only when no "pulse/..." row names the same sink),
+// each sound card's own output ("alsa/sysdefault:CARD=..." and its HDMI outputs, described by
+// the card's name), and every other system's devices ("wasapi/...") as listed. Left out are the
+// outputs' bare defaults ("alsa", "pipewire", "jack": "auto" stands for them) and ALSA's
+// plugins and conversions, unless named in `keep` (a device chosen before, shown as mpv
+// describes it). The default entry stays where it is. Two rows of one description get their
+// device's own name in parentheses, so a host can tell them apart.
+AudioDevices pickable_audio_devices(const AudioDevices& devices, const QStringList& keep = {});
+
+// The name mpv's other output gives the same device of the sound server ("pipewire/x" for
+// "pulse/x" and the other way round); empty for any other name.
+QString twin_device(const QString& name);
 
 // The default entry, then the devices mpv lists now (no cache). Every failure (no mpv path,
 // mpv missing, past the time limit, output that is no text) leaves the default entry alone;

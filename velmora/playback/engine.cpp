@@ -77,6 +77,10 @@ MpvProcess* PlaybackEngine::create_master(std::optional<qint64> wid, const QStri
     args << extra;
     auto* player = new MpvProcess(QStringLiteral("vid1"), _mpv_path, args, MASTER_OBSERVE, this);
     player->watch_log = true;
+    // The watch hears each report first: a song's "current-ao" then finds it up to date.
+    _master_watch = mpvplayer::DeviceWatch::attach(*player, QStringLiteral("karaoke"));
+    connect(_master_watch, &mpvplayer::DeviceWatch::lost, this, [this](const QString& text) { Q_EMIT error(text); });
+    connect(_master_watch, &mpvplayer::DeviceWatch::back, this, [this](const QString& text) { Q_EMIT status(text); });
     connect(player, &MpvProcess::property_changed, this,
             [this](const QString& name, const json::Json& value) { _on_master_prop(name, value); });
     connect(player, &MpvProcess::end_file, this,
@@ -135,7 +139,10 @@ void PlaybackEngine::create_sfx(int vol) {
         QStringLiteral("--audio-device=") + _sfx_device,
         QStringLiteral("--audio-exclusive=no"),
     };
-    _sfx = new MpvProcess(QStringLiteral("sfx"), _mpv_path, args, {}, this);
+    _sfx = new MpvProcess(QStringLiteral("sfx"), _mpv_path, args, mpvplayer::DEVICE_OBSERVE, this);
+    _sfx_watch = mpvplayer::DeviceWatch::attach(*_sfx, QStringLiteral("sound effects"));
+    connect(_sfx_watch, &mpvplayer::DeviceWatch::lost, this, [this](const QString& text) { Q_EMIT error(text); });
+    connect(_sfx_watch, &mpvplayer::DeviceWatch::back, this, [this](const QString& text) { Q_EMIT status(text); });
     connect(_sfx, &MpvProcess::crashed, this, [](const QString& text) { log::warning(lcPlayback(), text); });
     _sfx->set_timings(_player_timings);
     _sfx->start(std::nullopt);

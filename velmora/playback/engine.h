@@ -19,12 +19,14 @@
 #include "velmora/base/json.h"
 #include "velmora/bgm/karaoke.h"
 #include "velmora/cdg/renderer.h"
+#include "velmora/mpvplayer/device_watch.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/chain.h"
 #include "velmora/playback/devices.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -40,8 +42,10 @@ class QTimer;
 namespace velmora::playback {
 
 // The properties the master and each mirror report.
-inline const QStringList MASTER_OBSERVE = {QStringLiteral("time-pos"), QStringLiteral("duration"),
-                                           QStringLiteral("pause"), QStringLiteral("current-ao")};
+// (the last three are the device watch's, mpvplayer/device_watch.h)
+inline const QStringList MASTER_OBSERVE = {QStringLiteral("time-pos"),          QStringLiteral("duration"),
+                                           QStringLiteral("pause"),             QStringLiteral("current-ao"),
+                                           QStringLiteral("audio-device-list"), QStringLiteral("audio-device")};
 inline const QStringList MIRROR_OBSERVE = {QStringLiteral("time-pos")};
 // Extensions (lower case, with the dot) of songs that have sound only.
 inline const QSet<QString> AUDIO_ONLY_EXTS = {
@@ -212,6 +216,9 @@ public:
     // Each mirror's last known position in seconds.
     const QHash<QString, double>& mirror_time() const { return _mirror_time; }
     mpvplayer::MpvProcess* sfx() const { return _sfx; }
+    // The watches of the master's and the effects' sound devices (null without the player).
+    mpvplayer::DeviceWatch* master_watch() const { return _master_watch; }
+    mpvplayer::DeviceWatch* sfx_watch() const { return _sfx_watch; }
     bool loaded() const { return _loaded; }
     bool paused() const { return _paused; }
     double time_pos() const { return _time_pos; }
@@ -295,6 +302,8 @@ private:
     Mirrors _mirrors;
     QHash<QString, double> _mirror_time;
     mpvplayer::MpvProcess* _sfx = nullptr;
+    QPointer<mpvplayer::DeviceWatch> _master_watch;
+    QPointer<mpvplayer::DeviceWatch> _sfx_watch;
     bool _loaded = false;
     bool _paused = false;
     double _time_pos = 0.0;

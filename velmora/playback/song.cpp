@@ -184,8 +184,11 @@ void PlaybackEngine::_on_master_prop(const QString& name, const json::Json& valu
         _duration = value.get<double>();
         Q_EMIT position(_time_pos, _duration);
     } else if (name == QLatin1String("current-ao")) {
-        // mpv fell back to its null output: the lyrics run on while nobody hears a thing.
-        if (_loaded && value.is_string() && value.get<std::string>() == "null") Q_EMIT error(NO_AUDIO_DEVICE);
+        // mpv fell back to its null output, or opened another device than the one chosen (the
+        // sound server's pick while it is away): the lyrics run on while nobody hears a thing.
+        if (_loaded && value.is_string() &&
+            (value.get<std::string>() == "null" || (_master_watch && _master_watch->away())))
+            Q_EMIT error(NO_AUDIO_DEVICE);
     } else if (name == QLatin1String("pause")) {
         if (value.is_null() || !_loaded) return;
         _tp_seen.reset();

@@ -197,11 +197,18 @@ TEST_F(SettingsAudio, TheDialogOpensWhileMpvIsStillListing) {
 }
 
 TEST_F(SettingsAudio, StoredDevicesSelectByNameAndAnUnpluggedOneStaysSelected) {
-    const QString twins = listing_mpv({{"alsa/a", "USB Audio"}, {"alsa/b", "USB Audio"}});
-    auto s = settings_with({{"mpv_path", twins.toStdString()}, {"audio_device", "alsa/b"}, {"sfx_device", "same"}});
+    // Two interfaces of one model, each listed twice (PipeWire), beside one of ALSA's plugins;
+    // the device saved under mpv's other name for it.
+    const QString twins = listing_mpv({{"pipewire/a", "USB Audio"},
+                                       {"pipewire/b", "USB Audio"},
+                                       {"pulse/a", "USB Audio"},
+                                       {"pulse/b", "USB Audio"},
+                                       {"alsa/speexrate", "Rate Converter Plugin Using Speex Resampler"}});
+    auto s = settings_with({{"mpv_path", twins.toStdString()}, {"audio_device", "pipewire/b"}, {"sfx_device", "same"}});
     SettingsDialog d(*s, nullptr);
     d.ensure_all_pages();
     ASSERT_TRUE(listed(d));
+    EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device", "USB Audio (a)", "USB Audio (b)"}));
     EXPECT_EQ(d.audio_dev->currentIndex(), 2);
     EXPECT_EQ(d.sfx_dev->currentText(), QStringLiteral("Same as karaoke"));
 

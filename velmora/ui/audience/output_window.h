@@ -15,6 +15,7 @@
 // GUI thread only: every call, event, timer and player callback runs there.
 
 #include "velmora/base/json.h"
+#include "velmora/mpvplayer/device_watch.h"
 #include "velmora/mpvplayer/mpv_process.h"
 
 #include <QPoint>
@@ -139,6 +140,7 @@ public:
     double marquee_pct_song = 8.0;
     double marquee_speed_base = 2.0;
     mpvplayer::MpvProcess* fx = nullptr;    // the clip player, "fx" + screen number
+    mpvplayer::DeviceWatch* fx_device = nullptr;  // the watch of its sound device (Vid 1's only: the others are muted)
     bool fx_playing = false;
 private:
     QString _hwdec;

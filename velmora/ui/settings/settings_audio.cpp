@@ -30,6 +30,8 @@ constexpr double PLAYING_LISTING_AGE_S = 43200.0;
 // listing is still running.
 void select_device(QComboBox* combo, const QString& value, bool listed) {
     int i = combo->findData(value);
+    // One sink of the sound server, saved under the name of mpv's other output for it.
+    if (i < 0 && !playback::twin_device(value).isEmpty()) i = combo->findData(playback::twin_device(value));
     if (i < 0 && value != QLatin1String("auto") && value != QLatin1String("same")) {
         combo->addItem(listed ? QStringLiteral("(not connected) ") + value : value, value);
         i = combo->count() - 1;
@@ -37,11 +39,13 @@ void select_device(QComboBox* combo, const QString& value, bool listed) {
     combo->setCurrentIndex(i < 0 ? 0 : i);
 }
 
-// Refills `combo` with `devices` after its fixed first items, keeping the device chosen in it.
+// Refills `combo` with the devices of `devices` a host can pick after its fixed first items,
+// keeping the device chosen in it.
 void fill_devices(QComboBox* combo, int fixed, const playback::AudioDevices& devices, const QString& chosen,
                   bool listed) {
     while (combo->count() > fixed) combo->removeItem(combo->count() - 1);
-    for (const auto& [name, description] : devices) combo->addItem(description, name);
+    for (const auto& [name, description] : playback::pickable_audio_devices(devices, {chosen}))
+        combo->addItem(description, name);
     select_device(combo, chosen, listed);
 }
 

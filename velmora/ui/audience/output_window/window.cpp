@@ -66,7 +66,9 @@ OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString
     // Only Vid 1's clips are heard; no clip player decodes in hardware.
     QStringList fx_args{QStringLiteral("--hwdec=no"), QStringLiteral("--audio-exclusive=no")};
     if (index != 0) fx_args << QStringLiteral("--aid=no") << QStringLiteral("--mute=yes");
-    fx = new mpvplayer::MpvProcess(QStringLiteral("fx%1").arg(index + 1), mpv_path, fx_args, {}, this);
+    fx = new mpvplayer::MpvProcess(QStringLiteral("fx%1").arg(index + 1), mpv_path, fx_args,
+                                   index == 0 ? mpvplayer::DEVICE_OBSERVE : QStringList{}, this);
+    if (index == 0) fx_device = mpvplayer::DeviceWatch::attach(*fx, QStringLiteral("clips"));
     connect(fx, &mpvplayer::MpvProcess::end_file, this,
             threads::guard([this](const QString& reason, const QString& err) { _fx_end(reason, err); }));
     connect(fx, &mpvplayer::MpvProcess::crashed, this, threads::guard([this](const QString&) { _finish_fx(); }));

@@ -114,6 +114,12 @@ void AudienceScreens::_create_output(int i) {
     });
     _host.ctx.connect(w, &OutputWindow::escape, this, "_free_host_screen",
                       [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
+    if (w->fx_device) {
+        _host.ctx.connect(w->fx_device, &mpvplayer::DeviceWatch::lost, this, "status",
+                          [this](const QString& text) { _host.ctx.status(text); });
+        _host.ctx.connect(w->fx_device, &mpvplayer::DeviceWatch::back, this, "status",
+                          [this](const QString& text) { _host.ctx.status(text); });
+    }
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
     _host.outputs[i] = w;
     w->place(_host.layout._safe_screen(host_logic::output_slot(settings.get(config::setting::Outputs), i).screen));

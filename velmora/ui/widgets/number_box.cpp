@@ -2,6 +2,11 @@
 
 #include "velmora/base/numbers.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
 namespace velmora::ui {
 namespace {
 
@@ -74,6 +79,27 @@ QValidator::State DecimalBox::validate(QString& text, int& pos) const {
 
 double DecimalBox::valueFromText(const QString& text) const {
     return QDoubleSpinBox::valueFromText(typed_number(text, _host));
+}
+
+std::optional<int> ask_whole(QWidget* parent, const QString& title, const QString& label, int value, int lo, int hi) {
+    QDialog box(parent);
+    box.setWindowTitle(title);
+    auto* lay = new QVBoxLayout(&box);
+    auto* caption = new QLabel(label);
+    auto* number = new WholeBox;
+    number->setRange(lo, hi);
+    number->setValue(value);
+    number->selectAll();
+    caption->setBuddy(number);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    lay->addWidget(caption);
+    lay->addWidget(number);
+    lay->addWidget(buttons);
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    number->interpretText();
+    return number->value();
 }
 
 }  // namespace velmora::ui

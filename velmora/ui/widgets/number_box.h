@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QString>
 
+#include <optional>
+
 namespace velmora::ui {
 
 // `text` in the program's form: digits of any script as 0-9, the host's decimal sign and the
@@ -41,5 +43,9 @@ public:
 private:
     QLocale _host;
 };
+
+// A modal box in which the host types a whole number from `lo` to `hi` into a WholeBox (what
+// QInputDialog::getInt asks, with the program's box): the number, or nothing when cancelled.
+std::optional<int> ask_whole(QWidget* parent, const QString& title, const QString& label, int value, int lo, int hi);
 
 }  // namespace velmora::ui

@@ -255,6 +255,17 @@ TEST_F(LyricsLookup, LaterNameFindsTheLines) {
     EXPECT_EQ(read_entry(_cache_file(cache, song), wall_now()).lines, FOUND);
 }
 
+TEST_F(LyricsLookup, AnswerThatCannotBeReadIsNoMiss) {
+    // Synced lyrics without a line that reads as timed: asked again the next time, then kept.
+    server->push(Reply::with(200, R"({"syncedLyrics": "[00:xx]one\n[ar:Band]"})"));
+    EXPECT_EQ(lookup(song, "Song", "Band", 200.0, cache), Lines{});
+    EXPECT_TRUE(cache_files().isEmpty());
+    server->push(Reply::with(200, "{\"syncedLyrics\": " + LRC + "}"));
+    EXPECT_EQ(lookup(song, "Song", "Band", 200.0, cache), FOUND);
+    EXPECT_EQ(server->received().size(), 2);
+    EXPECT_EQ(read_entry(_cache_file(cache, song), wall_now()).lines, FOUND);
+}
+
 TEST_F(LyricsLookup, ServiceDownWritesNothingAndLogsTheFileName) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));

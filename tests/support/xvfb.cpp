@@ -1,5 +1,7 @@
 #include "tests/support/xvfb.h"
 
+#include "tests/support/program_run.h"
+
 #include "tests/support/wait.h"
 
 #include <QCoreApplication>
@@ -152,32 +154,8 @@ QStringList shown_top_level_windows(const QString& display, const QString& class
 
 void expect_passes_on_display(const QString& display, const char* marker, const QString& test_name, int timeout_ms,
                               const QStringList& extra_env) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(marker), QStringLiteral("1"));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    for (const QString& entry : extra_env) {
-        const qsizetype eq = entry.indexOf(QLatin1Char('='));
-        env.insert(entry.left(eq), entry.mid(eq + 1));
-    }
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test_name});
-    if (!child.waitForStarted(10000)) {
-        ADD_FAILURE() << "the run on the X server did not start";
-        return;
-    }
-    if (!child.waitForFinished(timeout_ms)) {
-        child.kill();
-        child.waitForFinished(3000);
-        ADD_FAILURE() << "the run on the X server did not end";
-        return;
-    }
-    const QString out = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("SKIPPED"))) << out.toStdString();
+    expect_passes_in_child(marker, test_name, timeout_ms,
+                           QStringList{QStringLiteral("DISPLAY=") + display, QStringLiteral("QT_QPA_PLATFORM=xcb")} + extra_env);
 }
 
 }  // namespace velmora::test

@@ -1,5 +1,6 @@
 // The real program started under a private X server with a temporary profile.
 
+#include "tests/support/host_locale.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
@@ -142,6 +143,35 @@ TEST_F(HostRun, StartsLogsAndEndsNormally) {
     finish(*again);
     EXPECT_EQ(again->exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(copy)) << copy.toStdString();
+}
+
+TEST_F(HostRun, DecimalSettingsSurviveAStartAndCloseUnderAPashtoLocale) {
+    // Pashto's decimal point is two bytes (U+066B): the settings' decimals were read as whole
+    // numbers and written back so at close.
+    const std::optional<QString> locales = test::locale_path_for(QStringLiteral("ps_AF.UTF-8"));
+    if (!locales) GTEST_SKIP() << "locale ps_AF.UTF-8 is not installed and localedef could not make it (package locales)";
+    test::write_file(data_dir() + QStringLiteral("/settings.json"),
+                     QStringLiteral("{\"library_folders\": [\"%1\"], \"last_backup_at\": %2, "
+                                    "\"audio_buffer_seconds\": 1.25, \"stop_fade_seconds\": 2.5}")
+                         .arg(test::make_temp_dir(QStringLiteral("songs")))
+                         .arg(QDateTime::currentSecsSinceEpoch())
+                         .toUtf8());
+    QProcessEnvironment e = env();
+    e.insert(QStringLiteral("LC_ALL"), QStringLiteral("ps_AF.UTF-8"));
+    if (!locales->isEmpty()) e.insert(QStringLiteral("LOCPATH"), *locales);
+    QProcess host;
+    host.setProcessEnvironment(e);
+    host.setProcessChannelMode(QProcess::ForwardedChannels);
+    host.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"));
+    ASSERT_TRUE(host.waitForStarted(10000));
+    ASSERT_FALSE(test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host 1\\.5\\.90$"), LONG_WAIT_MS).isEmpty());
+    ::kill(pid_t(host.processId()), SIGTERM);
+    finish(host);
+    EXPECT_EQ(host.exitCode(), 0);
+    const config::Settings kept(data_dir() + QStringLiteral("/settings.json"));
+    EXPECT_TRUE(kept.data().contains("window_geometry"));  // written at close
+    EXPECT_EQ(kept.data()["audio_buffer_seconds"], 1.25);
+    EXPECT_EQ(kept.data()["stop_fade_seconds"], 2.5);
 }
 
 TEST_F(HostRun, SecondHostIsRefused) {

@@ -6,7 +6,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-#include <cctype>
 #include <string>
 
 namespace velmora::backup {
@@ -16,14 +15,15 @@ int past_deadline(void* deadline) {
     return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(deadline) ? 1 : 0;
 }
 
-// The statement's leading words, upper case, single spaces.
+// The statement's leading words, upper case, single spaces. SQL's words are ASCII: only ASCII
+// letters change, the same in every locale (Turkish upper-cases 'i' to a letter of its own).
 std::string lead(const std::string& sql) {
     std::string out;
     for (char c : sql.substr(0, 64)) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
             if (!out.empty() && out.back() != ' ') out += ' ';
         } else {
-            out += char(std::toupper(static_cast<unsigned char>(c)));
+            out += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
         }
     }
     return out;

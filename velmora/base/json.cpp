@@ -1,6 +1,7 @@
 #include "velmora/base/json.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/base/numbers.h"
 #include "velmora/base/text.h"
 
 #include <charconv>
@@ -206,6 +207,9 @@ std::string dumps_indent(const Json& value, int indent) {
 
 Json loads(const std::string& text) {
     check_depth(text);
+    // The library's number reader swaps '.' for the locale's decimal point (its first byte only)
+    // before strtod: it reads in the "C" locale here, whatever the process's locale is.
+    const numbers::CNumbersHere c_numbers;
     try {
         return Json::parse(text);
     } catch (const nlohmann::json::exception& e) {

@@ -1,9 +1,9 @@
 #include "velmora/base/text.h"
 
+#include "velmora/base/numbers.h"
+
 #include <QStringView>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace velmora::text {
 
@@ -61,9 +61,8 @@ double round_to(double v, int digits) {
     // The C library prints the exact binary value correctly rounded, ties to even: the same
     // decision the program's texts were defined with (2.675 -> 2.67, 0.125 -> 0.12).
     if (!std::isfinite(v)) return v;
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, v);
-    return std::strtod(buf, nullptr);
+    const std::string text = numbers::fixed(v, digits);
+    return text.empty() ? v : numbers::c_strtod(text.c_str());
 }
 
 QString group_thousands(long long n) {

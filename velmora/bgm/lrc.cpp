@@ -1,5 +1,6 @@
 // LRC text into timed lines, and timed lines into sung spans.
 
+#include "velmora/base/numbers.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/lyrics.h"
 #include "velmora/base/log.h"
@@ -72,7 +73,7 @@ std::optional<double> read_number(const QString& s) {
     }
     if (ascii.empty()) return std::nullopt;
     char* end = nullptr;
-    const double v = std::strtod(ascii.c_str(), &end);
+    const double v = numbers::c_strtod(ascii.c_str(), &end);
     if (end != ascii.c_str() + ascii.size() || !std::isfinite(v)) return std::nullopt;
     return v;
 }

@@ -129,12 +129,14 @@ json::Json _get(const QString& url, double timeout = REQUEST_TIMEOUT);
 // ones), when it lies within `tol` seconds or the length is unknown (0 or less). Instrumental
 // entries and entries without synced lyrics are passed over; a reply that is not a list gives
 // nothing. Throws ValueError for an entry that is not an object or a length that is no number.
-Lines _closest(const json::Json& res, double dur, double tol);
+// `unreadable` (when given) is set when the chosen entry's synced lyrics held no timed line.
+Lines _closest(const json::Json& res, double dur, double tol, bool* unreadable = nullptr);
 
 // The timed lines the service has for one name and length: the exact match, then a search by
 // title and artist (within 8 s), then a free-text search (within 3 s, or 2 s with no artist;
-// only with a known length). Any failure but a 404 ends the call with its error.
-Lines _online(const QString& title, const QString& artist, double dur);
+// only with a known length). Any failure but a 404 ends the call with its error. `unreadable`
+// (when given) is set when an answer had synced lyrics that held no timed line.
+Lines _online(const QString& title, const QString& artist, double dur, bool* unreadable = nullptr);
 
 // ---- the lookup (lyrics_lookup.cpp) ------------------------------------------------------------
 
@@ -149,7 +151,8 @@ using WallClock = std::function<double()>;
 // The timed lyrics of one song: from its ".lrc" file, else its cache entry, else (when `online`)
 // the service under (title, artist) and then each of `alts`, asking once per search key and
 // stopping at the first that finds lines. A finished search is remembered in the cache, lines or
-// a miss; a failed one is logged ("bgm lyrics lookup skipped for ...") and remembered nowhere.
+// a miss; a failed one is logged ("bgm lyrics lookup skipped for ...") and remembered nowhere,
+// and so is one that found only synced lyrics it could not read (asked again next time).
 // Never throws; every failure gives no lines. `clock` stands in for the wall clock in tests.
 Lines lookup(const QString& path, const QString& title, const QString& artist, double dur, const QString& cache_dir,
              bool online = true, const Names& alts = {}, const WallClock& clock = nullptr);

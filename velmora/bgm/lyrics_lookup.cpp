@@ -80,18 +80,25 @@ Lines lookup(const QString& path, const QString& title, const QString& artist, d
     Names names{{title, artist}};
     names.insert(names.end(), alts.begin(), alts.end());
     Lines result;
+    bool unreadable = false;
     try {
         std::vector<Name> tried;
         for (const auto& [t, a] : names) {
             const Name key = _key(t, a);
             if (key.first.isEmpty() || std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
             tried.push_back(key);
-            result = _online(t, a, dur);
+            result = _online(t, a, dur, &unreadable);
             if (!result.empty()) break;
         }
     } catch (...) {
         log::info(lyrics_log(), QStringLiteral("bgm lyrics lookup skipped for %1: %2")
                                     .arg(log::plain(path.mid(name_start(path))), log::plain(what_failed())));
+        return {};
+    }
+    if (result.empty() && unreadable) {
+        // Not a miss: the service had lyrics, they could not be read here.
+        log::info(lyrics_log(), QStringLiteral("bgm lyrics lookup for %1: the synced lyrics found hold no timed line; not kept")
+                                    .arg(log::plain(path.mid(name_start(path)))));
         return {};
     }
     write_entry(file, result, clock ? clock() : wall_now());

@@ -38,6 +38,13 @@ double length_of(const json::Json& v) {
     throw ValueError(QStringLiteral("duration is not a number: %1").arg(QString::fromStdString(json::dumps(v)).left(40)));
 }
 
+// The timed lines of synced lyrics; `unreadable` set when the text gave none.
+Lines synced_lines(const json::Json& v, bool* unreadable) {
+    Lines lines = parse_lrc(lyrics_text(v));
+    if (lines.empty() && unreadable) *unreadable = true;
+    return lines;
+}
+
 QString ask(const char* what, const std::vector<std::pair<QString, QString>>& pairs) {
     return API() + QLatin1String(what) + _query(pairs);
 }
@@ -86,7 +93,7 @@ json::Json _get(const QString& url, double timeout) {
     return json::loads(QString::fromUtf8(body).toUtf8());
 }
 
-Lines _closest(const json::Json& res, double dur, double tol) {
+Lines _closest(const json::Json& res, double dur, double tol, bool* unreadable) {
     if (!res.is_array()) return {};
     const json::Json* best = nullptr;
     double best_off = NEAREST_START;
@@ -100,11 +107,11 @@ Lines _closest(const json::Json& res, double dur, double tol) {
         }
     }
     if (best == nullptr) return {};
-    if (dur <= 0 || best_off <= tol) return parse_lrc(lyrics_text(member(*best, "syncedLyrics")));
+    if (dur <= 0 || best_off <= tol) return synced_lines(member(*best, "syncedLyrics"), unreadable);
     return {};
 }
 
-Lines _online(const QString& title, const QString& artist, double dur) {
+Lines _online(const QString& title, const QString& artist, double dur, bool* unreadable) {
     const QString name = clean_title(title);
     const QString who = text::strip(artist);
     if (name.isEmpty()) return {};
@@ -116,17 +123,17 @@ Lines _online(const QString& title, const QString& artist, double dur) {
         if (json::truthy(got)) {
             if (!got.is_object()) throw ValueError(QStringLiteral("The exact-match reply is not an object"));
             const json::Json synced = member(got, "syncedLyrics");
-            if (json::truthy(synced)) return parse_lrc(lyrics_text(synced));
+            if (json::truthy(synced)) return synced_lines(synced, unreadable);
         }
         const json::Json found =
             _get(ask("/search?", {{QStringLiteral("track_name"), name}, {QStringLiteral("artist_name"), who}}));
-        Lines lines = _closest(found, dur, FIELDS_TOLERANCE);
+        Lines lines = _closest(found, dur, FIELDS_TOLERANCE, unreadable);
         if (!lines.empty()) return lines;
     }
     if (dur <= 0) return {};
     const QString q = text::strip(who + QLatin1Char(' ') + name);
     const json::Json found = _get(ask("/search?", {{QStringLiteral("q"), q}}));
-    return _closest(found, dur, who.isEmpty() ? FREE_TOLERANCE_NO_ARTIST : FREE_TOLERANCE);
+    return _closest(found, dur, who.isEmpty() ? FREE_TOLERANCE_NO_ARTIST : FREE_TOLERANCE, unreadable);
 }
 
 }  // namespace velmora::bgm_lyrics

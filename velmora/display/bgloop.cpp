@@ -1,6 +1,7 @@
 #include "velmora/display/bgloop.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/base/json.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/platform/child_process.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <nlohmann/json.hpp>
 #include <zip.h>
 
 #include <algorithm>
@@ -69,8 +69,9 @@ QByteArray read_member(zip_t* z, zip_uint64_t index, zip_uint64_t size) {
 // The rate a "loop.json" gives: a number (true/false as 1/0) or a text holding a decimal
 // number under "fps"; 30 for anything else.
 double rate_of(const QByteArray& json) {
-    const auto doc = nlohmann::json::parse(json.constBegin(), json.constEnd(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return DEFAULT_FPS;
+    const std::optional<json::Json> read = json::try_loads(json);
+    if (!read || !read->is_object()) return DEFAULT_FPS;
+    const json::Json& doc = *read;
     const auto it = doc.find("fps");
     if (it == doc.end()) return DEFAULT_FPS;
     if (it->is_boolean()) return it->get<bool>() ? 1.0 : 0.0;

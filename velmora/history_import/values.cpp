@@ -1,5 +1,7 @@
 #include "velmora/history_import/values.h"
 
+#include "velmora/base/numbers.h"
+
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -241,7 +243,7 @@ int64_t parse_int(const Value& v, int64_t fallback) {
     if (r.ec == std::errc::invalid_argument || !std::isfinite(d)) return fallback;
     if (r.ec == std::errc::result_out_of_range) {
         // Too small rounds to zero; too large is held at the integer limit below.
-        d = std::strtod(ascii.c_str(), nullptr);
+        d = numbers::c_strtod(ascii.c_str());
         if (!std::isfinite(d)) return fallback;
     }
     const double whole = std::nearbyint(d);  // the default rounding mode: half to even

@@ -1,5 +1,6 @@
 #include "velmora/ui/application.h"
 
+#include "velmora/base/numbers.h"
 #include "velmora/base/threads.h"
 #include "velmora/recap/layout.h"
 
@@ -8,6 +9,9 @@
 namespace velmora::ui {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // QApplication took the C library's locale from the host's language: the program's numbers
+    // and what its windows show keep one form in every language.
+    numbers::use_program_form();
     velmora::recap::register_font_substitute();
 }
 

@@ -15,6 +15,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/library/zips.h"
 #include "velmora/base/log.h"
+#include "velmora/base/numbers.h"
 #include "velmora/platform/child_process.h"
 #include "velmora/platform/crash_log.h"
 #include "velmora/platform/process.h"
@@ -53,12 +54,8 @@ VELMORA_LOGGER(lcMain, "main")
 
 namespace {
 
-// printf-style numbers: the C library rounds the exact value half to even.
-QString fmt(const char* format, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return QString::fromLatin1(buf);
-}
+// A number with `digits` decimals, the exact value rounded half to even as printf rounds it.
+QString fmt(int digits, double v) { return QString::fromStdString(numbers::fixed(v, digits)); }
 
 bool read_flag(const config::FlagSetting& flag) { return config::Settings().get(flag); }
 
@@ -73,7 +70,7 @@ QString screen_line(int number, const QString& name, int width, int height, doub
                     bool whole_steps) {
     return QStringLiteral("screen %1: %2 %3x%4, Windows scaling %5% (Qt %6)%7")
         .arg(QString::number(number), name, QString::number(width), QString::number(height),
-             fmt("%.0f", logical_dpi / 96.0 * 100.0), fmt("%.2f", ratio),
+             fmt(0, logical_dpi / 96.0 * 100.0), fmt(2, ratio),
              whole_steps ? QStringLiteral("  [whole steps]") : QString());
 }
 

@@ -9,6 +9,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/host_services.h"
 #include "tests/support/modal.h"
+#include "tests/support/program_run.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "tests/support/show_db.h"
@@ -241,6 +242,52 @@ TEST(RecapDialog, ButtonsStayOnTheScreenAtEveryTextSize) {
         }
     }
     qApp->setStyleSheet(QString());
+}
+
+namespace {
+
+const char* const SCREEN = "VELMORA_TEST_RECAP_SCREEN";
+
+}  // namespace
+
+TEST(RecapScreenInChild, OpensSmallThenGrowsWholeOnItsScreen) {
+    if (qEnvironmentVariableIsEmpty(SCREEN)) GTEST_SKIP() << "runs inside RecapScreen.WholeOnALaptopAndAScaledFullHdScreen";
+    Fixture f;
+    f.sung(FRIDAY_NIGHT);
+    // The host window over the whole screen, the dialog over it as the host opens it.
+    QWidget host;
+    const QRect room = host.screen()->availableGeometry();
+    host.setGeometry(room);
+    host.show();
+    ui::HostServices services{
+        .settings = *f.settings, .sdb = f.sdb, .show = f.show, .status = [](const QString&) {},
+        .theme = [&f] { return f.theme; }, .refresh = {}, .playing = {}, .window = &host, .backup = {},
+    };
+    RecapDialog dlg(services);
+    dlg.show();  // small and centred while tonight's songs are read on a worker
+    ASSERT_FALSE(dlg.loaded());
+    const QSize small = dlg.size();
+    ASSERT_TRUE(test::wait_until([&] { return dlg.loaded(); }));
+    EXPECT_GT(dlg.height(), small.height() + 200);
+    EXPECT_TRUE(room.contains(dlg.frameGeometry())) << "frame " << dlg.frameGeometry().y() << "+" << dlg.frameGeometry().height()
+                                                    << " on a screen " << room.height() << " high";
+    for (QPushButton* b : {dlg.save_btn, dlg.copy_btn, dlg.close_btn})
+        EXPECT_TRUE(room.contains(QRect(b->mapToGlobal(QPoint(0, 0)), b->size()))) << b->text().toStdString();
+}
+
+TEST(RecapScreen, WholeOnALaptopAndAScaledFullHdScreen) {
+    if (!qEnvironmentVariableIsEmpty(SCREEN)) GTEST_SKIP();
+    const QString screens = QStringLiteral(VELMORA_TEST_SOURCE_DIR "/tests/ui/recap/screens/");
+    const struct {
+        const char* file;
+        const char* scale;
+    } cases[] = {{"laptop.json", "1"}, {"full_hd.json", "1.5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::expect_passes_in_child(SCREEN, QStringLiteral("RecapScreenInChild.OpensSmallThenGrowsWholeOnItsScreen"), 120000,
+                                     {QStringLiteral("QT_QPA_PLATFORM=offscreen:configfile=") + screens + QLatin1String(c.file),
+                                      QStringLiteral("QT_SCALE_FACTOR=") + QLatin1String(c.scale)});
+    }
 }
 
 TEST(RecapDialog, RememberKeepsFifteenVenuesWithoutCaseTwins) {

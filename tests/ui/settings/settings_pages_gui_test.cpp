@@ -5,6 +5,8 @@
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
+#include "tests/support/host_locale.h"
+#include "tests/support/program_run.h"
 #include "tests/support/wait.h"
 #include "tests/ui/settings/settings_fixture.h"
 #include "velmora/config/defaults.h"
@@ -20,6 +22,7 @@
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -364,6 +367,52 @@ TEST(SettingsSave, EveryPageGoesBackIntoTheWorkingCopy) {
     EXPECT_EQ(got["memes"][8]["volume"], 100);
     // Every key that was in the copy is still there.
     for (auto it = before.begin(); it != before.end(); ++it) EXPECT_TRUE(got.contains(it.key())) << it.key();
+}
+
+namespace {
+
+const char* const PERSIAN = "VELMORA_TEST_PERSIAN_HOST";
+
+// Types `text` into the box over what it shows, as a keyboard of the host's language types it.
+void type_over(QDoubleSpinBox* box, const QString& text) {
+    box->selectAll();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c == QLatin1Char('.') ? Qt::Key_Period : Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(box, &press);
+    }
+}
+
+}  // namespace
+
+TEST(SettingsNumbersInChild, PersianHostTypesEitherDigits) {
+    if (qEnvironmentVariableIsEmpty(PERSIAN)) GTEST_SKIP() << "runs inside SettingsNumbers.UnderAPersianLocale";
+    ASSERT_EQ(QLocale::system().language(), QLocale::Persian) << "runs with LC_ALL=fa_IR.UTF-8";
+    auto s = settings_with({{"stop_fade_seconds", 2.5}});
+    struct Case {
+        const char* typed;
+        double stored;
+    };
+    // Latin digits, Persian digits with the Arabic decimal sign, and both mixed.
+    for (const Case& c : {Case{"3.5", 3.5}, Case{"\u06F3\u066B\u06F5", 3.5}, Case{"7\u066B\u06F5", 7.5}}) {
+        SCOPED_TRACE(c.typed);
+        SettingsDialog d(*s, nullptr);
+        d.ensure_all_pages();
+        // Shown in the program's form, as every other number of the program is.
+        EXPECT_EQ(d.stop_fade->text(), QStringLiteral("2.5 seconds"));
+        type_over(d.stop_fade, QString::fromUtf8(c.typed));
+        EXPECT_EQ(d.stop_fade->text(), QString::number(c.stored, 'f', 1) + QStringLiteral(" seconds"));
+        d._save();
+        EXPECT_EQ(d.data["stop_fade_seconds"], c.stored);
+    }
+}
+
+TEST(SettingsNumbers, UnderAPersianLocale) {
+    if (!qEnvironmentVariableIsEmpty(PERSIAN)) GTEST_SKIP();
+    QStringList env{QStringLiteral("LC_ALL=fa_IR.UTF-8")};
+    // The C library's locale too, where it can be had (the boxes follow Qt's reading of LC_ALL).
+    if (const std::optional<QString> path = test::locale_path_for(QStringLiteral("fa_IR.UTF-8")); path && !path->isEmpty())
+        env << QStringLiteral("LOCPATH=") + *path;
+    test::expect_passes_in_child(PERSIAN, QStringLiteral("SettingsNumbersInChild.PersianHostTypesEitherDigits"), 120000, env);
 }
 
 TEST(SettingsSave, PadListsOfOtherLengthsComeBackAsNineEntries) {

@@ -2,10 +2,12 @@
 // holding a button; the level fill read back from a grab; the typing box answered for real.
 
 #include "velmora/ui/widgets/stepper.h"
+#include "velmora/ui/widgets/number_box.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
 
-#include <QInputDialog>
+#include <QDialog>
+#include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,6 +23,7 @@
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
 using ui::StepVolume;
+using ui::WholeBox;
 
 namespace {
 
@@ -259,17 +262,19 @@ TEST(StepVolume, TypingBoxTakesAnExactValue) {
         QSignalSpy spy(s, &StepVolume::valueChanged);
         QString title, label;
         int shown = -1, lo = -1, hi = -1;
-        test::answer_modal<QInputDialog>([&](QInputDialog* box) {
+        test::answer_modal<QDialog>([&](QDialog* box) {
             title = box->windowTitle();
-            label = box->labelText();
-            shown = box->intValue();
-            lo = box->intMinimum();
-            hi = box->intMaximum();
+            auto* number = box->findChild<WholeBox*>();
+            ASSERT_NE(number, nullptr);
+            label = box->findChild<QLabel*>()->text();
+            shown = number->value();
+            lo = number->minimum();
+            hi = number->maximum();
             if (c.typed < 0) {
                 box->reject();
                 return;
             }
-            box->setIntValue(c.typed);
+            number->setValue(c.typed);
             box->accept();
         });
         QTest::mouseDClick(s->lbl, Qt::LeftButton);

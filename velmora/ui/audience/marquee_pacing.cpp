@@ -3,6 +3,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
+#include "velmora/base/numbers.h"
 #include "velmora/base/threads.h"
 #include "velmora/display/vblank.h"
 #include "velmora/ui/audience/marquee.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace velmora::ui {
 namespace {
@@ -20,11 +20,7 @@ namespace {
 VELMORA_LOGGER(lcWidgets, "velmora.ui.widgets")
 
 // "%.0f" as the C library rounds it (the exact binary value, ties to even).
-QString whole(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.0f", v);
-    return QString::fromLatin1(buf);
-}
+QString whole(double v) { return QString::fromStdString(numbers::fixed(v, 0)); }
 
 // A timer tick is ignored while the clock has ticked within this many seconds.
 constexpr double CLOCK_FRESH = 0.1;

@@ -8,6 +8,7 @@
 #include "velmora/bgm/engine.h"
 #include "velmora/ui/bgm_window/lanes.h"
 #include "velmora/ui/bgm_window/module.h"
+#include "velmora/ui/widgets/number_box.h"
 #include "velmora/ui/widgets/wrap_row.h"
 
 #include <QAction>
@@ -192,7 +193,7 @@ void BgmWindow::_build_rest() {
 }
 
 QDoubleSpinBox* BgmWindow::spin(const char* key, double lo, double hi, double step, const QString& tip) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new DecimalBox;
     box->setRange(lo, hi);
     box->setSingleStep(step);
     box->setDecimals(1);

@@ -6,6 +6,7 @@
 #include "velmora/phone_requests/live_requests.h"
 #include "velmora/songbook/hosts.h"
 #include "velmora/ui/application.h"
+#include "velmora/ui/widgets/number_box.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -78,7 +79,7 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Singers who turn on alerts get one when they're"), &dlg));
-    auto* notify = new QSpinBox(&dlg);
+    auto* notify = new WholeBox(&dlg);
     // The sentence around the box says what it is; a screen reader gets it in one name.
     notify->setAccessibleName(QStringLiteral("Alert singers this many singers before their turn"));
     notify->setRange(setting::LiveNotifyAt.lo, setting::LiveNotifyAt.hi);

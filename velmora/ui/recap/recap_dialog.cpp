@@ -8,6 +8,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/widgets/filepick.h"
+#include "velmora/ui/widgets/screen_fit.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -184,11 +185,13 @@ void RecapDialog::_build(velmora::recap::Performances tonight, std::optional<vel
     connect(venue, &QComboBox::currentTextChanged, this, &RecapDialog::_draw);
     connect(names, &QCheckBox::toggled, this, &RecapDialog::_draw);
 
-    // 820 pixels tall where the screen has room; a laptop's 768 left Save and Copy below it.
+    // 820 pixels tall where the screen has room; a laptop's 768 left Save and Copy below it. The
+    // window is shown small while the songs are read: it grows about its centre and stays whole
+    // on its screen.
     ensurePolished();
     const QScreen* scr = parentWidget() ? parentWidget()->screen() : screen();
     const int room = scr ? scr->availableGeometry().height() - 60 : 820;
-    resize(560, std::clamp(room, 460, 820));
+    resize_on_screen(this, QSize(560, std::clamp(room, 460, 820)));
     _draw();
 }
 

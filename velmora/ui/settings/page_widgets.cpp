@@ -1,5 +1,7 @@
 #include "velmora/ui/settings/page_widgets.h"
 
+#include "velmora/ui/widgets/number_box.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -13,7 +15,7 @@
 namespace velmora::ui::dialogs {
 
 QSpinBox* SettingControls::whole_box(const config::WholeSetting<int>& s, const QString& suffix, int step) {
-    auto* box = new QSpinBox;
+    auto* box = new WholeBox;
     box->setRange(s.lo, s.hi);
     box->setSingleStep(step);
     box->setSuffix(suffix);
@@ -23,7 +25,7 @@ QSpinBox* SettingControls::whole_box(const config::WholeSetting<int>& s, const Q
 }
 
 QDoubleSpinBox* SettingControls::decimal_box(const config::DecimalSetting& s, const QString& suffix, double step) {
-    auto* box = new QDoubleSpinBox;
+    auto* box = new DecimalBox;
     box->setRange(s.lo, s.hi);
     box->setDecimals(s.decimals);
     box->setSingleStep(step);

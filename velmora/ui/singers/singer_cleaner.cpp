@@ -6,6 +6,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/db/showdb.h"
 #include "velmora/ui/host_services.h"
+#include "velmora/ui/widgets/number_box.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -207,7 +208,7 @@ void SingerCleanerDialog::_build_pages() {
     auto* row = new QHBoxLayout;
     auto* months_cap = new QLabel(QStringLiteral("Not seen in more than"));
     row->addWidget(months_cap);
-    months = new QSpinBox;
+    months = new WholeBox;
     months_cap->setBuddy(months);
     months->setRange(1, 60);
     months->setValue(months_start(sdb.get_state(QStringLiteral("cleaner_months"), QStringLiteral("10"))));

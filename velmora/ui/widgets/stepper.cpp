@@ -3,9 +3,9 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
+#include "velmora/ui/widgets/number_box.h"
 
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -150,11 +150,10 @@ void StepVolume::_show() {
 }
 
 void StepVolume::_type_value() {
-    bool ok = false;
     const QString label = QStringLiteral("Volume (") + QString::number(_min) + QLatin1Char('-') +
                           QString::number(_max) + QStringLiteral("%):");
-    const int typed = QInputDialog::getInt(window(), QStringLiteral("Volume"), label, _value, _min, _max, 1, &ok);
-    if (ok) setValue(typed);
+    if (const std::optional<int> typed = ask_whole(window(), QStringLiteral("Volume"), label, _value, _min, _max))
+        setValue(*typed);
 }
 
 WheelStep::WheelStep(const QList<QWidget*>& widgets, std::function<void()> minus, std::function<void()> plus,

@@ -182,6 +182,8 @@ public:
     // Connected to the players and timers when they are made; tests feed them recorded
     // reports and ticks directly.
     void _on_master_prop(const QString& name, const json::Json& value);
+    // "NO AUDIO DEVICE!" when the song plays into the null output or without its device.
+    void _tell_no_device(bool null_output = false);
     void _on_master_end(const QString& reason, const QString& err);
     void _on_master_ready();
     void _on_mirror_ready(const QString& name);
@@ -305,6 +307,7 @@ private:
     QPointer<mpvplayer::DeviceWatch> _master_watch;
     QPointer<mpvplayer::DeviceWatch> _sfx_watch;
     bool _loaded = false;
+    bool _no_device_told = false;  // this song's warning of a device away is given
     bool _paused = false;
     double _time_pos = 0.0;
     double _duration = 0.0;

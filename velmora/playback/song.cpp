@@ -101,8 +101,12 @@ bool PlaybackEngine::play_prepared(const PreparedSong& song, int key_, int tempo
     _loaded = true;
     _paused = false;
     _ending = false;
+    _no_device_told = false;
 
     _load_master(start, false);
+    // A song started while its device is away: the player may keep the output it had open, so
+    // no new output need be reported to say it.
+    _tell_no_device();
     for (const auto& [mirror_name, player] : _mirrors) {
         _mirror_time.insert(mirror_name, start);
         if (_mode == QLatin1String("video")) {
@@ -186,9 +190,7 @@ void PlaybackEngine::_on_master_prop(const QString& name, const json::Json& valu
     } else if (name == QLatin1String("current-ao")) {
         // mpv fell back to its null output, or opened another device than the one chosen (the
         // sound server's pick while it is away): the lyrics run on while nobody hears a thing.
-        if (_loaded && value.is_string() &&
-            (value.get<std::string>() == "null" || (_master_watch && _master_watch->away())))
-            Q_EMIT error(NO_AUDIO_DEVICE);
+        if (value.is_string()) _tell_no_device(value.get<std::string>() == "null");
     } else if (name == QLatin1String("pause")) {
         if (value.is_null() || !_loaded) return;
         _tp_seen.reset();
@@ -210,6 +212,14 @@ void PlaybackEngine::_on_master_end(const QString& reason, const QString& err) {
                      (err.isEmpty() ? QStringLiteral("file could not be decoded") : err));
         _finish(reason, _time_pos);
     }
+}
+
+void PlaybackEngine::_tell_no_device(bool null_output) {
+    if (!_loaded) return;
+    // Each fall to the null output is told; a device away is told once a song.
+    if (!null_output && (_no_device_told || !(_master_watch && _master_watch->away()))) return;
+    _no_device_told = true;
+    Q_EMIT error(NO_AUDIO_DEVICE);
 }
 
 void PlaybackEngine::_finish(const QString& reason, double played) {

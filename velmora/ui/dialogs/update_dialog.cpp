@@ -128,14 +128,18 @@ void UpdateDialog::_install() {
 
     // Everything the worker needs is taken here, on the GUI thread.
     const json::Json record = feed.is_object() && feed.contains(net::FEED_ENTRY) ? feed[net::FEED_ENTRY] : json::Json();
+    const QString offered = feed.is_object() && feed.contains("version") ? json_text(feed["version"]) : QString();
     std::shared_ptr<DownloadRelay> relay = _relay;
     std::shared_ptr<std::atomic<bool>> cancel = _cancel;
-    threads::start_thread(QStringLiteral("update-download"), [record, relay, cancel] {
+    threads::start_thread(QStringLiteral("update-download"), [record, offered, relay, cancel] {
         QString got, err;
         try {
-            got = net::download_installer(
+            const QString file = net::download_installer(
                 record, [&relay](qint64 done, qint64 total) { Q_EMIT relay->progress(done, total); },
                 [&cancel] { return cancel->load(); });
+            // What the package is, before anything asks for the administrator's password.
+            net::check_downloaded_package(file, offered);
+            got = file;
         } catch (const net::DownloadCancelled&) {
             // The host stopped it: no file and no error to show.
         } catch (const std::exception& e) {

@@ -55,7 +55,7 @@ std::optional<int> answer_command_line(const QStringList& args, std::FILE* out, 
             write(out, version_text() + QLatin1Char('\n'));
             return 0;
         }
-        if (a == QStringLiteral("--help") || a == QStringLiteral("-h")) {
+        if (a == QStringLiteral("--help")) {
             write(out, usage_text());
             return 0;
         }

@@ -37,6 +37,9 @@ namespace {
 const QString AFTER_FLAG = QStringLiteral("--after");
 const QString OFFERED_FLAG = QStringLiteral("--offered");
 
+// The most of a result file (and of apt's output) that is read.
+constexpr qint64 RESULT_MAX_BYTES = 65536;
+
 // How long the helper waits for the program that started it to finish closing (a close may
 // write its backup archive first).
 constexpr int CLOSE_WAIT_MS = 120000;
@@ -67,8 +70,6 @@ QStringList last_lines(const QByteArray& out, int n) {
 constexpr int REFUSED = 3;
 // apt's lines kept with a result.
 constexpr int KEPT_LINES = 10;
-// The most of a result file that is read.
-constexpr qint64 RESULT_MAX_BYTES = 65536;
 
 // Why `package` is not a file to hand over from the folder `dir` (empty when it is): an absolute
 // path straight inside this user's own folder of mode 0700, of a regular file of this user's.

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -147,6 +148,29 @@ TEST(UpdateDialog, ACopyNotFromItsPackageIsToldWhereTheNewVersionIs) {
     UpdateDialog d(Json{{"version", "2.0"}}, QStringLiteral("1.5"));
     EXPECT_FALSE(d.btn_install->isHidden());
     EXPECT_TRUE(d.where->isHidden());
+}
+
+// Return takes the default button of an offer without notes too (Install Now, or Remind Me Later
+// for a copy that does not install), never the first button, Skip This Version.
+TEST(UpdateDialog, ReturnTakesTheDefaultButton) {
+    for (const bool installs : {true, false}) {
+        SCOPED_TRACE(installs ? "installs" : "does not install");
+        UpdateDialog d(Json{{"version", "2.0"}, {net::FEED_ENTRY, {{"url", "http://127.0.0.1:9/a"}}}}, QStringLiteral("1.5"),
+                       nullptr, installs);
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &d && QApplication::focusWidget(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (installs) {
+            ASSERT_TRUE(test::wait_until([&] { return d.btn_install->isEnabled() && !d.msg->text().isEmpty(); }, 10000));
+            EXPECT_EQ(d.msg->text(), "Download address must start with https://") << "the install was not started";
+            EXPECT_TRUE(d.isVisible());
+        } else {
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(d.result(), QDialog::Rejected);
+        }
+        EXPECT_EQ(d.result_action, "later");
+    }
 }
 
 TEST(UpdateDialog, SkipLaterAndEscapeInTheOffer) {

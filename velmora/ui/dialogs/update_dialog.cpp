@@ -6,6 +6,7 @@
 #include "velmora/net/updater.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -111,6 +112,13 @@ void UpdateDialog::_later() {
 void UpdateDialog::reject() {
     _cancel->store(true);
     QDialog::reject();
+}
+
+void UpdateDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The default button starts with the focus too: the first button focused (Skip This Version,
+    // when there are no notes to focus) would take Return for itself.
+    if (!event->spontaneous()) (btn_install->isVisibleTo(this) ? btn_install : btn_later)->setFocus();
 }
 
 void UpdateDialog::closeEvent(QCloseEvent* event) {

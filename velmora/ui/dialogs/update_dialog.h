@@ -21,6 +21,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QCloseEvent;
+class QShowEvent;
 
 namespace velmora::ui::dialogs {
 
@@ -69,6 +70,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::shared_ptr<DownloadRelay> _relay;

@@ -21,7 +21,7 @@ velmora_read_constant(velmora/base/version.h APP_RELEASED VELMORA_RELEASED)
 velmora_read_constant(velmora/config/paths.h APP_NAME VELMORA_APP_NAME)
 velmora_read_constant(velmora/config/paths.h APP_ID VELMORA_APP_ID)
 velmora_read_constant(velmora/config/paths.h SITE_URL VELMORA_SITE_URL)
-set(VELMORA_PACKAGE velmora-host)
+velmora_read_constant(velmora/platform/installer.h PACKAGE_NAME VELMORA_PACKAGE)
 set(VELMORA_MAINTAINER "Velmora Host developers <packages@velmora.example>")
 
 # The release day in the change log's form, "Mon, 28 Dec 2026 00:00:00 +0000" (the weekday by
@@ -72,7 +72,7 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
                   \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/velmorahost\")
 endif()")
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/velmora-host)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${VELMORA_PACKAGE})
 install(FILES ${out}/${VELMORA_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48 64 128 256)
   install(FILES ${src}/icons/${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

@@ -4,8 +4,13 @@
 // desktop entry's Exec line under Xvfb and plays a CD+G song and a video on the singer screen
 // with the real mpv, the UP NEXT background showing between them; `apt-get purge` takes away
 // every file of the package and leaves the show and its backups; the package installed again
-// finds the same show; and the program updates itself from a feed on this computer, refusing a
-// package whose checksum is wrong.
+// finds the same show; and the program updates itself from a feed on this computer: it refuses a
+// package whose checksum is wrong, and one that is not its own newer package for this computer
+// (another program's, the installed version, an older one, another architecture's), before any
+// password; it tells after reopening why an update did not install (a refused password, a held
+// dpkg lock); and it installs a good one with the system's own programs, never the account's
+// stand-ins first in PATH, keeping the show and removing the download. `velmorahost --version`
+// and `--help` answer without a display and write nothing.
 //
 // It needs root (the system is made and entered with chroot). Every command in the system runs
 // in a mount namespace of its own: its /proc, /dev and /sys (and apt's download folder) are
@@ -399,6 +404,8 @@ protected:
     QStringList host_env() const {
         return {QStringLiteral("HOME=") + HOME, QStringLiteral("USER=") + HOST_NAME, QStringLiteral("LOGNAME=") + HOST_NAME,
                 QStringLiteral("SHELL=/bin/bash"), QStringLiteral("DISPLAY=") + xvfb->display(),
+                // Debian's ~/.profile puts the account's own programs first.
+                QStringLiteral("PATH=") + HOME + QStringLiteral("/.local/bin:/usr/local/bin:/usr/bin:/bin"),
                 QStringLiteral("XDG_RUNTIME_DIR=/run/user/%1").arg(HOST_UID),
                 // No sound card here, and no GPU for mpv's own window in the singer screen.
                 QStringLiteral("VELMORA_MPV_EXTRA=--ao=null --vo=x11"), QStringLiteral("VELMORA_NET_LOOPBACK_ONLY=1")};
@@ -474,17 +481,31 @@ protected:
         return parts.join(QLatin1Char('.'));
     }
 
-    // The next release's package: this package with the higher version (the same files).
-    QString make_next_package(const QString& version) {
+    // The next release's package: this package with the higher version (the same files); with
+    // `name` or `architecture`, another program's or another computer's, whose maintainer script
+    // leaves /ran-as-root when it runs.
+    QString make_next_package(const QString& version, const QString& name = QString(), const QString& architecture = QString()) {
         const QString work = test::make_temp_dir(QStringLiteral("next"));
         if (run_here(QStringLiteral("dpkg-deb"), {QStringLiteral("--raw-extract"), package, work + QStringLiteral("/tree")}).code != 0)
             return QString();
         const QString control = work + QStringLiteral("/tree/DEBIAN/control");
         QString text = test::read_text(control);
-        text.replace(QRegularExpression(QStringLiteral("^Version: .*$"), QRegularExpression::MultilineOption),
-                     QStringLiteral("Version: ") + version);
+        auto set = [&](const char* field, const QString& value) {
+            if (value.isEmpty()) return;
+            text.replace(QRegularExpression(QStringLiteral("^%1: .*$").arg(QLatin1String(field)), QRegularExpression::MultilineOption),
+                         QLatin1String(field) + QStringLiteral(": ") + value);
+        };
+        set("Version", version);
+        set("Package", name);
+        set("Architecture", architecture);
         test::write_file(control, text.toUtf8());
-        const QString out = work + QLatin1Char('/') + QFileInfo(package).fileName().replace(QLatin1String(APP_VERSION), version);
+        if (!name.isEmpty() || !architecture.isEmpty()) {
+            const QString script = test::write_file(work + QStringLiteral("/tree/DEBIAN/postinst"), "#!/bin/sh\ntouch /ran-as-root\n");
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                              QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        }
+        const QString out = work + QLatin1Char('/') +
+                            QFileInfo(package).fileName().replace(QLatin1String(APP_VERSION), version);
         const Ran built = run_here(QStringLiteral("dpkg-deb"), {QStringLiteral("--root-owner-group"), QStringLiteral("--build"),
                                                                work + QStringLiteral("/tree"), out});
         return built.code == 0 ? out : QString();
@@ -576,6 +597,28 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     own(root + HOME + QStringLiteral("/.config"));
     own(root + DATA);
     QFile::setPermissions(root + DATA, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Over SSH, with no display: the version and the usage, and nothing written for them.
+    {
+        const QMap<QString, QByteArray> home = snapshot(root + HOME);
+        const QStringList env{QStringLiteral("HOME=") + HOME, QStringLiteral("USER=") + HOST_NAME};
+        r = in_system({QStringLiteral("velmorahost"), QStringLiteral("--version")}, STEP_MS, HOST_UID, env);
+        EXPECT_EQ(r.code, 0) << r.out.toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("velmorahost ") + QLatin1String(APP_VERSION) + QLatin1Char('\n'));
+        r = in_system({QStringLiteral("velmorahost"), QStringLiteral("--help")}, STEP_MS, HOST_UID, env);
+        EXPECT_EQ(r.code, 0) << r.out.toStdString();
+        EXPECT_TRUE(r.out.startsWith(QStringLiteral("Usage: velmorahost [--version | --help]\n"))) << r.out.toStdString();
+        EXPECT_EQ(QDir(root + DATA).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_EQ(changed(home, snapshot(root + HOME)), QStringList());
+    }
+    // The account's own programs, first in its PATH, each leaving a mark if it ever runs.
+    for (const char* tool : {"apt-get", "pkexec", "dpkg-deb", "dpkg"}) {
+        const QString stand_in = test::write_file(root + HOME + QStringLiteral("/.local/bin/") + QLatin1String(tool),
+                                                  "#!/bin/sh\necho \"$0 $*\" >> /tmp/stand-in-ran\n");
+        QFile::setPermissions(stand_in, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        own(stand_in);
+    }
+    own(root + HOME + QStringLiteral("/.local/bin"));
+    own(root + HOME + QStringLiteral("/.local"));
     // The system trusts the test authority, as it would a company's own.
     ASSERT_TRUE(test::test_pki().ok);
     ASSERT_TRUE(QFile::copy(test::test_pki().ca_cert, root + QStringLiteral("/usr/local/share/ca-certificates/velmora-test.crt")));
@@ -708,31 +751,71 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     const Json feed = net::make_feed(QString(), next, QString(), {QStringLiteral("The next release")},
                                      QDate::currentDate().toString(Qt::ISODate), next_deb, next_url);
     ASSERT_TRUE(feed.contains("linux"));
-    QByteArray damaged = next_bytes;
-    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
-    server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(feed))));
-    server.push(test::Reply::with(200, damaged));
-
-    step(QStringLiteral("refused update"));
-    mark = host_log().size();
-    window = start_host(&host);
-    ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(wait_for_log(mark, QStringLiteral("library warmed: 2 songs read")));
-    // The offer between songs; Install Now is its default button.
-    QStringList offer = test::wait_for_windows(xvfb->display(), QStringLiteral("^Update available$"), STEP_MS);
-    ASSERT_FALSE(offer.isEmpty()) << "no update offer";
-    keys(offer.first(), {QStringLiteral("Return")});
-    ASSERT_TRUE(wait_for_log(mark, QStringLiteral("Update not downloaded: The downloaded update didn't pass its safety check "
-                                                  "(it may be damaged). Nothing was installed - please try again.")));
-    EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
     const QString downloads = root + DATA + QStringLiteral("/cache/VelmoraHostUpdate");
-    EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList()) << "a refused download stays on disk";
-    keys(offer.first(), {QStringLiteral("Escape")});
-    EXPECT_EQ(close_host(host), 0);
-    EXPECT_EQ(show_rows(), show) << "the show came back different";
 
-    // ---- the update: downloaded, checked, installed through pkexec, the program opened again ---
-    step(QStringLiteral("update"));
+    // ---- offers refused before any password: each told in its sentence, nothing installed ------
+    step(QStringLiteral("refused updates"));
+    {
+        QByteArray damaged = next_bytes;
+        damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x55);
+        const QString arch = run_here(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).out.trimmed();
+        const QString other_arch = arch == QStringLiteral("arm64") ? QStringLiteral("amd64") : QStringLiteral("arm64");
+        const QString older = QStringLiteral("0.1.0");
+        struct Refused {
+            QString file;    // what the feed offers as `next`
+            QByteArray body;  // what the server sends (the file's bytes unless damaged)
+            QString said;
+        };
+        const QString not_installed = QStringLiteral("The update wasn't installed: ");
+        const Refused refused[] = {
+            {next_deb, damaged,
+             QStringLiteral("The downloaded update didn't pass its safety check (it may be damaged). Nothing was installed - "
+                            "please try again.")},
+            {make_next_package(next, QStringLiteral("some-other-package")), {},
+             not_installed + QStringLiteral("the downloaded file is the package of another program (some-other-package).")},
+            {package, {},
+             not_installed + QStringLiteral("the downloaded package is version %1, not newer than the installed %1.").arg(APP_VERSION)},
+            {make_next_package(older), {},
+             not_installed +
+                 QStringLiteral("the downloaded package is version %1, not newer than the installed %2.").arg(older, APP_VERSION)},
+            {make_next_package(next, QString(), other_arch), {},
+             not_installed + QStringLiteral("the downloaded package is made for another kind of computer (%1; this one is %2).")
+                                 .arg(other_arch, arch)},
+        };
+        int n = 0;
+        for (const Refused& c : refused) {
+            SCOPED_TRACE(c.said.toStdString());
+            ++n;
+            ASSERT_FALSE(c.file.isEmpty());
+            QByteArray bytes = c.body;
+            if (bytes.isEmpty()) {
+                QFile f(c.file);
+                ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+                bytes = f.readAll();
+            }
+            const QString url = server.url() + QStringLiteral("/refused/%1/").arg(n) + QFileInfo(c.file).fileName();
+            // The feed's checksum is the file's: only the damaged copy fails it.
+            server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(
+                                                   net::make_feed(QString(), next, QString(), {}, QString(), c.file, url)))));
+            server.push(test::Reply::with(200, bytes));
+            mark = host_log().size();
+            window = start_host(&host);
+            ASSERT_FALSE(window.isEmpty());
+            // The offer between songs; Install Now is its default button.
+            const QStringList offer = test::wait_for_windows(xvfb->display(), QStringLiteral("^Update available$"), STEP_MS);
+            ASSERT_FALSE(offer.isEmpty()) << "no update offer";
+            keys(offer.first(), {QStringLiteral("Return")});
+            ASSERT_TRUE(wait_for_log(mark, QStringLiteral("Update not downloaded: ") + c.said));
+            keys(offer.first(), {QStringLiteral("Escape")});
+            EXPECT_EQ(close_host(host), 0);
+            EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList()) << "a refused download stays on disk";
+        }
+        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/ran-as-root"))) << "a refused package's script ran";
+        EXPECT_EQ(show_rows(), show) << "the show came back different";
+    }
+
+    // ---- handed over, not installed, and told by the reopened program --------------------------
     // The system's bus and its authority, as a desktop has them; the administrator's rule plays the
     // host giving the password when the system asks for it.
     test::write_file(root + QStringLiteral("/etc/polkit-1/rules.d/50-velmora-test.rules"),
@@ -745,40 +828,113 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
                                     0, {});
     ASSERT_TRUE(test::wait_until([&] { return bus->canReadLine() || bus->state() != QProcess::Running; }, STEP_MS));
     ASSERT_TRUE(bus->readLine().startsWith("unix:")) << "the system bus did not start";
-    server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(feed))));
-    server.push(test::Reply::with(200, next_bytes));
+    const QString update_log = root + DATA + QStringLiteral("/logs/update.log");
+    // Offers the next release and takes Install Now; the program closes and its helper hands the
+    // package over, then opens the program again: that program's pid.
+    auto handed_over = [&]() -> qint64 {
+        server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(feed))));
+        server.push(test::Reply::with(200, next_bytes));
+        const qsizetype update_mark = test::read_text(update_log).size();
+        window = start_host(&host);
+        if (window.isEmpty()) return 0;
+        const QStringList offer = test::wait_for_windows(xvfb->display(), QStringLiteral("^Update available$"), STEP_MS);
+        if (offer.isEmpty()) return 0;
+        keys(offer.first(), {QStringLiteral("Return")});
+        // The program closes for the install...
+        EXPECT_TRUE(host->waitForFinished(STEP_MS)) << "the program stayed open";
+        EXPECT_EQ(host->exitCode(), 0);
+        // ...and its helper hands the package over and opens it again.
+        EXPECT_TRUE(test::wait_until(
+            [&] { return test::read_text(update_log).indexOf(QStringLiteral("Velmora Host started again"), update_mark) >= 0; },
+            APT_MS))
+            << test::read_text(update_log).toStdString();
+        const QStringList reopened = test::wait_for_windows(xvfb->display(), TITLE, STEP_MS);
+        if (reopened.isEmpty()) return 0;
+        return test::xdotool(xvfb->display(), {QStringLiteral("getwindowpid"), reopened.first()}).toLongLong();
+    };
+    auto end = [&](qint64 pid) {
+        ::kill(pid_t(pid), SIGTERM);
+        EXPECT_TRUE(test::wait_until([&] { return ::kill(pid_t(pid), 0) != 0; }, STEP_MS)) << "the reopened program did not close";
+    };
+    struct NotInstalled {
+        QString step, said;
+        std::function<void()> set_up, tear_down;
+    };
+    const QString pkexec = root + QStringLiteral("/usr/bin/pkexec");
+    int lock_fd = -1;
+    const NotInstalled not_installed[] = {
+        // The password refused: pkexec (a recording stand-in in its place) ends with its status 127.
+        {QStringLiteral("refused password"), QStringLiteral("The update wasn't installed: the password was refused."),
+         [&] {
+             ASSERT_TRUE(QFile::rename(pkexec, pkexec + QStringLiteral(".real")));
+             test::write_file(pkexec, "#!/bin/sh\necho \"$*\" >> /tmp/pkexec-asked\n"
+                                      "echo 'Error executing command as another user: Not authorized' >&2\nexit 127\n");
+             QFile::setPermissions(pkexec, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                               QFile::ExeOther);
+         },
+         [&] {
+             ASSERT_TRUE(QFile::remove(pkexec));
+             ASSERT_TRUE(QFile::rename(pkexec + QStringLiteral(".real"), pkexec));
+             // The system's pkexec was asked for the system's apt-get, with the downloaded file.
+             EXPECT_EQ(test::read_text(root + QStringLiteral("/tmp/pkexec-asked")),
+                       QStringLiteral("/usr/bin/apt-get install --yes --no-remove ") +
+                           downloads.mid(root.size()) + QLatin1Char('/') + QFileInfo(next_deb).fileName() + QLatin1Char('\n'));
+         }},
+        // The system's own updates hold dpkg's lock (as apt takes it) all through the install.
+        {QStringLiteral("held lock"),
+         QStringLiteral("The update wasn't installed: another program is installing updates; try again in a few minutes."),
+         [&] {
+             lock_fd = ::open(QFile::encodeName(root + QStringLiteral("/var/lib/dpkg/lock-frontend")).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0640);
+             ASSERT_GE(lock_fd, 0);
+             struct flock lock {};
+             lock.l_type = F_WRLCK;
+             lock.l_whence = SEEK_SET;
+             ASSERT_EQ(::fcntl(lock_fd, F_SETLK, &lock), 0);
+         },
+         [&] { ::close(lock_fd); }},
+    };
+    for (const NotInstalled& c : not_installed) {
+        step(c.step);
+        c.set_up();
+        if (HasFatalFailure()) return;
+        mark = host_log().size();
+        const qint64 pid = handed_over();
+        c.tear_down();
+        ASSERT_GT(pid, 0) << "the program did not open again";
+        // The reopened program says why, in a box and in its log, before any new offer.
+        ASSERT_TRUE(wait_for_log(mark, QStringLiteral("velmora.updater: ") + c.said + QLatin1Char('\n')))
+            << test::read_text(update_log).toStdString();
+        EXPECT_TRUE(test::read_text(update_log).contains(c.said));
+        const QStringList told = test::wait_for_windows(xvfb->display(), QStringLiteral("^Update$"), STEP_MS);
+        ASSERT_FALSE(told.isEmpty()) << "the reopened program told nothing";
+        keys(told.first(), {QStringLiteral("Return")});
+        end(pid);
+        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+    }
+
+    // ---- the update: downloaded, checked, installed through pkexec, the program opened again ---
+    step(QStringLiteral("update"));
     // Checks after the update find nothing (the reopened program is the next release).
     server.set_fallback(test::Reply::with(404, "{}"));
     mark = host_log().size();
-    window = start_host(&host);
-    ASSERT_FALSE(window.isEmpty());
-    offer = test::wait_for_windows(xvfb->display(), QStringLiteral("^Update available$"), STEP_MS);
-    ASSERT_FALSE(offer.isEmpty()) << "no update offer";
-    keys(offer.first(), {QStringLiteral("Return")});
-    // The program closes for the install...
-    ASSERT_TRUE(host->waitForFinished(STEP_MS)) << "the program stayed open";
-    EXPECT_EQ(host->exitCode(), 0);
-    // ...and its helper installs the package and opens it again.
-    const QString update_log = root + DATA + QStringLiteral("/logs/update.log");
-    ASSERT_TRUE(test::wait_until([&] { return test::read_text(update_log).contains(QStringLiteral("Velmora Host started again")); },
-                                 APT_MS))
-        << test::read_text(update_log).toStdString();
+    const qint64 pid = handed_over();
+    ASSERT_GT(pid, 0) << "the program did not open again";
     EXPECT_TRUE(test::read_text(update_log).contains(QStringLiteral("Update installed: ") + QFileInfo(next_deb).fileName()))
         << test::read_text(update_log).toStdString();
     EXPECT_EQ(version_installed(), QStringLiteral("installed ") + next);
-    const QStringList reopened = test::wait_for_windows(xvfb->display(), TITLE, STEP_MS);
-    ASSERT_FALSE(reopened.isEmpty()) << "the program did not open again";
-    const qint64 pid = test::xdotool(xvfb->display(), {QStringLiteral("getwindowpid"), reopened.first()}).toLongLong();
-    ASSERT_GT(pid, 0);
     // It runs the file the update put in place, not the one it replaced.
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(), root + QStringLiteral("/usr/bin/velmorahost"));
-    ::kill(pid_t(pid), SIGTERM);
-    EXPECT_TRUE(test::wait_until([&] { return ::kill(pid_t(pid), 0) != 0; }, STEP_MS)) << "the reopened program did not close";
+    end(pid);
     EXPECT_EQ(show_rows(), show) << "the update lost the show";
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList()) << "the installed download stays on disk";
+    EXPECT_FALSE(QFileInfo::exists(root + DATA + QLatin1Char('/') + platform::UPDATE_RESULT_NAME));
+    EXPECT_EQ(test::read_text(root + QStringLiteral("/tmp/stand-in-ran")), QString()) << "a program of the account's PATH ran";
     int downloads_asked = 0;
     for (const test::Received& got : server.received())
         downloads_asked += got.path == QStringLiteral("/dl/") + QFileInfo(next_deb).fileName();
-    EXPECT_EQ(downloads_asked, 2);
+    // The two that did not install, and the update.
+    EXPECT_EQ(downloads_asked, 3);
     step(QStringLiteral("done"));
 }
 

@@ -1,6 +1,7 @@
 #include "velmora/config/paths.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/platform/installer.h"
 #include "velmora/platform/private_files.h"
 #include "velmora/platform/process.h"
 #include "velmora/base/version.h"
@@ -66,7 +67,7 @@ QString _data_dir() {
 
 QString _assets_dir(const QString& app_dir) {
     if (!IS_WINDOWS) {
-        const QString installed = QDir::cleanPath(join(app_dir, QStringLiteral("../share/velmora-host")));
+        const QString installed = QDir::cleanPath(join(app_dir, QStringLiteral("../share/") + platform::PACKAGE_NAME));
         if (QFileInfo(installed).isDir()) return installed;
     }
     return join(app_dir, QStringLiteral("assets"));

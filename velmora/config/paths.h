@@ -46,8 +46,8 @@ void init_paths();
 // The per-user data folder for the given environment values, made with its parents.
 QString _data_dir();
 
-// The folder of the program's read-only files for a program in `app_dir`: "../share/velmora-host"
-// from it where that folder exists (an installed program in <prefix>/bin); otherwise, as in a
+// The folder of the program's read-only files for a program in `app_dir`: "../share/<package
+// name>" (platform::PACKAGE_NAME) from it where that folder exists (an installed program in <prefix>/bin); otherwise, as in a
 // build folder and in the Windows program folder, "assets" beside it.
 QString _assets_dir(const QString& app_dir);
 

@@ -36,10 +36,10 @@ constexpr qint64 CHUNK = 262144;
 constexpr qint64 MAX_INSTALLER_BYTES = qint64(1) << 30;
 
 #ifdef _WIN32
-const QString DEFAULT_NAME = QStringLiteral("VelmoraHost-Setup.exe");
+QString default_name() { return QStringLiteral("VelmoraHost-Setup.exe"); }
 const QString FILE_EXT = QStringLiteral(".exe");
 #else
-const QString DEFAULT_NAME = QStringLiteral("velmora-host.deb");
+QString default_name() { return platform::PACKAGE_NAME + QStringLiteral(".deb"); }
 const QString FILE_EXT = QStringLiteral(".deb");
 #endif
 
@@ -220,13 +220,34 @@ QString USER_AGENT() { return QStringLiteral("VelmoraHost/") + QLatin1String(APP
 
 DownloadCancelled::DownloadCancelled() : Error(QStringLiteral("Download cancelled")) {}
 
+namespace {
+const QString DOWNLOAD_FOLDER = QStringLiteral("VelmoraHostUpdate");
+}  // namespace
+
+platform::InstallPlaces update_install_places() {
+    return {config::LOG_DIR(), QDir(config::DATA_DIR()).filePath(platform::UPDATE_RESULT_NAME),
+            QDir(config::CACHE_DIR()).filePath(DOWNLOAD_FOLDER)};
+}
+
+void check_downloaded_package(const QString& path, const QString& offered) {
+#ifdef _WIN32
+    (void)path;
+    (void)offered;
+#else
+    const QString refusal = platform::package_refusal(path, offered, QString::fromLatin1(APP_VERSION));
+    if (refusal.isEmpty()) return;
+    QFile::remove(path);
+    throw UserError(platform::not_installed_sentence(refusal));
+#endif
+}
+
 QString update_download_dir() {
 #ifdef _WIN32
-    const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("VelmoraHostUpdate"));
+    const QString dir = QDir(QDir::tempPath()).filePath(DOWNLOAD_FOLDER);
     if (!QDir().mkpath(dir)) throw OSError(QStringLiteral("Couldn't make the folder %1").arg(dir));
     return dir;
 #else
-    const QString dir = QDir(config::CACHE_DIR()).filePath(QStringLiteral("VelmoraHostUpdate"));
+    const QString dir = QDir(config::CACHE_DIR()).filePath(DOWNLOAD_FOLDER);
     if (!QDir().mkpath(dir)) throw OSError(QStringLiteral("Couldn't make the folder %1").arg(dir));
     const QByteArray native = QFile::encodeName(dir);
     struct stat st {};
@@ -244,7 +265,7 @@ QString installer_file_name(const QString& url) {
     static const QRegularExpression bad(QStringLiteral("[^A-Za-z0-9._-]"));
     name.remove(bad);
     while (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-'))) name.remove(0, 1);
-    if (name.isEmpty()) return DEFAULT_NAME;
+    if (name.isEmpty()) return default_name();
     if (!name.toLower().endsWith(FILE_EXT)) name += FILE_EXT;
     return name;
 }

@@ -12,6 +12,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
+#include "velmora/platform/installer.h"
 
 #include <QObject>
 #include <QString>
@@ -93,6 +94,16 @@ public:
     const char* type_name() const override { return "DownloadCancelled"; }
 };
 
+// The update helper's places: the log folder, the result file in the data folder
+// (platform::UPDATE_RESULT_NAME) and the download folder (update_download_dir, not made here).
+platform::InstallPlaces update_install_places();
+
+// Off Windows, the downloaded package at `path` checked as the update to version `offered` from
+// the running version (platform::package_refusal) before anything asks for a password: a package
+// refused is removed, and UserError says in one sentence what was wrong. Blocking (it runs the
+// system's dpkg-deb and dpkg): a worker thread's call.
+void check_downloaded_package(const QString& path, const QString& offered);
+
 // The folder installers are downloaded to: "VelmoraHostUpdate" in the program's cache folder on
 // Linux (owner-only), in the system's temporary folder on Windows.
 QString update_download_dir();
@@ -100,7 +111,7 @@ QString update_download_dir();
 // The downloaded file's name for an address: the last part of its path without the query, only
 // [A-Za-z0-9._-] kept and never starting with "." or "-", this system's extension added when it
 // does not end so (".exe" on Windows, ".deb" elsewhere); "VelmoraHost-Setup.exe" (Windows) or
-// "velmora-host.deb" when nothing usable is left.
+// "<package name>.deb" when nothing usable is left.
 QString installer_file_name(const QString& url);
 
 using ProgressFn = std::function<void(qint64 done, qint64 total)>;

@@ -2,7 +2,9 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
+#include "tests/support/deb_package.h"
 #include "tests/support/https_server.h"
+#include "tests/support/profile.h"
 #include "tests/support/wait.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -61,6 +64,17 @@ void when(QObject* ctx, std::function<bool()> cond, std::function<void()> action
         action();
     });
     t->start();
+}
+
+// This system's download of version 2.0 with `payload` in it: the installer's bytes, or the
+// program's package made by dpkg-deb (its fields are checked before it is handed back).
+QByteArray update_file(const QByteArray& payload, const QString& package = QStringLiteral("velmora-host")) {
+    if (config::IS_WINDOWS) return payload;
+    const QString deb = test::make_deb(test::make_temp_dir(QStringLiteral("deb")) + QStringLiteral("/u.deb"), package,
+                                       QStringLiteral("2.0"), test::native_architecture(), payload);
+    QFile f(deb);
+    if (deb.isEmpty() || !f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
 }
 
 bool downloading(const UpdateDialog& d) { return d.bar->maximum() == 1000 && d.bar->value() > 0; }
@@ -136,6 +150,29 @@ TEST(UpdateDialog, ACopyNotFromItsPackageIsToldWhereTheNewVersionIs) {
     EXPECT_TRUE(d.where->isHidden());
 }
 
+// Return takes the default button of an offer without notes too (Install Now, or Remind Me Later
+// for a copy that does not install), never the first button, Skip This Version.
+TEST(UpdateDialog, ReturnTakesTheDefaultButton) {
+    for (const bool installs : {true, false}) {
+        SCOPED_TRACE(installs ? "installs" : "does not install");
+        UpdateDialog d(Json{{"version", "2.0"}, {net::FEED_ENTRY, {{"url", "http://127.0.0.1:9/a"}}}}, QStringLiteral("1.5"),
+                       nullptr, installs);
+        d.show();
+        d.activateWindow();
+        ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &d && QApplication::focusWidget(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (installs) {
+            ASSERT_TRUE(test::wait_until([&] { return d.btn_install->isEnabled() && !d.msg->text().isEmpty(); }, 10000));
+            EXPECT_EQ(d.msg->text(), "Download address must start with https://") << "the install was not started";
+            EXPECT_TRUE(d.isVisible());
+        } else {
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_EQ(d.result(), QDialog::Rejected);
+        }
+        EXPECT_EQ(d.result_action, "later");
+    }
+}
+
 TEST(UpdateDialog, SkipLaterAndEscapeInTheOffer) {
     struct Case {
         const char* what;
@@ -167,9 +204,10 @@ TEST(UpdateDialog, SkipLaterAndEscapeInTheOffer) {
 TEST(UpdateDialog, DownloadIsVerifiedAndABadOneCanBeRetried) {
     test::HttpsServer server;
     ASSERT_TRUE(server.ok());
-    const QByteArray body = installer_bytes(700 * 1024);
+    const QByteArray body = update_file(installer_bytes(700 * 1024));
+    ASSERT_FALSE(body.isEmpty());
     QByteArray damaged = body;
-    damaged[1000] = static_cast<char>(damaged[1000] ^ 0x55);
+    damaged[body.size() - 1000] = static_cast<char>(damaged[body.size() - 1000] ^ 0x55);
     server.push(test::Reply::with(200, damaged));
     server.push(test::Reply::with(200, body));
     const Json feed = feed_for(server, QStringLiteral("VelmoraHost-2.0") + EXT + QStringLiteral("?sig=abc"), body);
@@ -204,6 +242,25 @@ TEST(UpdateDialog, DownloadIsVerifiedAndABadOneCanBeRetried) {
     const auto got = server.received();
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[1].headers.value("user-agent"), net::USER_AGENT().toUtf8());
+}
+
+// Off Windows, a download that passes its checksum but is not the program's package is refused
+// with the sentence that says so, before anything asks for a password, and does not stay.
+TEST(UpdateDialog, APackageOfAnotherProgramIsRefused) {
+    if (config::IS_WINDOWS) GTEST_SKIP() << "the installer is not a package";
+    test::HttpsServer server;
+    ASSERT_TRUE(server.ok());
+    const QByteArray body = update_file("x", QStringLiteral("some-other-package"));
+    ASSERT_FALSE(body.isEmpty());
+    server.push(test::Reply::with(200, body));
+    UpdateDialog d(feed_for(server, QStringLiteral("velmora-host_2.0.deb"), body), QStringLiteral("1.5"));
+    d.btn_install->click();
+    ASSERT_TRUE(test::wait_until([&] { return d.btn_install->isEnabled(); }, 30000));
+    EXPECT_EQ(d.msg->text(), "The update wasn't installed: the downloaded file is the package of another program "
+                             "(some-other-package).");
+    EXPECT_EQ(d.result_action, "later");
+    EXPECT_FALSE(d.path.has_value());
+    EXPECT_FALSE(QFile::exists(in_folder(QStringLiteral("velmora-host_2.0.deb"))));
 }
 
 TEST(UpdateDialog, AFailureShowsItsMessage) {

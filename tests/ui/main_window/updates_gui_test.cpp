@@ -6,9 +6,11 @@
 #include "tests/support/profile.h"
 #include "tests/support/url_recorder.h"
 #include "tests/support/wait.h"
+#include "velmora/base/log.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
+#include "velmora/platform/installer.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/dialogs/update_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
@@ -120,6 +122,52 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         }
         w.playback()->seam().loaded = false;
     }
+}
+
+// An update the last run handed to the package tool that did not install: the reopened window
+// says why in one sentence, and the log the same, before any offer (one found while the box is
+// open waits for it); the result is told once.
+TEST(UpdatePrompts, AnUpdateThatDidNotInstallIsToldBeforeAnyOffer) {
+    log::setup_logging(config::LOG_DIR());
+    const test::LogMark mark;
+    const QString why = QStringLiteral("The update wasn't installed: another program is installing updates; try again in a "
+                                       "few minutes.");
+    const QString result = net::update_install_places().result_file;
+    test::write_file(result, QByteArray(R"({"status": 100, "output": ["E: Could not get lock"], "message": ")") +
+                                 why.toUtf8() + "\"}");
+    QStringList seen;
+    test::HostWindow* window = nullptr;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            seen << box->windowTitle() + "|" + box->text();
+            // The first check finds an update while the box is still open.
+            if (window) window->window().updates()._on_update_available(FEED);
+            box->done(QMessageBox::Ok);
+        } else if (auto* d = qobject_cast<UpdateDialog*>(w)) {
+            seen << QStringLiteral("offer");
+            d->reject();
+        }
+    });
+    watch.start(5);
+    {
+        test::HostWindow host(R"({"check_updates": false})");
+        window = &host;
+        host.window().show();
+        ASSERT_TRUE(test::wait_until([&] { return seen.size() == 2; })) << seen.join(" / ").toStdString();
+        EXPECT_EQ(seen, QStringList({"Update|" + why, "offer"}));
+        EXPECT_TRUE(mark.text().contains(" WARNING [MainThread] velmora.updater: " + why + "\n")) << mark.text().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(result));
+        window = nullptr;
+    }
+    {  // The next start has nothing to tell.
+        test::HostWindow host(R"({"check_updates": false})");
+        host.window().show();
+        EXPECT_TRUE(test::wait_for_zero_timers());
+        EXPECT_EQ(seen.size(), 2);
+    }
+    log::shutdown_logging();
 }
 
 TEST(UpdatePrompts, AnswersOfTheOffer) {

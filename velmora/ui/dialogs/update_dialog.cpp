@@ -6,6 +6,7 @@
 #include "velmora/net/updater.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -113,6 +114,13 @@ void UpdateDialog::reject() {
     QDialog::reject();
 }
 
+void UpdateDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The default button starts with the focus too: the first button focused (Skip This Version,
+    // when there are no notes to focus) would take Return for itself.
+    if (!event->spontaneous()) (btn_install->isVisibleTo(this) ? btn_install : btn_later)->setFocus();
+}
+
 void UpdateDialog::closeEvent(QCloseEvent* event) {
     _cancel->store(true);
     QDialog::closeEvent(event);
@@ -128,14 +136,18 @@ void UpdateDialog::_install() {
 
     // Everything the worker needs is taken here, on the GUI thread.
     const json::Json record = feed.is_object() && feed.contains(net::FEED_ENTRY) ? feed[net::FEED_ENTRY] : json::Json();
+    const QString offered = feed.is_object() && feed.contains("version") ? json_text(feed["version"]) : QString();
     std::shared_ptr<DownloadRelay> relay = _relay;
     std::shared_ptr<std::atomic<bool>> cancel = _cancel;
-    threads::start_thread(QStringLiteral("update-download"), [record, relay, cancel] {
+    threads::start_thread(QStringLiteral("update-download"), [record, offered, relay, cancel] {
         QString got, err;
         try {
-            got = net::download_installer(
+            const QString file = net::download_installer(
                 record, [&relay](qint64 done, qint64 total) { Q_EMIT relay->progress(done, total); },
                 [&cancel] { return cancel->load(); });
+            // What the package is, before anything asks for the administrator's password.
+            net::check_downloaded_package(file, offered);
+            got = file;
         } catch (const net::DownloadCancelled&) {
             // The host stopped it: no file and no error to show.
         } catch (const std::exception& e) {

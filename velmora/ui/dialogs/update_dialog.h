@@ -1,6 +1,7 @@
 #pragma once
 // The offer of a newer version: what is new, and on request a download on the worker thread
-// "update-download" that is verified before its path is handed back. It never starts the
+// "update-download" that is verified (its checksum, and off Windows the package's own name,
+// architecture and version) before its path is handed back. It never starts the
 // installer. A copy that cannot install updates (not run from its package) is offered no
 // install: the offer says where the new version is. GUI thread only; the worker reports through a DownloadRelay it shares with the
 // dialog, so a dialog closed or destroyed mid-download stops it and drops its result.
@@ -20,6 +21,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QCloseEvent;
+class QShowEvent;
 
 namespace velmora::ui::dialogs {
 
@@ -68,6 +70,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::shared_ptr<DownloadRelay> _relay;

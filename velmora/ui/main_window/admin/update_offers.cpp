@@ -7,6 +7,7 @@
 #include "velmora/ui/main_window/show/turn_runner.h"
 #include "velmora/ui/main_window/admin/window_close.h"
 
+#include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/base/version.h"
 #include "velmora/config/settings.h"
@@ -26,6 +27,8 @@
 namespace velmora::ui {
 
 namespace {
+
+VELMORA_LOGGER(lcUpdater, "velmora.updater")
 
 QString version_text(const json::Json& feed) {
     if (!feed.is_object() || !feed.contains("version")) return QString();
@@ -56,6 +59,15 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
                       [this] { _update_button_clicked(); });
     btn_update->hide();
     window->statusBar()->addPermanentWidget(btn_update);
+
+    // An update the last run handed over and that did not install: the host learns why first,
+    // before any new offer (an offer waits while a box is open).
+    if (const std::optional<QString> why = platform::take_install_result(net::update_install_places().result_file)) {
+        log::warning(lcUpdater(), log::plain(*why));
+        QTimer::singleShot(0, this, _host.ctx.guard("_tell_update_not_installed", [this, text = *why] {
+            plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"), text);
+        }));
+    }
 
     if (settings.get(config::setting::CheckUpdates))
         QTimer::singleShot(4000, this, _host.ctx.guard("check_for_updates", [this] { check_for_updates(false); }));
@@ -130,7 +142,7 @@ void UpdateOffers::_offer_update_when_idle() {
             return;
         }
         try {
-            platform::start_installer(*path);
+            platform::start_installer(*path, version_text(feed));
         } catch (const std::exception& e) {
             plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"),
                       QStringLiteral("Couldn't start the installer:\n") + QString::fromUtf8(e.what()) +

@@ -40,7 +40,9 @@ public:
     };
 
     // Makes the checker (on the setting "update_feed") and the hidden button in the window's
-    // status bar; with "check_updates" on, the first quiet check runs 4 s later.
+    // status bar; with "check_updates" on, the first quiet check runs 4 s later. An update the
+    // last run left uninstalled is told first: its sentence logged now and shown in a box as soon
+    // as the event loop runs.
     explicit UpdateOffers(Host host);
     ~UpdateOffers() override;
 

@@ -162,12 +162,14 @@ public:
                                    QStringLiteral("-m"), QStringLiteral("ctrl")}));
     }
     // Waits for the second output's middle to show `colour`; the colour seen last.
+    // VELMORA_TEST_SHOT_DIR keeps the picture that showed it, to look at.
     QColor wait_for_colour(const QColor& colour, const QString& shot) const {
+        const QString shots = qEnvironmentVariable("VELMORA_TEST_SHOT_DIR");
         QColor seen;
         test::wait_until([&] {
             const QImage img = session->grab(SECOND);
             seen = middle(img);
-            if (near(seen, colour)) img.save(session->folder() + QLatin1Char('/') + shot);
+            if (near(seen, colour) && !shots.isEmpty()) img.save(shots + QLatin1Char('/') + shot);
             return near(seen, colour);
         }, LONG_WAIT_MS);
         return seen;
@@ -191,7 +193,9 @@ TEST_F(WaylandShow, ThroughXWaylandBothPicturesShowInVid1OnTheSecondOutput) {
     start(true);
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(wait_for_log(QStringLiteral("main: Window system: XWayland (Wayland session)"))) << log().toStdString();
-    ASSERT_TRUE(wait_for_log(QStringLiteral("mpv [vid1] connected"))) << log().toStdString();
+    // Every player is up (the music-video player starts last): none of them has a window of its own.
+    ASSERT_TRUE(wait_for_log(QStringLiteral("mpv [bgmv1] connected"))) << log().toStdString();
+    only_own_windows_and_host_focused();
 
     next_singer();
     ASSERT_TRUE(wait_for_log(QStringLiteral("status: Starting Ann"))) << log().toStdString();

@@ -7,6 +7,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/ui/audience/output_window/log.h"
 #include "velmora/platform/window_owner.h"
+#include "velmora/platform/window_system.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/video_surface.h"
@@ -106,7 +107,7 @@ void OutputWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // Not accepting the keyboard is a wish Wayland ignores: the host's window gets it back.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && _keyboard_owner &&
-        _keyboard_owner->isVisible()) {
+        _keyboard_owner->isVisible() && platform::windowing() == platform::Windowing::Wayland) {
         log::info(lcOutput(), QStringLiteral("Vid %1 was given the keyboard; handing it back").arg(index + 1));
         _keyboard_owner->requestActivate();
     }

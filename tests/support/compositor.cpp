@@ -189,17 +189,17 @@ bool Compositor::type(const QStringList& keys) const {
 
 namespace {
 
+// A window is a container with a program's surface in it: an app id (Wayland) or the X11
+// window's properties (XWayland).
 void collect(const QJsonObject& node, const QString& output, QList<TreeWindow>& out) {
     const QString type = node.value(QStringLiteral("type")).toString();
     const QString here = type == QLatin1String("output") ? node.value(QStringLiteral("name")).toString() : output;
-    const bool window = (type == QLatin1String("con") || type == QLatin1String("floating_con")) &&
-                        (node.contains(QStringLiteral("app_id")) || node.contains(QStringLiteral("window_properties")));
-    if (window && (!node.value(QStringLiteral("app_id")).isNull() || node.contains(QStringLiteral("window_properties")))) {
+    const QJsonValue app_id = node.value(QStringLiteral("app_id"));
+    const QJsonObject x11 = node.value(QStringLiteral("window_properties")).toObject();
+    if ((type == QLatin1String("con") || type == QLatin1String("floating_con")) && (app_id.isString() || !x11.isEmpty())) {
         TreeWindow w;
         w.title = node.value(QStringLiteral("name")).toString();
-        w.app = node.value(QStringLiteral("app_id")).toString();
-        if (w.app.isEmpty())
-            w.app = node.value(QStringLiteral("window_properties")).toObject().value(QStringLiteral("class")).toString();
+        w.app = app_id.isString() ? app_id.toString() : x11.value(QStringLiteral("class")).toString();
         w.output = here;
         const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
         w.rect = QRect(r.value(QStringLiteral("x")).toInt(), r.value(QStringLiteral("y")).toInt(),

@@ -224,10 +224,18 @@ void cdg_full_screen_and_video_refused(WaylandShow& t, test::Compositor& session
     EXPECT_TRUE(vid1->fullscreen);
     t.only_own_windows_and_host_focused();
     ASSERT_TRUE(t.wait_for_log(QStringLiteral("status: Ann finished 'Jolene'"))) << t.log().toStdString();
+    // Between singers the same window shows UP NEXT, where it was.
+    std::optional<test::TreeWindow> up_next;
+    test::wait_until([&] { return (up_next = t.window_titled(QStringLiteral("Velmora Host - Vid 1"))).has_value(); }, 20000);
+    ASSERT_TRUE(up_next.has_value()) << describe(test::tree_windows(session.tree()));
+    EXPECT_EQ(up_next->output, SECOND);
+    EXPECT_TRUE(up_next->fullscreen);
 
     t.next_singer();
     ASSERT_TRUE(t.wait_for_log(QStringLiteral("status: Can't play 'Band - Clip.mp4': ") + refusal)) << t.log().toStdString();
     t.only_own_windows_and_host_focused();
+    // No player was handed a window it can't draw into.
+    EXPECT_FALSE(t.log().contains(QStringLiteral("exited unexpectedly"))) << t.log().toStdString();
 }
 
 TEST_F(WaylandShow, WithoutXWaylandCdgShowsFullScreenOnTheSecondOutputAndVideoIsRefused) {

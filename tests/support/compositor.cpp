@@ -13,6 +13,9 @@
 
 #include <cstdlib>
 
+#include <grp.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -21,9 +24,19 @@ namespace {
 constexpr int START_WAIT_MS = 60000;
 constexpr int TOOL_WAIT_MS = 30000;
 
+// Folders of sessions whose test process is gone (killed): "velmora-wayland-<pid>-...".
+void remove_stale_folders() {
+    for (const QFileInfo& f : QDir(QStringLiteral("/tmp")).entryInfoList({QStringLiteral("velmora-wayland-*")},
+                                                                        QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString pid = f.fileName().section(QLatin1Char('-'), 2, 2);
+        if (!pid.isEmpty() && !QFileInfo::exists(QStringLiteral("/proc/") + pid))
+            QDir(f.absoluteFilePath()).removeRecursively();
+    }
+}
+
 QString make_folder() {
     // Not the test's own temporary folder, which only this account may enter.
-    QByteArray pattern("/tmp/velmora-wayland-XXXXXX");
+    QByteArray pattern = "/tmp/velmora-wayland-" + QByteArray::number(::getpid()) + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) return {};
     return QString::fromLocal8Bit(pattern);
 }
@@ -54,6 +67,7 @@ Compositor::Compositor(bool xwayland, int width, int height) {
             return;
         }
     }
+    remove_stale_folders();
     _folder = make_folder();
     if (_folder.isEmpty()) {
         _why = QStringLiteral("no folder for the session");
@@ -148,7 +162,16 @@ QProcessEnvironment Compositor::session_env() const {
 }
 
 void Compositor::run_as(QProcess& p) const {
-    if (_account) _account->run_as(p);
+    const bool other = _account != nullptr;
+    const uid_t uid = other ? _account->uid() : 0;
+    const gid_t gid = other ? _account->gid() : 0;
+    p.setChildProcessModifier([other, uid, gid] {
+        // Between fork and exec: system calls only. An account it can't become never runs.
+        if (other && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
+        // Set after the change of account, which clears it: nothing of the session outlives a
+        // test that was killed.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
 }
 
 std::optional<QByteArray> Compositor::tool(const QString& name, const QStringList& args) const {

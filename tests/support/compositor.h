@@ -39,7 +39,8 @@ public:
     // XDG_SESSION_TYPE=wayland and XWayland's DISPLAY when it runs; HOME and the runtime
     // folder in folder(). No QT_QPA_PLATFORM.
     QProcessEnvironment session_env() const;
-    // Makes `p` start as the session's account (nothing when the test is not root).
+    // Makes `p` start as the session's account (as this one when the test is not root), ended
+    // with the test process should that be killed.
     void run_as(QProcess& p) const;
 
     // Runs one of the session's tools (grim, swaymsg, wtype) to its end; its output, or nothing

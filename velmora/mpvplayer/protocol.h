@@ -33,9 +33,9 @@ const QString& X11_GPU_CONTEXT();
 
 // The whole argument list of one player process: the fixed options, the channel option,
 // the window options when wid has a value, the owner's options, then the extra words, which may
-// override any of them. The window options are the window, its forced showing and EMBED_VO;
-// through XWayland X11_GPU_CONTEXT too; where players get no window, none of the window but
-// no window of its own and no picture at all.
+// override any of them. The window options are the window, its forced showing and EMBED_VO,
+// through XWayland with X11_GPU_CONTEXT after them; where players get no window (Wayland's own
+// windows), options that keep mpv from opening one of its own and from decoding any picture.
 QStringList command_line(const QString& channel, std::optional<qint64> wid, const QStringList& base_args,
                          const QStringList& extra,
                          platform::PlayerWindows windows = platform::PlayerWindows::Native);

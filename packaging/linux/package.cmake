@@ -110,11 +110,13 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 # certificate list checks every HTTPS peer, Qt's SVG plug-in draws the style sheets' arrows, and
 # the three fonts hold the symbols the buttons and menus show, and apt-get installs the updates.
 # pkexec asks for the administrator's password when an update is installed; without it the program
-# says so and where the downloaded package is.
+# says so and where the downloaded package is. In a Wayland session the program runs through
+# XWayland, which video songs need (only an X11 window holds the player's picture); Qt's Wayland
+# plug-in runs it where a session has no XWayland (CD+G, UP NEXT and the marquee, no videos).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "mpv, ffmpeg, xdg-utils, ca-certificates, libqt6svg6, fonts-dejavu-core, fonts-noto-color-emoji, fonts-stix, apt")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, xwayland, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -26,6 +26,28 @@ TEST(MpvCommandLine, FixedOptionsChannelWindowOwnerOptionsThenExtraWords) {
     EXPECT_TRUE(command_line(ch, std::nullopt, {QStringLiteral("--mute=yes")}, {}).filter(QRegularExpression("^--vo=")).isEmpty());
 }
 
+TEST(MpvCommandLine, WindowOptionsFollowWhatTheWindowSystemLetsPlayersDo) {
+    const QString ch = QStringLiteral("/run/x/velmorahost-1-vid1-2.sock");
+    struct Case { platform::PlayerWindows windows; QStringList options; };
+    const Case cases[] = {
+        {platform::PlayerWindows::Native,
+         {QStringLiteral("--wid=7"), QStringLiteral("--force-window=yes"), QStringLiteral("--vo=gpu,x11")}},
+        // Through XWayland: told its X11 context, so it never takes its Wayland one.
+        {platform::PlayerWindows::X11InWayland,
+         {QStringLiteral("--wid=7"), QStringLiteral("--force-window=yes"), QStringLiteral("--vo=gpu,x11"),
+          QStringLiteral("--gpu-context=x11egl")}},
+        // Wayland's windows hold no picture of another process: no window and no picture at all.
+        {platform::PlayerWindows::None,
+         {QStringLiteral("--force-window=no"), QStringLiteral("--vo=null"), QStringLiteral("--vid=no")}},
+    };
+    for (const Case& c : cases) {
+        const QStringList args = command_line(ch, 7, {QStringLiteral("--mute=yes")}, {}, c.windows);
+        EXPECT_EQ(args.mid(20), QStringList(c.options) << QStringLiteral("--mute=yes")) << int(c.windows);
+        // A player without a window is the same everywhere.
+        EXPECT_EQ(command_line(ch, std::nullopt, {}, {}, c.windows), command_line(ch, std::nullopt, {}, {}));
+    }
+}
+
 TEST(MpvCommandLine, ExtraWordsSplitAtWhiteSpaceWithoutQuoting) {
     struct Case { const char* value; QStringList words; };
     const Case cases[] = {

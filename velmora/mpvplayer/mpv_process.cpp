@@ -4,6 +4,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/base/log.h"
 #include "velmora/platform/child_process.h"
+#include "velmora/platform/window_system.h"
 #include "velmora/base/text.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,16 @@ QString error_kind_name(QProcess::ProcessError err) {
     case QProcess::UnknownError: return QStringLiteral("UnknownError");
     }
     return QStringLiteral("UnknownError");
+}
+
+// The environment of a player that draws into an X11 window in a Wayland session: without the
+// Wayland display, which mpv would take over the X11 one.
+QProcessEnvironment x11_environment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_SOCKET"));
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    return env;
 }
 
 }  // namespace
@@ -176,13 +187,16 @@ void MpvProcess::_spawn() {
         platform::remove_private_file(_ipc_name);
         channel = _ipc_name;
     }
-    _command_line = mpvplayer::command_line(channel, _wid, _base_args, extra_words(qEnvironmentVariable("VELMORA_MPV_EXTRA")));
+    const platform::PlayerWindows windows = platform::player_windows(platform::windowing());
+    _command_line = mpvplayer::command_line(channel, _wid, _base_args, extra_words(qEnvironmentVariable("VELMORA_MPV_EXTRA")),
+                                            windows);
 
     _release_process(proc);
     auto* p = new QProcess(this);
     proc = p;
     p->setProcessChannelMode(QProcess::MergedChannels);
     platform::end_with_program(*p);
+    if (_wid && windows == platform::PlayerWindows::X11InWayland) p->setProcessEnvironment(x11_environment());
     // The handlers are bound to their own process: a late report of an earlier process never
     // restarts or replaces this one.
     const QString socket_file = config::IS_WINDOWS ? QString() : _ipc_name;

@@ -44,11 +44,23 @@ const QString& EMBED_VO() {
     return vo;
 }
 
+const QString& X11_GPU_CONTEXT() {
+    static const QString context = QStringLiteral("--gpu-context=x11egl");
+    return context;
+}
+
 QStringList command_line(const QString& channel, std::optional<qint64> wid, const QStringList& base_args,
-                         const QStringList& extra) {
+                         const QStringList& extra, platform::PlayerWindows windows) {
     QStringList args = FIXED_OPTIONS();
     args << QStringLiteral("--input-ipc-server=") + channel;
-    if (wid) args << QStringLiteral("--wid=%1").arg(*wid) << QStringLiteral("--force-window=yes") << EMBED_VO();
+    if (wid) {
+        if (windows == platform::PlayerWindows::None) {
+            args << QStringLiteral("--force-window=no") << QStringLiteral("--vo=null") << QStringLiteral("--vid=no");
+        } else {
+            args << QStringLiteral("--wid=%1").arg(*wid) << QStringLiteral("--force-window=yes") << EMBED_VO();
+            if (windows == platform::PlayerWindows::X11InWayland) args << X11_GPU_CONTEXT();
+        }
+    }
     args << base_args << extra;
     return args;
 }

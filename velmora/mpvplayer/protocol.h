@@ -3,6 +3,7 @@
 // channel names, the request lines and the line framing of what comes back.
 
 #include "velmora/base/json.h"
+#include "velmora/platform/window_system.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,11 +27,18 @@ const QStringList& FIXED_OPTIONS();
 // that can embed, the GPU output first.
 const QString& EMBED_VO();
 
+// The X11 context of a player that draws into an X11 window through XWayland: mpv's own choice
+// there is its Wayland context, which opens a window of its own and ignores the one it is given.
+const QString& X11_GPU_CONTEXT();
+
 // The whole argument list of one player process: the fixed options, the channel option,
-// the window options when wid has a value (the window, its forced showing, EMBED_VO), the
-// owner's options, then the extra words, which may override any of them.
+// the window options when wid has a value, the owner's options, then the extra words, which may
+// override any of them. The window options are the window, its forced showing and EMBED_VO,
+// through XWayland with X11_GPU_CONTEXT after them; where players get no window (Wayland's own
+// windows), options that keep mpv from opening one of its own and from decoding any picture.
 QStringList command_line(const QString& channel, std::optional<qint64> wid, const QStringList& base_args,
-                         const QStringList& extra);
+                         const QStringList& extra,
+                         platform::PlayerWindows windows = platform::PlayerWindows::Native);
 
 // The words of VELMORA_MPV_EXTRA: split at runs of white space, no quoting or escaping.
 QStringList extra_words(const QString& value);

@@ -9,6 +9,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/library/media.h"
+#include "velmora/platform/window_system.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -77,6 +78,13 @@ bool PlaybackEngine::play_prepared(const PreparedSong& song, int key_, int tempo
     const QString& main_file = song.main_file;
     const std::optional<QString>& audio_file = song.audio_file;
     const QString& new_mode = song.mode;
+    if (new_mode == QLatin1String("video")) {
+        const QString missing = platform::video_missing();
+        if (!missing.isEmpty()) {
+            Q_EMIT error(QStringLiteral("Can't play '") + name + QStringLiteral("': ") + missing);
+            return false;
+        }
+    }
     // The graphics are decoded once the player has its file, so it opens it meanwhile.
     const bool cdg_mode = new_mode == QLatin1String("cdg");
     if (cdg_mode && (!song.cdg || song.cdg->size() < cdg::CdgRenderer::MIN_BYTES)) {

@@ -20,6 +20,7 @@
 #include "velmora/platform/crash_log.h"
 #include "velmora/platform/process.h"
 #include "velmora/platform/terminate.h"
+#include "velmora/platform/window_system.h"
 #include "velmora/show/manager.h"
 #include "velmora/show/zip_warm.h"
 #include "velmora/app/single_instance.h"
@@ -262,7 +263,14 @@ int run_host(int argc, char** argv) {
 
         // The desktop entry this program belongs to (Wayland's app id, the dock's grouping).
         QGuiApplication::setDesktopFileName(config::APP_ID);
+        // In a Wayland session the program is an X11 client where XWayland is there: only an
+        // X11 window can hold the players' pictures. The choice is Qt's alone: the programs
+        // the host starts from here get the session as it was.
+        const QByteArray chosen = platform::qt_platform_choice(platform::session_env());
+        if (!chosen.isEmpty()) qputenv("QT_QPA_PLATFORM", chosen);
         app = std::make_unique<Application>(argc, argv);
+        if (!chosen.isEmpty()) qunsetenv("QT_QPA_PLATFORM");
+        log::info(lcMain(), QStringLiteral("Window system: ") + platform::windowing_name(platform::windowing()));
         app->setApplicationName(config::APP_NAME);
         try {
             const auto screens = QGuiApplication::screens();

@@ -19,6 +19,7 @@
 #include "velmora/mpvplayer/mpv_process.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -29,6 +30,7 @@
 
 class QStackedWidget;
 class QTimer;
+class QWindow;
 
 namespace velmora::cdg {
 class CdgRenderer;
@@ -167,6 +169,9 @@ private:
     QTimer* _own_timer = nullptr;
     quintptr _top_native = 0;  // the top-level native window the child windows were made in
     bool _placing = false;     // place runs: it compares the ids itself
+    // The last window of the program outside the audience's screens that had the keyboard:
+    // where Wayland gives this window the keyboard anyway, it goes back there.
+    QPointer<QWindow> _keyboard_owner;
 
 public:
     // The system call that sets the owner (tests watch it) and the monotonic clock of the clip

@@ -10,12 +10,19 @@
 // windows with the old one, and their widgets keep the dead ids (players attached to them draw
 // into nothing, the page stack and the strip show nothing). Every show therefore checks the
 // top-level native window; when it is a new one, the child windows are made again inside it.
+//
+// In a Wayland session a window's position is the compositor's to choose: through XWayland a
+// managed X11 window lands beside the host's window on the host's monitor, and takes the
+// keyboard. There a full-screen screen is an X11 window outside the window manager, at its
+// monitor's place. With Wayland's own windows it is put on its monitor and made full screen
+// there, and the keyboard it is given goes back to the window that had it.
 
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/output_window/log.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/platform/window_system.h"
 #include "velmora/ui/audience/output_window/screen_logic.h"
 #include "velmora/ui/audience/video_surface.h"
 
@@ -41,6 +48,13 @@ constexpr int SEEN_CHECK_MS = 350;
 constexpr int OWNER_AFTER_MOVE_MS = 400;
 constexpr int MIN_WINDOWED_WIDTH = 200;
 
+bool wayland_windows() { return platform::windowing() == platform::Windowing::Wayland; }
+
+Qt::WindowFlags full_screen_flags() {
+    if (platform::windowing() == platform::Windowing::XWayland) return FULL_SCREEN_FLAGS | Qt::X11BypassWindowManagerHint;
+    return FULL_SCREEN_FLAGS;
+}
+
 }  // namespace
 
 void OutputWindow::_set_flags(Qt::WindowFlags flags) { setWindowFlags(flags); }
@@ -58,14 +72,16 @@ void OutputWindow::place(int screen_idx) {
         screen_index = screen_idx;
         if (!_full_mode) {
             if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)) setWindowState(Qt::WindowNoState);
-            _set_flags(FULL_SCREEN_FLAGS);
+            _set_flags(full_screen_flags());
             _full_mode = true;
             rebuilt = true;
         }
         // The whole monitor, task-bar area included.
+        if (wayland_windows()) setScreen(screens[screen_idx]);
         setGeometry(screens[screen_idx]->geometry());
     } else {
         screen_index = -1;
+        if (windowState() & Qt::WindowFullScreen) setWindowState(windowState() & ~Qt::WindowFullScreen);
         if (_full_mode) {
             _set_flags(WINDOWED_FLAGS);
             _full_mode = false;
@@ -78,7 +94,10 @@ void OutputWindow::place(int screen_idx) {
     if (rebuilt) _owned_by.reset();
 
     if (was_visible) {
-        show();
+        if (screen_index >= 0 && wayland_windows())
+            showFullScreen();
+        else
+            show();
         _renew_native_surfaces();
         if (screen_index >= 0) {
             raise();
@@ -137,13 +156,21 @@ void OutputWindow::_make_sure_seen() {
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (screen_index >= screens.size()) return;
     const QRect monitor = screens[screen_index]->geometry();
-    if (screen_logic::seen(monitor, geometry(), isVisible(), isMinimized())) return;
+    // Wayland tells no window where it is: only on which monitor, and whether it is full screen.
+    const bool wayland = wayland_windows();
+    if (wayland ? isVisible() && !isMinimized() && isFullScreen() && screen() == screens[screen_index]
+                : screen_logic::seen(monitor, geometry(), isVisible(), isMinimized()))
+        return;
     log::info(lcOutput(),
               QStringLiteral("Vid %1 was not showing after going full screen; reopening it").arg(index + 1));
     hide();
     setWindowState(Qt::WindowNoState);
+    if (wayland) setScreen(screens[screen_index]);
     setGeometry(monitor);
-    show();
+    if (wayland)
+        showFullScreen();
+    else
+        show();
     raise();
 }
 
@@ -157,6 +184,7 @@ void OutputWindow::bring_into_view() {
     QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary) return;
     if (_full_mode) {
+        if (windowState() & Qt::WindowFullScreen) setWindowState(windowState() & ~Qt::WindowFullScreen);
         _set_flags(WINDOWED_FLAGS);
         _full_mode = false;
         screen_index = -1;
@@ -169,8 +197,15 @@ void OutputWindow::set_live(bool visible) {
     _live_wanted = visible;
     if (visible && !isVisible()) {
         const QList<QScreen*> screens = QGuiApplication::screens();
-        if (screen_index >= 0 && screen_index < screens.size()) setGeometry(screens[screen_index]->geometry());
-        show();
+        const bool on_monitor = screen_index >= 0 && screen_index < screens.size();
+        if (on_monitor) {
+            if (wayland_windows()) setScreen(screens[screen_index]);
+            setGeometry(screens[screen_index]->geometry());
+        }
+        if (on_monitor && wayland_windows())
+            showFullScreen();
+        else
+            show();
         raise();
     } else if (!visible && isVisible()) {
         hide();

@@ -3,14 +3,19 @@
 
 #include "velmora/ui/audience/output_window.h"
 
+#include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/ui/audience/output_window/log.h"
 #include "velmora/platform/window_owner.h"
+#include "velmora/platform/window_system.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/cdg_view.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -90,12 +95,24 @@ OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString
     (void)fx_surface->wid();
     // Remembers the top-level native window they were made in.
     _renew_native_surfaces();
+
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, threads::guard([this](QWindow* now) {
+        if (!now) return;
+        QWidget* top = QWidget::find(now->winId());
+        if (top && !qobject_cast<OutputWindow*>(top->window())) _keyboard_owner = now;
+    }));
 }
 
 OutputWindow::~OutputWindow() = default;
 
 void OutputWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    // Not accepting the keyboard is a wish Wayland ignores: the host's window gets it back.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && _keyboard_owner &&
+        _keyboard_owner->isVisible() && platform::windowing() == platform::Windowing::Wayland) {
+        log::info(lcOutput(), QStringLiteral("Vid %1 was given the keyboard; handing it back").arg(index + 1));
+        _keyboard_owner->requestActivate();
+    }
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMaximized) && !_full_mode)
         Q_EMIT maximized();
 }

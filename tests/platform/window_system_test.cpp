@@ -1,0 +1,65 @@
+#include "velmora/platform/window_system.h"
+
+#include <gtest/gtest.h>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora::platform;
+
+namespace {
+
+SessionEnv env(const char* qpa, const char* wayland, const char* type, const char* x11) {
+    return SessionEnv{QString::fromLatin1(qpa), QString::fromLatin1(wayland), QString::fromLatin1(type),
+                      QString::fromLatin1(x11)};
+}
+
+}  // namespace
+
+TEST(WindowSystem, AWaylandSessionWithXWaylandStartsOnXcbUnlessTheHostChose) {
+    struct Case { SessionEnv env; const char* choice; };
+    const Case cases[] = {
+        // GNOME, KDE, sway: a Wayland display and XWayland's.
+        {env("", "wayland-0", "wayland", ":0"), "xcb;wayland"},
+        {env("", "wayland-0", "", ":1"), "xcb;wayland"},
+        {env("", "", "wayland", ":0"), "xcb;wayland"},
+        // No XWayland: Qt's own choice (Wayland).
+        {env("", "wayland-0", "wayland", ""), ""},
+        // The host's own plug-in, whatever it is.
+        {env("wayland", "wayland-0", "wayland", ":0"), ""},
+        {env("xcb", "wayland-0", "wayland", ":0"), ""},
+        // An X11 session, a console.
+        {env("", "", "x11", ":0"), ""},
+        {env("", "", "", ""), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qt_platform_choice(c.env), QByteArray(c.choice))
+            << c.env.qt_qpa_platform.toStdString() << "|" << c.env.wayland_display.toStdString() << "|"
+            << c.env.session_type.toStdString() << "|" << c.env.x11_display.toStdString();
+}
+
+TEST(WindowSystem, WhatThePlayersAndVideoSongsGetOnEachWindowSystem) {
+    const SessionEnv x11 = env("", "", "x11", ":0");
+    const SessionEnv wayland = env("", "wayland-0", "wayland", ":0");
+    const SessionEnv no_xwayland = env("", "wayland-0", "wayland", "");
+    const SessionEnv host_wayland = env("wayland", "wayland-0", "wayland", ":0");
+    struct Case { QString plugin; SessionEnv env; Windowing windowing; PlayerWindows players; QString missing; };
+    const Case cases[] = {
+        {QStringLiteral("xcb"), x11, Windowing::X11, PlayerWindows::Native, {}},
+        {QStringLiteral("xcb"), wayland, Windowing::XWayland, PlayerWindows::X11InWayland, {}},
+        {QStringLiteral("offscreen"), wayland, Windowing::Other, PlayerWindows::Native, {}},
+        {QStringLiteral("windows"), x11, Windowing::Other, PlayerWindows::Native, {}},
+        {QStringLiteral("wayland"), no_xwayland, Windowing::Wayland, PlayerWindows::None,
+         QStringLiteral("video songs need XWayland, which this Wayland session doesn't have - install the xwayland "
+                        "package and log in again")},
+        {QStringLiteral("wayland-egl"), host_wayland, Windowing::Wayland, PlayerWindows::None,
+         QStringLiteral("video songs need XWayland, and QT_QPA_PLATFORM=wayland keeps Velmora Host off it - start "
+                        "Velmora Host without that setting")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plugin.toStdString());
+        const Windowing w = windowing_of(c.plugin, c.env);
+        EXPECT_EQ(w, c.windowing);
+        EXPECT_EQ(player_windows(w), c.players);
+        EXPECT_EQ(video_missing(w, c.env), c.missing);
+    }
+}
+}  // namespace VELMORA_UNITY_ID

@@ -28,6 +28,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -396,18 +397,32 @@ TEST_F(HostRun, EveryStartOnAFullDiskWithItsCopyDueEndsWithTheBox) {
     // No copy of today yet: the next start owes one.
     for (const QString& f : QDir(data + QStringLiteral("/backups")).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(data + QStringLiteral("/backups/") + f);
-    for (int n = 0;; ++n) {
-        QFile ballast(data + QStringLiteral("/ballast-%1").arg(n));
-        if (!ballast.open(QIODevice::WriteOnly)) break;
-        const QByteArray chunk(512, 'x');
-        qint64 written = 0;
-        while (ballast.write(chunk) == chunk.size() && ballast.flush()) written += chunk.size();
-        if (written == 0) break;
-    }
+    int ballasts = 0;
+    const auto fill = [&] {
+        for (;; ++ballasts) {
+            QFile ballast(data + QStringLiteral("/ballast-%1").arg(ballasts));
+            if (!ballast.open(QIODevice::WriteOnly)) break;
+            const QByteArray chunk(512, 'x');
+            qint64 written = 0;
+            while (ballast.write(chunk) == chunk.size() && ballast.flush()) written += chunk.size();
+            if (written == 0) break;
+        }
+    };
+    // The first half of the starts finds the log and its index there (kept by a reader of the
+    // database here, as a run cut short leaves them): the day's copy opens its source, the schema
+    // step has nothing to write, and the first writes to fail are the copy's on its worker and the
+    // show's own while the window is made. The second half finds neither and fails at once.
+    std::optional<SQLite::Database> reader(std::in_place, live.toStdString(), SQLite::OPEN_READWRITE);
+    reader->execAndGet("SELECT COUNT(*) FROM singers");
+    fill();
 
     constexpr int STARTS = 20;
     for (int run = 0; run < STARTS; ++run) {
         SCOPED_TRACE(run);
+        if (run == STARTS / 2) {
+            reader.reset();
+            fill();
+        }
         QProcess full;
         full.setProcessEnvironment(env());
         full.setProcessChannelMode(QProcess::MergedChannels);

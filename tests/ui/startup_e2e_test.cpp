@@ -372,9 +372,9 @@ TEST_F(HostRun, AStartOnAFullDiskSaysSoAndTheNextStartWithRoomRuns) {
     EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
 }
 
-// A disk filled to its last byte after a show, with the day's copy still to be made: whichever
-// of the start's writes meets the full disk first (the day's copy on its worker, the schema step,
-// the show's saved state), every start ends with the box that says so, and only with it.
+// A disk filled to its last byte after a show, with the day's copy still to be made: every start
+// ends with the box that says the disk is full, and only with it, whatever of the start's writes
+// (the day's copy on its worker, the schema step, the show's saved state) would have met it first.
 TEST_F(HostRun, EveryStartOnAFullDiskWithItsCopyDueEndsWithTheBox) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
     const QString data = data_dir();
@@ -409,9 +409,9 @@ TEST_F(HostRun, EveryStartOnAFullDiskWithItsCopyDueEndsWithTheBox) {
         }
     };
     // The first half of the starts finds the log and its index there (kept by a reader of the
-    // database here, as a run cut short leaves them): the day's copy opens its source, the schema
-    // step has nothing to write, and the first writes to fail are the copy's on its worker and the
-    // show's own while the window is made. The second half finds neither and fails at once.
+    // database here, as a run cut short leaves them), so the day's copy could open its source and
+    // race the show's own writes for the pages it takes and gives back; the second half finds
+    // neither. Neither may decide how the start ends.
     std::optional<SQLite::Database> reader(std::in_place, live.toStdString(), SQLite::OPEN_READWRITE);
     reader->execAndGet("SELECT COUNT(*) FROM singers");
     fill();

@@ -8,9 +8,15 @@
 //                                  change of the show goes to a journal (VELMORA_SOAK_JOURNAL)
 //                                  before and after, so a kill at any moment can be judged.
 //                                  VELMORA_SOAK_SEED picks the steps, VELMORA_SOAK_SONGS the songs.
+//                                  VELMORA_SOAK_TURNS=N ends the show after N turns, with a
+//                                  song added to and taken from the library folder all through
+//                                  it, and prints "soak: wal LOG CHECKPOINTED WAL_BYTES DB_BYTES":
+//                                  a passive checkpoint from a connection of its own, once the
+//                                  show has gone quiet.
 //   velmora_soak_show check DB JOURNAL LOG
 //                                  after the kill: compares the database with the journal
-//                                  and the log; prints what was lost or half done, and
+//                                  and the log (LOG "-": not the log); prints what was lost
+//                                  or half done, and
 //                                  "resume <qid>" when a song was on at the kill.
 
 #include "tests/soak/show_state.h"
@@ -19,6 +25,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/db/showdb.h"
+#include "velmora/library/manager.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
@@ -42,6 +49,9 @@
 #include <QRandomGenerator>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <cstdio>
 #include <optional>
@@ -83,6 +93,18 @@ public:
         for (const QFileInfo& f : QDir(songs).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name))
             _songs << f.absoluteFilePath();
         connect(&_w->show_manager(), &show::ShowManager::changed, this, [this] { _snap(QStringLiteral("changed")); });
+        _turns = qEnvironmentVariableIntValue("VELMORA_SOAK_TURNS");
+        if (_turns > 0 && !_songs.isEmpty()) {
+            // The library changes all through the show: a song comes and goes, each change read in
+            // before the next is made.
+            _busy_song = QDir(songs).filePath(QStringLiteral("Artist 99 - Busy.mp3"));
+            connect(&_w->library_manager(), &library::LibraryManager::changed, this, [this] {
+                if (_library_waits) {
+                    _library_waits = false;
+                    QTimer::singleShot(1000, this, [this] { _change_library(); });
+                }
+            });
+        }
         auto* boxes = new QTimer(this);
         connect(boxes, &QTimer::timeout, this, [this] { _answer_boxes(); });
         boxes->start(100);
@@ -143,12 +165,54 @@ private:
         _snap(QStringLiteral("ready"));
         std::fprintf(stdout, "soak: ready\n");
         std::fflush(stdout);
+        if (!_busy_song.isEmpty()) _change_library();
         _next_step();
+    }
+
+    void _change_library() {
+        if (_quiet) return;
+        if (QFileInfo::exists(_busy_song))
+            QFile::remove(_busy_song);
+        else
+            QFile::copy(_songs.first(), _busy_song);
+        _library_waits = true;
+    }
+
+    // The show is over: the song stopped, the music too, and the last library change read in;
+    // then a connection of its own checkpoints the log.
+    void _go_quiet() {
+        _quiet = true;
+        if (_w->playback()->loaded()) _w->transport().on_stop();
+        if (_w->music_control().music()) _w->music_control().music()->stop();
+        if (_library_waits) {
+            connect(&_w->library_manager(), &library::LibraryManager::changed, this, [this] { _checkpoint(); },
+                    Qt::SingleShotConnection);
+            return;
+        }
+        _checkpoint();
+    }
+
+    void _checkpoint() {
+        int log_frames = -1;
+        int copied = -1;
+        {
+            SQLite::Database con(config::DB_PATH().toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement st(con, "PRAGMA wal_checkpoint(PASSIVE)");
+            if (st.executeStep()) {
+                log_frames = st.getColumn(1).getInt();
+                copied = st.getColumn(2).getInt();
+            }
+        }
+        std::fprintf(stdout, "soak: wal %d %d %lld %lld\n", log_frames, copied,
+                     qlonglong(QFileInfo(config::DB_PATH() + QStringLiteral("-wal")).size()),
+                     qlonglong(QFileInfo(config::DB_PATH()).size()));
+        std::fflush(stdout);
     }
 
     void _next_step() { QTimer::singleShot(int(150 + _rng.bounded(450)), this, [this] { _step(); }); }
 
     void _step() {
+        if (_quiet) return;
         if (QApplication::activeModalWidget()) return _next_step();
         if (!_pending.isEmpty()) _done(std::exchange(_pending, QString()));
         try {
@@ -199,11 +263,13 @@ private:
             return _done(QStringLiteral("key_tempo"));
         }
         if (roll < 62 && !playing) {
+            if (_turns > 0 && _turns_begun++ == _turns) return _go_quiet();
             _begin(QStringLiteral("next"), QString());
             w.transport().on_next_singer();
             return _done(QStringLiteral("next"));
         }
-        if (roll < 70 && playing && w.playback()->time_pos() > 1.0) {
+        // A show of many turns sings a second of each.
+        if ((roll < 70 || _turns > 0) && playing && w.playback()->time_pos() > 1.0) {
             _begin(QStringLiteral("stop"), QString());
             w.transport().on_stop();
             return _done(QStringLiteral("stop"));
@@ -237,6 +303,11 @@ private:
     QRandomGenerator _rng;
     QStringList _songs;
     QString _pending;
+    int _turns = 0;               // the turns of a show that ends; 0 for a show without end
+    int _turns_begun = 0;
+    QString _busy_song;           // the song that comes and goes in the library
+    bool _library_waits = false;  // a change not yet read in
+    bool _quiet = false;
 };
 
 // Started with the application object: waits for the host window, then drives it.
@@ -339,9 +410,10 @@ int check(const QString& db_path, const QString& journal_path, const QString& lo
         ++losses;
         std::printf("LOSS half done: %s\n", qPrintable(rule));
     }
-    // Every step's status line reached the log before the kill.
-    // (The log may have been moved aside to ".1" meanwhile.)
+    // Every step's status line reached the log before the kill ("-": not asked, after a power
+    // cut). (The log may have been moved aside to ".1" meanwhile.)
     QString log;
+    if (log_path == QLatin1String("-")) statuses.clear();
     for (const QString& path : {log_path + QStringLiteral(".1"), log_path}) {
         QFile lf(path);
         if (lf.open(QIODevice::ReadOnly)) log += QString::fromUtf8(lf.readAll());

@@ -29,6 +29,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -75,12 +76,12 @@ protected:
         return !test::wait_for_windows(xvfb.display(), title_regex, LONG_WAIT_MS).isEmpty();
     }
 
-    // Presses Return on the message box titled exactly "Velmora Host".
+    // Presses Return (a real XTest press) on the message box titled exactly "Velmora Host".
     bool answer_box() const {
         QStringList ids = test::wait_for_windows(xvfb.display(), QStringLiteral("^Velmora Host$"), LONG_WAIT_MS);
         if (ids.isEmpty()) return false;
         test::xdotool(xvfb.display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), ids.first()});
-        test::xdotool(xvfb.display(), {QStringLiteral("key"), QStringLiteral("--window"), ids.first(), QStringLiteral("Return")});
+        test::xdotool(xvfb.display(), {QStringLiteral("key"), QStringLiteral("Return")});
         return true;
     }
 
@@ -401,6 +402,75 @@ TEST_F(HostRun, AStartOnAFullDiskSaysSoAndTheNextStartWithRoomRuns) {
     EXPECT_EQ(check.execAndGet("PRAGMA integrity_check").getString(), "ok");
 }
 
+// A disk filled to its last byte after a show, with the day's copy still to be made: every start
+// ends with the box that says the disk is full, and only with it, whatever of the start's writes
+// (the day's copy on its worker, the schema step, the show's saved state) would have met it first.
+TEST_F(HostRun, EveryStartOnAFullDiskWithItsCopyDueEndsWithTheBox) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const QString data = data_dir();
+    QDir().mkpath(data);
+    const QByteArray where = QFile::encodeName(data);
+    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=3m,mode=0700") != 0)
+        GTEST_SKIP() << "could not mount a tmpfs: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray where;
+        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
+    } unmount{where};
+
+    quiet_settings();
+    run_and_close();
+    const QString live = data + QStringLiteral("/velmorahost.db");
+    {
+        SQLite::Database con(live.toStdString(), SQLite::OPEN_READWRITE);
+        con.exec("PRAGMA journal_mode=WAL; INSERT INTO singers(name) VALUES ('Ann'), ('Bo')");
+    }
+    // No copy of today yet: the next start owes one.
+    for (const QString& f : QDir(data + QStringLiteral("/backups")).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(data + QStringLiteral("/backups/") + f);
+    int ballasts = 0;
+    const auto fill = [&] {
+        for (;; ++ballasts) {
+            QFile ballast(data + QStringLiteral("/ballast-%1").arg(ballasts));
+            if (!ballast.open(QIODevice::WriteOnly)) break;
+            const QByteArray chunk(512, 'x');
+            qint64 written = 0;
+            while (ballast.write(chunk) == chunk.size() && ballast.flush()) written += chunk.size();
+            if (written == 0) break;
+        }
+    };
+    // The first half of the starts finds the log and its index there (kept by a reader of the
+    // database here, as a run cut short leaves them), so the day's copy could open its source and
+    // race the show's own writes for the pages it takes and gives back; the second half finds
+    // neither. Neither may decide how the start ends.
+    std::optional<SQLite::Database> reader(std::in_place, live.toStdString(), SQLite::OPEN_READWRITE);
+    reader->execAndGet("SELECT COUNT(*) FROM singers");
+    fill();
+
+    constexpr int STARTS = 20;
+    for (int run = 0; run < STARTS; ++run) {
+        SCOPED_TRACE(run);
+        if (run == STARTS / 2) {
+            reader.reset();
+            fill();
+        }
+        QProcess full;
+        full.setProcessEnvironment(env());
+        full.setProcessChannelMode(QProcess::MergedChannels);
+        full.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
+        ASSERT_TRUE(full.waitForStarted(10000));
+        const bool boxed = answer_box();
+        if (!boxed) full.kill();
+        finish(full);
+        const QString said = QString::fromLocal8Bit(full.readAll());
+        ASSERT_TRUE(boxed) << said.toStdString();
+        EXPECT_EQ(full.exitCode(), 1) << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("main: Start ended: the disk is full")), 1) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Unhandled error"))) << said.toStdString();
+    }
+    for (const QString& f : QDir(data).entryList({QStringLiteral("ballast-*")}, QDir::Files)) QFile::remove(data + u'/' + f);
+    EXPECT_EQ(backup::counts(live).singers, 2);
+}
+
 // The first start after an upgrade takes its day's copy before the schema step changes the file:
 // killed while it copies, it leaves the file as the older version left it, and the next start
 // copies that. A start also removes what runs cut short left (a restore staged while its question
@@ -543,6 +613,50 @@ TEST_F(HostRun, EveryKindOfBackupOfAProfileTheProgramMadeRestores) {
         ASSERT_TRUE(backup::apply_pending_restore());
         EXPECT_EQ(show_rows(config::DB_PATH()), show);
     }
+}
+
+// A backup an earlier release made (an older schema, the older journal mode of a plain copy),
+// restored and then the program started on a day whose copy is still to be made: the start
+// copies the restored file, opens it, says the backup was restored and shows the host window,
+// and the show is the backup's, every row of it.
+TEST_F(HostRun, ARestoredBackupOfAnEarlierReleaseOpensOnADayWithItsCopyDue) {
+    quiet_settings();
+    const QString live = data_dir() + QStringLiteral("/velmorahost.db");
+    db::init_db(live);
+    SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE).exec("INSERT INTO singers(name) VALUES ('Tonight')");
+
+    const QString older = test::make_temp_dir(QStringLiteral("older")) + QStringLiteral("/velmorahost-20250101.db");
+    db::init_db(older);
+    {
+        SQLite::Database con(older.toStdString(), SQLite::OPEN_READWRITE);
+        con.exec("INSERT INTO singers(id, name, created) VALUES (1, 'Ann', '2025-01-01 20:00:00'), "
+                 "(2, 'Bo', '2025-01-01 20:05:00');"
+                 "INSERT INTO history(singer_id, path, artist, title, key, tempo, sung_at) VALUES "
+                 "(1, '/songs/a.cdg', 'Art', 'Song A', 2, 100, '2025-01-01 21:00:00'),"
+                 "(2, '/songs/b.mp4', 'Band', 'Song B', -1, 95, '2025-01-01 21:30:00');"
+                 "INSERT INTO prefs(singer_id, song_key, key, tempo) VALUES (1, 'art|song a', 2, 100);"
+                 "DROP TABLE wanted; PRAGMA user_version=1; PRAGMA journal_mode=DELETE");
+    }
+    const QStringList show = show_rows(older);
+    ASSERT_EQ(show.size(), 5);
+    // Staged and agreed to here, then handed to the program's profile as its pending restore.
+    ASSERT_EQ(backup::stage_restore(older), (backup::Counts{2, 2}));
+    backup::confirm_restore();
+    ASSERT_TRUE(QFile::rename(backup::PENDING_RESTORE(), data_dir() + QStringLiteral("/restore-pending.db")));
+
+    auto host = start();
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$"))) << log().toStdString();
+    // The restore notice over it.
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host$"))) << log().toStdString();
+    ::kill(pid_t(host->processId()), SIGTERM);
+    finish(*host);
+    EXPECT_EQ(host->exitCode(), 0);
+    const QString said = log();
+    EXPECT_FALSE(said.contains(QStringLiteral("Database open failed"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Day's copy of the database written: velmorahost-") +
+                              QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))))
+        << said.toStdString();
+    EXPECT_EQ(show_rows(live), show);
 }
 
 // Everything under a folder, hidden entries too, as paths relative to it.

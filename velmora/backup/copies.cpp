@@ -2,6 +2,7 @@
 
 #include "velmora/backup/machine.h"
 #include "velmora/backup/util.h"
+#include "velmora/db/connection.h"
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
@@ -76,19 +77,29 @@ std::function<void()> start_daily_copy() {
         QDir(folder).filePath(DAILY_PREFIX + now().date().toString(QStringLiteral("yyyyMMdd")) + DAILY_SUFFIX);
     if (QFileInfo::exists(dest)) return {};
     // The source's read transaction fixes the copy's content now: what this run writes from
-    // here on stays out of it, however late the copy is written.
-    std::shared_ptr<SQLite::Database> src;
+    // here on stays out of it, however late the copy is written. The source is opened as every
+    // connection of the program is, so a file in the older journal mode (a restored backup) is in
+    // the write-ahead log's mode before the read begins, and the schema step's connection, which
+    // would otherwise have to wait for this read to end, finds nothing to change.
+    // The job ends the read and closes the connection once it has run, whichever copy of it
+    // runs: a read kept open would stop every checkpoint for the rest of the run.
+    struct Source {
+        std::unique_ptr<SQLite::Database> con;
+    };
+    const auto held = std::make_shared<Source>();
     try {
-        src = std::make_shared<SQLite::Database>(detail::open_db(config::DB_PATH(), SQLite::OPEN_READWRITE, 5000));
+        held->con = db::connect(config::DB_PATH());
         db::guarded([&] {
-            src->exec("BEGIN");
-            src->execAndGet("SELECT COUNT(*) FROM sqlite_master");
+            held->con->exec("BEGIN");
+            held->con->execAndGet("SELECT COUNT(*) FROM sqlite_master");
         });
     } catch (...) {
         log::exception(lcRoot(), QStringLiteral("Database backup failed"));
         return {};
     }
-    std::function<void()> copy = [src, folder, dest] {
+    std::function<void()> copy = [held, folder, dest] {
+        const std::unique_ptr<SQLite::Database> src = std::move(held->con);
+        if (!src) return;
         // Written under a hidden name outside the daily pattern, so an unfinished copy never
         // counts among the seven kept nor shows in a file dialog; the next start removes one a
         // kill left.
@@ -115,7 +126,7 @@ std::function<void()> start_daily_copy() {
     // copy cut short is made again by the next start from the file still unchanged.
     bool current = false;
     try {
-        current = schema_is_current(*src);
+        current = schema_is_current(*held->con);
     } catch (...) {
         // Read as one about to change.
     }

@@ -38,7 +38,9 @@ void backup_db();
 
 // The same in two steps, so that the start-up need not wait for the copy: on the calling
 // thread, before anything writes to the database, the copy's content is fixed (a read
-// transaction on the live database); the returned job writes it wherever it runs. No job when
+// transaction on the live database, opened as db::connect opens it); the returned job writes it
+// wherever it runs and then ends that read (a job run once more, or a copy of it, does
+// nothing); dropped without running, it ends the read too. No job when
 // no copy is due or the database cannot be opened (logged as above), and none when the file's
 // schema is older than the program's: the start's schema step would change it, so the copy is
 // written before this returns. Throws OSError only when the backups folder cannot be made.

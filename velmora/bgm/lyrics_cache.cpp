@@ -69,7 +69,7 @@ bool write_entry(const QString& file, const Lines& lines, double at) {
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return platform::commit_save_file(out);
 }
 
 CacheEntry read_entry(const QString& file, double now) {

@@ -127,7 +127,11 @@ std::unique_ptr<SQLite::Database> connect(const QString& path) {
         sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         con->exec("PRAGMA trusted_schema=OFF");
         con->exec("PRAGMA journal_mode=WAL");
-        con->exec("PRAGMA synchronous=NORMAL");
+        // Every commit reaches the disk before it is reported done: with NORMAL the log is
+        // flushed only at checkpoints, and a power cut takes the last commits with it.
+        con->exec("PRAGMA synchronous=FULL");
+        // A log that a burst of writes made large shrinks back once a checkpoint has emptied it.
+        con->exec("PRAGMA journal_size_limit=" + std::to_string(WAL_SIZE_LIMIT));
         con->exec("PRAGMA busy_timeout=" + std::to_string(wait));
         // A row that INSERT OR REPLACE pushes out of `songs` moves the songs' stamp on too.
         con->exec("PRAGMA recursive_triggers=ON");

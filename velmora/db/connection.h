@@ -15,10 +15,16 @@
 
 namespace velmora::db {
 
+// What a write-ahead log emptied by a checkpoint is cut back to ("PRAGMA journal_size_limit"):
+// about what SQLite's automatic checkpoint lets it reach (1000 pages of 4 KiB).
+inline constexpr qint64 WAL_SIZE_LIMIT = 4 * 1024 * 1024;
+
 // Opens (creating when missing) the database file in autocommit mode with the busy wait of
-// busy_timeout_ms(), write-ahead logging and "synchronous=NORMAL". Every connection also distrusts the
-// schema (trusted_schema=OFF) and runs in SQLite's defensive mode, since the file may come from
-// a restored backup. Failures are thrown as the program's database errors.
+// busy_timeout_ms(), write-ahead logging and "synchronous=FULL" (a commit is on the disk when it
+// returns, so a power cut loses nothing reported done), and a log emptied by a checkpoint is cut
+// back to WAL_SIZE_LIMIT bytes. Every connection also distrusts the schema (trusted_schema=OFF)
+// and runs in SQLite's defensive mode, since the file may come from a restored backup. Failures
+// are thrown as the program's database errors.
 std::unique_ptr<SQLite::Database> connect(const QString& path = config::DB_PATH());
 
 // How long a statement waits for another connection's lock before it fails, in milliseconds

@@ -1,6 +1,7 @@
 #include "velmora/net/service.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/platform/cache_files.h"
 #include "velmora/base/log.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
@@ -77,7 +78,7 @@ std::shared_ptr<const ServiceClient> ServiceClient::from_data_dir(const QString&
     if (id.isEmpty()) {
         id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         QSaveFile f(id_path);
-        if (!(f.open(QIODevice::WriteOnly) && f.write(id.toUtf8()) >= 0 && f.commit()))
+        if (!(f.open(QIODevice::WriteOnly) && f.write(id.toUtf8()) >= 0 && platform::commit_save_file(f)))
             log::warning(lcService(), QStringLiteral("installation id not kept: %1").arg(f.errorString()));
     }
     // The token is a secret: only its owner may read the file.

@@ -70,6 +70,8 @@ bool replace_file(const QString& from, const QString& to, QString* error) {
     return false;
 }
 
+bool commit_save_file(QSaveFile& file) { return file.commit(); }
+
 QString fold_path_case(const QString& path) {
     if (path.isEmpty()) return path;
     const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, wide(path), int(path.size()), nullptr, 0,
@@ -182,6 +184,12 @@ bool replace_file(const QString& from, const QString& to, QString* error) {
     }
     if (error) *error = errno_text();
     return false;
+}
+
+bool commit_save_file(QSaveFile& file) {
+    if (!file.commit()) return false;
+    sync_parent(file.fileName());
+    return true;
 }
 
 QString fold_path_case(const QString& path) { return path; }

@@ -4,6 +4,7 @@
 // times, and the thread id.
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -21,6 +22,12 @@ bool rename_noreplace(const QString& from, const QString& to, QString* error = n
 // flushed so the rename itself survives a power cut. On failure returns false and, when error
 // is given, the system's reason; `to` is then untouched.
 bool replace_file(const QString& from, const QString& to, QString* error = nullptr);
+
+// Commits a QSaveFile (its data written through to the disk and renamed over its target by Qt),
+// then flushes the folder that holds it, so the rename survives a power cut as replace_file's
+// does. False when the commit failed (the target is then untouched); a folder that cannot be
+// flushed after the rename does not undo it and is not reported.
+bool commit_save_file(QSaveFile& file);
 
 // Writes `data` to the temporary file `tmp` (in the folder of `to`) and puts it in place of `to`
 // with replace_file. On any failure (a full disk) the temporary is removed, `to` is untouched,

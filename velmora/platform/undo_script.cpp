@@ -1,6 +1,7 @@
 #include "velmora/platform/undo_script.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/platform/cache_files.h"
 #include "velmora/base/text.h"
 
 #include <QDir>
@@ -116,7 +117,7 @@ void write_undo_script(const QString& folder, const QList<std::pair<QString, QSt
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                          QFileDevice::ExeOther);
-    if (!f.commit()) throw OSError(QStringLiteral("can't write %1: %2").arg(f.fileName(), f.errorString()));
+    if (!platform::commit_save_file(f)) throw OSError(QStringLiteral("can't write %1: %2").arg(f.fileName(), f.errorString()));
 }
 
 }  // namespace velmora::platform

@@ -1,6 +1,7 @@
 #include "velmora/song_maker/studio.h"
 
 #include "velmora/base/log.h"
+#include "velmora/platform/cache_files.h"
 #include "velmora/platform/local_peer.h"
 #include "velmora/platform/port_owner.h"
 
@@ -10,7 +11,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <filesystem>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -266,10 +266,9 @@ void Studio::download(const QString& pid, const QString& dest) {
         if (announced && size != expected)
             throw net::NetError(QStringLiteral("The video download broke off after %1 of %2 bytes.").arg(size).arg(expected));
         if (size < 50000) throw StudioError(QStringLiteral("The finished video came back empty."));
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(part).toStdString()),
-                                std::filesystem::path(QFile::encodeName(dest).toStdString()), ec);
-        if (ec) throw OSError(QStringLiteral("Can't save %1: %2").arg(QDir::toNativeSeparators(dest), QString::fromStdString(ec.message())));
+        QString why;
+        if (!platform::replace_file(part, dest, &why))
+            throw OSError(QStringLiteral("Can't save %1: %2").arg(QDir::toNativeSeparators(dest), why));
     } catch (...) {
         out.close();
         r->close();

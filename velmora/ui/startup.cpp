@@ -130,6 +130,18 @@ bool refused_for_full_disk(const std::exception_ptr& e) {
     return true;
 }
 
+// A start on a disk with no room left ends before anything of it writes. Otherwise whether it
+// ends at all would hang on which write met the full disk first and when: the day's copy on its
+// worker takes the last free pages and gives them back when it fails, and a write of the show
+// that comes after it then finds room.
+bool refused_for_no_room() {
+    const qint64 room = free_bytes(config::DATA_DIR());
+    if (room < 0 || room >= DISK_FULL_MARGIN) return false;
+    log::error(lcMain(), QStringLiteral("Start ended: the disk is full (%1 bytes free)").arg(room));
+    QMessageBox::critical(nullptr, config::APP_NAME, disk_full_text(config::DATA_DIR()));
+    return true;
+}
+
 void first_run(MainWindow* window) {
     bool shown = false;
     try {
@@ -308,6 +320,7 @@ int run_host(int argc, char** argv) {
         // the host's Yes is never applied); what backups and imports left, which may be on a slow
         // drive (a partial archive in the backup folder), is swept on a worker.
         backup::sweep_start_leftovers();
+        if (refused_for_no_room()) return 1;
         threads::start_thread(QStringLiteral("BackupSweep"), [] { backup::sweep_backup_leftovers(); }).detach();
         bool restored = backup::apply_pending_restore();
         // The day's copy holds the database as it is now, before the schema step touches it; it

@@ -2,6 +2,7 @@
 
 #include "velmora/backup/history_csv.h"
 #include "velmora/base/errors.h"
+#include "velmora/platform/cache_files.h"
 #include "velmora/ui/library_tools/health_dialog.h"
 
 #include <QFileDialog>
@@ -23,7 +24,7 @@ void write_health_csv(const QList<HealthRecord>& records, const QString& path) {
         out += "\r\n";
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !platform::commit_save_file(file))
         throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "velmora/backup/history_csv.h"
 #include "velmora/base/errors.h"
+#include "velmora/platform/cache_files.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/db/sql.h"
@@ -94,7 +95,7 @@ void write_wanted_csv(SQLite::Database& con, const QString& path) {
         }
     });
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !platform::commit_save_file(file))
         throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
 }
 

@@ -1,6 +1,7 @@
 #include "velmora/ui/onboarding/videos.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/platform/cache_files.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
@@ -37,7 +38,7 @@ bool write_tutorial_keys(const QString& path) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
     for (const QString& line : TUTORIAL_KEYS) f.write((line + QLatin1Char('\n')).toUtf8());
-    return f.commit();
+    return platform::commit_save_file(f);
 }
 
 QStringList player_args(const QString& mpv, const QString& fn, const QString& video, const QString& keys) {

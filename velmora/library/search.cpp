@@ -269,7 +269,7 @@ SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_c
         // what it holds.
         if (sqlite3_get_autocommit(con.getHandle())) {
             const ReadTransaction read(con);
-            if (SearchIndex* index = SearchIndex::of(con)) {
+            if (const SearchIndex::Held index = SearchIndex::of(con)) {
                 IndexPasses passes(*index, order, limit);
                 return search_with(passes, words, allow_fuzzy);
             }

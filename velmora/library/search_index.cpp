@@ -17,6 +17,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <condition_variable>
 #include <numeric>
 #include <unordered_map>
 
@@ -29,36 +31,11 @@ namespace {
 // The columns a row of the copy is read from.
 constexpr const char* ROW_COLUMNS = "id, path, artist, title, discid, category, ext, search, duration";
 
-// A copy bringing in more changed rows than this reads the table whole instead; so does one
-// where this share of the rows has gone.
-constexpr size_t MOST_UPDATED = 20000;
-constexpr size_t DEAD_SHARE = 8;
-
-// One copy per open connection, dropped by SQLite when the connection closes (through the
-// destructor of a do-nothing function registered on it).
-std::mutex registry_lock;
-std::unordered_map<sqlite3*, std::unique_ptr<SearchIndex>>& registry() {
-    static std::unordered_map<sqlite3*, std::unique_ptr<SearchIndex>> map;
-    return map;
-}
-
-void forget(void* handle) {
-    std::unique_ptr<SearchIndex> gone;
-    const std::lock_guard lock(registry_lock);
-    auto it = registry().find(static_cast<sqlite3*>(handle));
-    if (it == registry().end()) return;
-    gone = std::move(it->second);
-    registry().erase(it);
-}
-
-void nothing(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
-
-// Copies read ahead of time, by database, until a connection takes one over.
-std::mutex prepared_lock;
-std::unordered_map<std::string, std::unique_ptr<SearchIndex>>& prepared() {
-    static std::unordered_map<std::string, std::unique_ptr<SearchIndex>> map;
-    return map;
-}
+// A copy brings in at most this many changed rows (as many as the song journal keeps notes of);
+// past that it reads the table whole. One where this share of the rows has gone is read again
+// beside the one in use.
+constexpr size_t MOST_UPDATED = 200000;
+constexpr size_t DEAD_SHARE = 4;
 
 // A statement read through SQLite's own calls (the copy reads every value of the table once).
 class Query {
@@ -101,13 +78,84 @@ SearchIndex::Version current_version(SQLite::Database& con) {
 
 }  // namespace
 
+// The copy of one database file and what goes with it. `lock` is held by the search using the
+// copy, and while it is made or brought in line.
+struct SearchIndex::Shared {
+    std::recursive_mutex lock;
+    std::string file;
+    std::unique_ptr<SearchIndex> copy;  // none until first made
+    uint64_t generation = 0;            // moves on with every change of `copy`
+    bool reading = false;               // a copy is being read beside it
+    std::unique_ptr<SearchIndex> fresh; // read beside it, to take over at the next search
+    std::condition_variable_any read_done;
+};
+
+std::atomic<int> SearchIndex::_full_loads{0};
+std::atomic<size_t> SearchIndex::read_beside_from{50000};
+
+namespace {
+
+// Per connection that keeps a copy: the copy of its database, and what the connection read
+// when it last checked it (a connection that reads the same as then needs no check).
+struct Kept {
+    std::shared_ptr<SearchIndex::Shared> shared;
+    SearchIndex::Version seen{-1, -1, -1, -1};
+    uint64_t generation = UINT64_MAX;
+};
+
+// Dropped by SQLite when a connection closes (through the destructor of a do-nothing function
+// registered on it); a copy goes with the last connection or worker that holds it.
+std::mutex registry_lock;
+std::unordered_map<sqlite3*, Kept>& registry() {
+    static std::unordered_map<sqlite3*, Kept> map;
+    return map;
+}
+// The copy of each database file while anyone holds it.
+std::unordered_map<std::string, std::weak_ptr<SearchIndex::Shared>>& copies() {
+    static std::unordered_map<std::string, std::weak_ptr<SearchIndex::Shared>> map;
+    return map;
+}
+// Copies made ahead by a worker and not yet kept by a connection.
+std::unordered_map<std::string, std::shared_ptr<SearchIndex::Shared>>& prepared() {
+    static std::unordered_map<std::string, std::shared_ptr<SearchIndex::Shared>> map;
+    return map;
+}
+
+// The copy of `file` (made empty when none is held); registry_lock held.
+std::shared_ptr<SearchIndex::Shared> shared_of(const std::string& file) {
+    std::weak_ptr<SearchIndex::Shared>& weak = copies()[file];
+    std::shared_ptr<SearchIndex::Shared> shared = weak.lock();
+    if (!shared) {
+        shared = std::make_shared<SearchIndex::Shared>();
+        shared->file = file;
+        weak = shared;
+    }
+    return shared;
+}
+
+void forget(void* handle) {
+    std::shared_ptr<SearchIndex::Shared> gone;  // freed out of the lock
+    const std::lock_guard lock(registry_lock);
+    auto it = registry().find(static_cast<sqlite3*>(handle));
+    if (it == registry().end()) return;
+    gone = std::move(it->second.shared);
+    registry().erase(it);
+    if (gone.use_count() == 1) copies().erase(gone->file);
+}
+
+void nothing(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+}  // namespace
+
 bool SearchIndex::keep_for(SQLite::Database& con) {
     sqlite3* h = con.getHandle();
+    const std::string file = song_journal::file_of(con);
     {
         const std::lock_guard lock(registry_lock);
-        auto& slot = registry()[h];
-        if (slot) return true;
-        slot = std::make_unique<SearchIndex>();
+        Kept& kept = registry()[h];
+        if (kept.shared) return true;
+        kept.shared = shared_of(file);
+        prepared().erase(file);  // held by this connection from now on
     }
     if (sqlite3_create_function_v2(h, "velmora_search_index", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, h, nothing, nullptr,
                                    nullptr, forget) == SQLITE_OK)
@@ -116,75 +164,162 @@ bool SearchIndex::keep_for(SQLite::Database& con) {
     return false;
 }
 
-SearchIndex* SearchIndex::of(SQLite::Database& con) {
-    SearchIndex* index = nullptr;
+namespace {
+
+// Whether the copy of `file` can be read beside the one in use, on a connection of its own.
+bool readable_beside(const std::string& file) { return file.rfind("memory:", 0) != 0; }
+
+}  // namespace
+
+SearchIndex::Held SearchIndex::of(SQLite::Database& con) {
+    Held held;
+    Kept kept;
     {
         const std::lock_guard lock(registry_lock);
         auto it = registry().find(con.getHandle());
-        if (it == registry().end()) return nullptr;
-        index = it->second.get();
+        if (it == registry().end()) return {};
+        kept = it->second;
     }
-    if (!index->_loaded) {
-        std::unique_ptr<SearchIndex> ready;
-        {
-            const std::lock_guard lock(prepared_lock);
-            auto it = prepared().find(song_journal::file_of(con));
-            if (it != prepared().end()) {
-                ready = std::move(it->second);
-                prepared().erase(it);
-            }
+    Shared& shared = *kept.shared;
+    held._shared = kept.shared;
+    held._lock = std::unique_lock(shared.lock);
+    // A copy read beside this one takes over now.
+    if (shared.fresh) {
+        shared.copy = std::move(shared.fresh);
+        ++shared.generation;
+    }
+    const Version now = current_version(con);
+    // The connection's own temporary tables may hide the songs the copy holds.
+    if (now.temp_schema != 0) return {};
+    if (!(shared.copy && now == kept.seen && kept.generation == shared.generation)) {
+        const std::optional<int64_t> stamp = song_journal::stamp(con);
+        Follow how = Follow::MUST_READ;
+        if (shared.copy) how = shared.copy->follow(con, stamp, now.schema);
+        if (how == Follow::CONNECTION_BEHIND) return {};
+        const auto beside = [&] {
+            return shared.copy->_usable && shared.copy->size() >= read_beside_from.load() && readable_beside(shared.file);
+        };
+        if (how == Follow::MUST_READ && shared.copy && beside()) {
+            // The copy in use answers until the one read beside it is ready.
+            if (!shared.reading) read_beside(kept.shared);
+        } else if (how == Follow::MUST_READ) {
+            if (!shared.copy) shared.copy = std::make_unique<SearchIndex>();
+            shared.copy->read_all(con, stamp, now.schema);
         }
-        if (ready) {
-            *index = std::move(*ready);
-            index->_version = {-1, -1, -1, -1};  // another connection's: only the stamp tells
+        if (how != Follow::IN_LINE) ++shared.generation;
+        // Many rows gone (each change leaves its old row behind): read again, beside the copy
+        // in use when it is a large one.
+        if (how == Follow::UPDATED && shared.copy->worn() && !shared.reading) {
+            if (beside()) read_beside(kept.shared);
+            else shared.copy->read_all(con, stamp, now.schema);
+        }
+        const std::lock_guard lock(registry_lock);
+        if (auto it = registry().find(con.getHandle()); it != registry().end()) {
+            it->second.seen = now;
+            it->second.generation = shared.generation;
         }
     }
-    index->refresh(con);
-    return index->_usable ? index : nullptr;
+    if (!shared.copy->_usable) return {};
+    held._index = shared.copy.get();
+    return held;
+}
+
+void SearchIndex::read_beside(const std::shared_ptr<Shared>& shared) {
+    shared->reading = true;
+    std::weak_ptr<Shared> weak = shared;
+    std::thread([weak, file = shared->file] {
+        auto copy = std::make_unique<SearchIndex>();
+        try {
+            SQLite::Database con(file, SQLite::OPEN_READONLY);
+            con.setBusyTimeout(10000);
+            db::Transaction read(con, db::Transaction::read);
+            copy->read_all(con, song_journal::stamp(con), single_int(con, "PRAGMA schema_version"),
+                           [&] { return weak.expired(); });
+            read.commit();
+        } catch (...) {
+            copy.reset();  // the next change that cannot be followed tries again
+        }
+        if (const std::shared_ptr<Shared> held = weak.lock()) {
+            const std::lock_guard lock(held->lock);
+            held->reading = false;
+            if (copy && copy->_loaded) held->fresh = std::move(copy);
+            held->read_done.notify_all();
+        }
+    }).detach();
+}
+
+void SearchIndex::settle(SQLite::Database& con) {
+    std::shared_ptr<Shared> shared;
+    {
+        const std::lock_guard lock(registry_lock);
+        auto it = registry().find(con.getHandle());
+        if (it == registry().end()) return;
+        shared = it->second.shared;
+    }
+    std::unique_lock lock(shared->lock);
+    shared->read_done.wait(lock, [&] { return !shared->reading; });
 }
 
 void SearchIndex::prepare(SQLite::Database& con) {
-    auto index = std::make_unique<SearchIndex>();
+    const std::string file = song_journal::file_of(con);
+    std::shared_ptr<Shared> shared;
     {
-        const std::lock_guard lock(prepared_lock);
-        if (prepared().count(song_journal::file_of(con))) return;
+        const std::lock_guard lock(registry_lock);
+        shared = shared_of(file);
+        // Held until a connection keeps it, unless one does already.
+        const bool kept = std::any_of(registry().begin(), registry().end(),
+                                      [&](const auto& entry) { return entry.second.shared == shared; });
+        if (!kept) prepared()[file] = shared;
     }
+    const std::lock_guard lock(shared->lock);
+    if (shared->copy) return;  // made, or brought in line by the search that asked first
     db::guarded([&] {
         db::Transaction read(con, db::Transaction::read);
-        index->refresh(con);
+        auto copy = std::make_unique<SearchIndex>();
+        copy->read_all(con, song_journal::stamp(con), single_int(con, "PRAGMA schema_version"));
+        shared->copy = std::move(copy);
+        ++shared->generation;
         read.commit();
     });
-    const std::lock_guard lock(prepared_lock);
-    prepared()[song_journal::file_of(con)] = std::move(index);
 }
 
-void SearchIndex::refresh(SQLite::Database& con) {
-    const Version now = current_version(con);
-    if (_loaded && now == _version) return;
-    const std::optional<int64_t> stamp = song_journal::stamp(con);
+std::unique_ptr<SearchIndex> SearchIndex::read(SQLite::Database& con) {
+    auto copy = std::make_unique<SearchIndex>();
+    db::guarded([&] {
+        db::Transaction read(con, db::Transaction::read);
+        copy->read_all(con, song_journal::stamp(con), single_int(con, "PRAGMA schema_version"));
+        read.commit();
+    });
+    if (!copy->_usable) return nullptr;
+    return copy;
+}
+
+SearchIndex::Follow SearchIndex::follow(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema) {
     // The songs are as the copy holds them, or changed only by noted writes: the copy follows.
-    // A new schema, or a connection with its own temporary tables, may read other songs.
-    const bool same_schema = now.schema == _version.schema || _version.schema == -1;
-    if (_loaded && _usable && stamp && _stamp && same_schema && now.temp_schema == 0) {
-        if (*stamp == *_stamp) {
-            _version = now;
-            return;
-        }
-        if (const auto ids = song_journal::changed_between(_file, *_stamp, *stamp);
-            ids && ids->size() <= MOST_UPDATED && (_dead_count + ids->size()) * DEAD_SHARE < _id.size() + 1) {
-            _loaded = false;  // until every row is in
-            _usable = update(con, *ids);
-            _stamp = stamp;
-            _version = now;
-            _loaded = true;
-            return;
-        }
-    }
+    // A new schema may read other songs.
+    if (!_loaded || !stamp || !_stamp || schema != _schema) return Follow::MUST_READ;
+    if (*stamp == *_stamp) return Follow::IN_LINE;
+    if (*stamp < *_stamp) return Follow::CONNECTION_BEHIND;
+    if (!_usable) return Follow::MUST_READ;
+    const auto ids = song_journal::changed_between(_file, *_stamp, *stamp);
+    if (!ids || ids->size() > MOST_UPDATED) return Follow::MUST_READ;
+    _loaded = false;  // until every row is in
+    _usable = update(con, *ids);
+    _stamp = stamp;
+    _loaded = true;
+    return Follow::UPDATED;
+}
+
+bool SearchIndex::worn() const { return _dead_count * DEAD_SHARE > _id.size(); }
+
+void SearchIndex::read_all(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema,
+                           const std::function<bool()>& stop) {
     _loaded = false;  // until read in full
     _file = song_journal::file_of(con);
-    _usable = load(con);
+    _usable = load(con, stop);
+    if (stop && stop()) return;
     _stamp = stamp;
-    _version = now;
+    _schema = schema;
     _loaded = true;
 }
 
@@ -206,6 +341,8 @@ void SearchIndex::clear() {
     _duration_null.clear();
     for (auto& r : _ranks) r.clear();
     for (auto& r : _rank_rows) r.clear();
+    for (auto& orders : _in_order)
+        for (std::vector<uint32_t>& rows : orders) rows.clear();
     _initials_span.clear();
     _initials_text.clear();
     _starts.clear();
@@ -225,9 +362,10 @@ void SearchIndex::clear() {
     _found.clear();
 }
 
-bool SearchIndex::load(SQLite::Database& con) {
+bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop) {
     clear();
     ++_full_reads;
+    ++_full_loads;
     {
         SQLite::Statement enc(con, "PRAGMA encoding");
         if (!enc.executeStep() || enc.getColumn(0).getString() != "UTF-8") return false;
@@ -263,7 +401,10 @@ bool SearchIndex::load(SQLite::Database& con) {
     _texts[EXT].bytes.reserve(rows * 8);
     _reading_all = true;
     bool ok = true;
-    while (ok && st.step()) ok = append(st.get());
+    for (size_t n = 1; ok && st.step(); ++n) {
+        ok = append(st.get());
+        if (stop && n % 4096 == 0 && stop()) return false;
+    }
     _reading_all = false;
     // Rows read in id order are found by halving; otherwise each goes in the map.
     if (std::is_sorted(_id.begin(), _id.end())) {
@@ -302,6 +443,9 @@ bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids)
             if (!place(column, uint32_t(row))) {
                 rank.clear();
                 _rank_rows[index_of(column)].clear();
+                // The orders made by it are made again when next asked for.
+                for (auto& orders : _in_order)
+                    for (std::vector<uint32_t>& rows : orders) rows.clear();
                 break;
             }
     }

@@ -1,10 +1,11 @@
 #pragma once
 // A copy of what the song search reads from `songs` (the columns of a result row and the
-// search text), kept per connection and brought in line only when the songs changed, so that a
-// keystroke's search needs no pass over the table. Beside the columns it keeps what the loose
-// passes test (initials, first letters of words, the distinct words), made with the copy. It answers exactly as the SQL statements
-// would: SQLite's LIKE and its NOCASE ordering are reproduced. Owned by the connection's
-// thread; dropped when the connection closes.
+// search text), brought in line only when the songs changed, so that a keystroke's search needs
+// no pass over the table. Beside the columns it keeps what the loose passes test (initials,
+// first letters of words, the distinct words), made with the copy. It answers exactly as the
+// SQL statements would: SQLite's LIKE and its NOCASE ordering are reproduced. One copy per
+// database file, shared by every connection that keeps one (one search at a time uses it) and
+// freed when the last of them closes.
 
 #include "velmora/library/columns.h"
 #include "velmora/library/search_like.h"
@@ -14,7 +15,10 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <cstdint>
@@ -42,22 +46,53 @@ using LikeGroups = std::vector<std::vector<LikePattern>>;
 
 class SearchIndex {
 public:
-    // Keeps a copy for `con` from now on (made on its first use, dropped when `con` closes).
-    // False when SQLite refused the hook that ties the copy to the connection.
+    // The copy of one database and what goes with it (search_index.cpp).
+    struct Shared;
+
+    // The copy in use by one search: the others wait until it is let go.
+    class Held {
+    public:
+        Held() = default;
+        SearchIndex* get() const { return _index; }
+        SearchIndex* operator->() const { return _index; }
+        SearchIndex& operator*() const { return *_index; }
+        explicit operator bool() const { return _index != nullptr; }
+
+    private:
+        friend class SearchIndex;
+        std::shared_ptr<Shared> _shared;
+        std::unique_lock<std::recursive_mutex> _lock;
+        SearchIndex* _index = nullptr;
+    };
+
+    // Keeps a copy for `con` from now on: the one of its database when another connection
+    // keeps one or one is being made, else one made on its first use; let go when `con`
+    // closes. False when SQLite refused the hook that ties the copy to the connection.
     static bool keep_for(SQLite::Database& con);
-    // The copy kept for `con`, up to date with what `con` reads now; null when none is kept or
-    // the table holds values the copy cannot mirror exactly (blobs, text durations, search
-    // texts that are not plain folded text), so the search must run as SQL. A copy behind by
-    // changes the song journal holds notes of takes over just those rows; behind by anything
-    // else, it reads the table again. Never call it inside a transaction that may still write
-    // and roll back: the copy could keep what the rollback took back. Database errors reach the
-    // caller.
-    static SearchIndex* of(SQLite::Database& con);
-    // Reads a copy of the song table of `con`'s database now and sets it aside for the first
-    // connection of the same database that keeps one: that connection takes it over (brought
-    // up to date as above) instead of reading the table on its first search. For a worker at
-    // start. Database errors reach the caller.
+    // The copy kept for `con`, up to date with what `con` reads now; null when none is kept, the
+    // table holds values the copy cannot mirror exactly (blobs, text durations, search texts
+    // that are not plain folded text), `con` reads an older state than the copy holds or has
+    // temporary tables of its own: the search must run as SQL. A copy behind by changes the
+    // song journal holds notes of takes over just those rows; behind by anything else, it is
+    // read again beside the one held, which answers meanwhile (the first copy of a database is
+    // waited for). Never call it inside a transaction that may still write and roll back: the
+    // copy could keep what the rollback took back. Database errors reach the caller.
+    static Held of(SQLite::Database& con);
+    // Makes the copy of `con`'s database now, unless one is made or being made: the connections
+    // that keep one take it over (brought up to date as above) instead of reading the table on
+    // their first search. For a worker at start. Database errors reach the caller.
     static void prepare(SQLite::Database& con);
+    // Waits until no copy of `con`'s database is being read beside the one in use, and has the
+    // next search take it over. For tests and benchmarks.
+    static void settle(SQLite::Database& con);
+    // How often any copy has read a whole table in this process.
+    static int full_loads() { return _full_loads.load(); }
+    // A copy of `con`'s song table of its own, read now and kept by no connection; null when
+    // the table holds values a copy cannot mirror. For tests and benchmarks.
+    static std::unique_ptr<SearchIndex> read(SQLite::Database& con);
+    // Copies of fewer rows than this are read again in the search that needs it rather than
+    // beside the copy in use (it takes a few tens of ms). Tests set it lower.
+    static std::atomic<size_t> read_beside_from;
 
     // Positions of the songs that meet `where`, in table order.
     std::vector<uint32_t> select(const LikeGroups& where) const;
@@ -73,6 +108,11 @@ public:
     void sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count, size_t few = 8000);
     // Keeps of `keep` only the rows among the first `count` of `rows` in `order`.
     void keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order, size_t count);
+    // Keeps of `keep` (rows that meet `where`) only those among the first `count` rows in `order`
+    // that meet `where`, and puts them in that order. Walks the rows in order only as far as
+    // it must: to the last of `keep`, or the first `count` that meet `where`.
+    void keep_among_first_meeting(std::vector<uint32_t>& keep, const LikeGroups& where, SongOrder order,
+                                  size_t count);
 
     // The first `count` of `rows` (all when negative) as result rows, as the database reads them.
     QList<SongRow> song_rows(const std::vector<uint32_t>& rows, qint64 count) const;
@@ -115,6 +155,21 @@ public:
     };
 
 private:
+    // How the copy stands against what a connection reads.
+    enum class Follow { IN_LINE, UPDATED, CONNECTION_BEHIND, MUST_READ };
+    // Brings the copy in line with `stamp` of what `con` reads (schema `schema`) by the notes of
+    // the song journal, when it can.
+    Follow follow(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema);
+    // Reads the table whole (at `stamp`, schema `schema`); `stop` asked now and then, ends the
+    // read early (the copy is then of no use).
+    void read_all(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema,
+                  const std::function<bool()>& stop = {});
+    // Whether the copy holds so many gone rows that it is worth reading again.
+    bool worn() const;
+    // Reads a new copy of the table on a connection of its own, to take over from the one in use
+    // when ready.
+    static void read_beside(const std::shared_ptr<Shared>& shared);
+    static std::atomic<int> _full_loads;
     // Text columns of a result row.
     enum TextColumn { PATH, ARTIST, TITLE, DISCID, CATEGORY, EXT, TEXT_COLUMNS };
     struct Texts {
@@ -126,10 +181,8 @@ private:
         }
     };
 
-    // Brings the copy in line with what `con` reads now.
-    void refresh(SQLite::Database& con);
     // Reads the table; false when it holds something the copy cannot mirror.
-    bool load(SQLite::Database& con);
+    bool load(SQLite::Database& con, const std::function<bool()>& stop);
     // Takes over the current values of the rows with these ids (rows gone from the table are
     // dropped); false when a value cannot be mirrored.
     bool update(SQLite::Database& con, const std::vector<int64_t>& ids);
@@ -153,7 +206,7 @@ private:
     std::vector<uint32_t> rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,
                                        std::string_view needle) const;
 
-    Version _version;
+    int64_t _schema = 0;
     std::optional<int64_t> _stamp;  // of the table when the copy was last brought in line
     std::string _file;              // the database's key in the song journal
     bool _loaded = false;
@@ -172,6 +225,12 @@ private:
     PerColumn<std::vector<uint32_t>> _ranks;
     // Per column with ranks: one row of each rank, in rank order.
     PerColumn<std::vector<uint32_t>> _rank_rows;
+    // Every row (gone ones too) in an order, made when first asked for and kept in line with
+    // added rows: by column, ascending and descending.
+    PerColumn<std::array<std::vector<uint32_t>, 2>> _in_order;
+    const std::vector<uint32_t>& in_order(SongOrder order);
+    // Whether row `a` comes before row `b` in `order`, by the ranks (which must exist).
+    bool before(SongOrder order, uint32_t a, uint32_t b) const;
     // Gives a row added after the ranks were made its rank; false when no rank is left between
     // its neighbours.
     bool place(LibraryColumn column, uint32_t row);

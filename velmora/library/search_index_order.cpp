@@ -187,6 +187,57 @@ void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 coun
     });
 }
 
+bool SearchIndex::before(SongOrder order, uint32_t a, uint32_t b) const {
+    const std::vector<uint32_t>& key = _ranks[index_of(order.column)];
+    const std::vector<uint32_t>& artist = _ranks[index_of(LibraryColumn::ARTIST)];
+    const std::vector<uint32_t>& title = _ranks[index_of(LibraryColumn::TITLE)];
+    if (key[a] != key[b]) return order.desc ? key[a] > key[b] : key[a] < key[b];
+    if (artist[a] != artist[b]) return artist[a] < artist[b];
+    if (title[a] != title[b]) return title[a] < title[b];
+    return _id[a] < _id[b];
+}
+
+const std::vector<uint32_t>& SearchIndex::in_order(SongOrder order) {
+    std::vector<uint32_t>& rows = _in_order[index_of(order.column)][order.desc ? 1 : 0];
+    if (rows.size() == _id.size()) return rows;
+    ranks(order.column);
+    ranks(LibraryColumn::ARTIST);
+    ranks(LibraryColumn::TITLE);
+    const auto in_turn = [&](uint32_t a, uint32_t b) { return before(order, a, b); };
+    if (rows.empty()) {
+        rows.resize(_id.size());
+        std::iota(rows.begin(), rows.end(), 0u);
+        std::sort(rows.begin(), rows.end(), in_turn);
+        return rows;
+    }
+    // Rows added since: sorted alone and merged in.
+    const size_t had = rows.size();
+    for (size_t r = had; r < _id.size(); ++r) rows.push_back(uint32_t(r));
+    std::sort(rows.begin() + qsizetype(had), rows.end(), in_turn);
+    std::inplace_merge(rows.begin(), rows.begin() + qsizetype(had), rows.end(), in_turn);
+    return rows;
+}
+
+void SearchIndex::keep_among_first_meeting(std::vector<uint32_t>& keep, const LikeGroups& where, SongOrder order,
+                                           size_t count) {
+    if (keep.empty()) return;
+    const std::vector<uint32_t>& rows = in_order(order);
+    std::sort(keep.begin(), keep.end(), [&](uint32_t a, uint32_t b) { return before(order, a, b); });
+    std::vector<uint32_t> kept;
+    size_t met = 0, next = 0;
+    for (const uint32_t r : rows) {
+        if (met == count || next == keep.size()) break;
+        if (r == keep[next]) {
+            kept.push_back(r);
+            ++next;
+            ++met;
+        } else if (!_dead[r] && meets(where, r)) {
+            ++met;
+        }
+    }
+    keep = std::move(kept);
+}
+
 void SearchIndex::keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order,
                                    size_t count) {
     if (rows.size() <= count) return;

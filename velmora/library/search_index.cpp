@@ -2,6 +2,9 @@
 
 #include "velmora/library/fits.h"
 #include "velmora/library/song_writes.h"
+#include "velmora/library/song_rows.h"
+
+#include <QHash>
 #include "velmora/base/text.h"
 
 #include <SQLiteCpp/Database.h>
@@ -10,6 +13,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -18,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <condition_variable>
 #include <numeric>
 #include <unordered_map>
@@ -28,8 +35,9 @@ namespace velmora::library {
 
 namespace {
 
-// The columns a row of the copy is read from.
-constexpr const char* ROW_COLUMNS = "id, path, artist, title, discid, category, ext, search, duration";
+// The columns a row of the copy is read from. The path is not kept (read for the rows a search
+// hands back: see add_paths).
+constexpr const char* ROW_COLUMNS = "id, NULL, artist, title, discid, category, ext, search, duration";
 
 // A copy brings in at most this many changed rows (as many as the song journal keeps notes of);
 // past that it reads the table whole. One where this share of the rows has gone is read again
@@ -61,6 +69,14 @@ private:
     sqlite3* _con;
     sqlite3_stmt* _st = nullptr;
 };
+
+// Hands the memory freed but kept by the allocator back to the system: a read of the whole
+// table leaves much of it behind.
+void give_back_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 int64_t single_int(SQLite::Database& con, const char* sql) {
     SQLite::Statement st(con, sql);
@@ -183,10 +199,15 @@ SearchIndex::Held SearchIndex::of(SQLite::Database& con) {
     Shared& shared = *kept.shared;
     held._shared = kept.shared;
     held._lock = std::unique_lock(shared.lock);
-    // A copy read beside this one takes over now.
+    // A copy read beside this one takes over now; the one it replaces is freed off this thread
+    // (giving back a large copy's memory takes tens of ms).
     if (shared.fresh) {
-        shared.copy = std::move(shared.fresh);
+        std::unique_ptr<SearchIndex> old = std::exchange(shared.copy, std::move(shared.fresh));
         ++shared.generation;
+        if (old) std::thread([gone = std::move(old)]() mutable {
+            gone.reset();
+            give_back_memory();
+        }).detach();
     }
     const Version now = current_version(con);
     // The connection's own temporary tables may hide the songs the copy holds.
@@ -283,6 +304,24 @@ void SearchIndex::prepare(SQLite::Database& con) {
     });
 }
 
+void SearchIndex::add_paths(SQLite::Database& con, QList<SongRow>& rows) {
+    constexpr qsizetype CHUNK = 500;
+    QHash<qint64, qsizetype> at;
+    at.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) at.insert(rows[i].id, i);
+    for (qsizetype from = 0; from < rows.size(); from += CHUNK) {
+        const qsizetype n = std::min(CHUNK, rows.size() - from);
+        std::string sql = "SELECT id, path FROM songs WHERE id IN (";
+        for (qsizetype i = 0; i < n; ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        SQLite::Statement st(con, sql);
+        for (qsizetype i = 0; i < n; ++i) st.bind(int(i + 1), static_cast<int64_t>(rows[from + i].id));
+        while (st.executeStep())
+            if (const auto it = at.constFind(st.getColumn(0).getInt64()); it != at.constEnd())
+                rows[*it].path = column_text(st, 1);
+    }
+}
+
 std::unique_ptr<SearchIndex> SearchIndex::read(SQLite::Database& con) {
     auto copy = std::make_unique<SearchIndex>();
     db::guarded([&] {
@@ -317,6 +356,7 @@ void SearchIndex::read_all(SQLite::Database& con, std::optional<int64_t> stamp, 
     _loaded = false;  // until read in full
     _file = song_journal::file_of(con);
     _usable = load(con, stop);
+    give_back_memory();  // what the read held for a while
     if (stop && stop()) return;
     _stamp = stamp;
     _schema = schema;
@@ -343,21 +383,22 @@ void SearchIndex::clear() {
     for (auto& r : _rank_rows) r.clear();
     for (auto& orders : _in_order)
         for (std::vector<uint32_t>& rows : orders) rows.clear();
+    for (auto& orders : _positions)
+        for (std::vector<uint32_t>& rows : orders) rows.clear();
     _initials_span.clear();
     _initials_text.clear();
     _starts.clear();
     _starts_at.assign(1, 0);
     _word_at.clear();
     _word_bytes.clear();
-    _word_chars.clear();
-    _word_chars_at.assign(1, 0);
     _word_bits.clear();
-    _word_first.clear();
     _words_starting.clear();
+    _word_rows_at.assign(1, 0);
+    _word_rows.clear();
     _word_head.clear();
     _occ_row.clear();
     _occ_next.clear();
-    _word_slots.assign(1 << 16, UINT32_MAX);
+    _word_slots.clear();
     _sorted_rows = 0;
     _found.clear();
 }
@@ -386,17 +427,15 @@ bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop)
     _initials_text.reserve(rows * 8);
     _starts_at.reserve(rows + 1);
     _starts.reserve(rows * 32);
-    _occ_row.reserve(rows * 24);
-    _occ_next.reserve(rows * 24);
-    for (std::vector<uint32_t>* v : {&_word_at, &_word_bytes, &_word_chars_at, &_word_head}) v->reserve(rows * 2);
+    _load_occ_row.reserve(rows * 24);
+    _load_occ_word.reserve(rows * 24);
+    for (std::vector<uint32_t>* v : {&_word_at, &_load_last_row}) v->reserve(rows * 2);
+    _word_bytes.reserve(rows * 2);
     _word_bits.reserve(rows * 2);
-    _word_first.reserve(rows * 2);
-    _word_chars.reserve(rows * 16);
     for (Texts& t : _texts) {
         t.at.reserve(rows + 1);
         t.null.reserve(rows);
     }
-    _texts[PATH].bytes.reserve(rows * 256);
     for (TextColumn c : {ARTIST, TITLE, DISCID, CATEGORY}) _texts[c].bytes.reserve(rows * 64);
     _texts[EXT].bytes.reserve(rows * 8);
     _reading_all = true;
@@ -406,6 +445,22 @@ bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop)
         if (stop && n % 4096 == 0 && stop()) return false;
     }
     _reading_all = false;
+    // The rows of each word, one after the other (a counting sort of the words' occurrences).
+    const size_t words = _word_at.size();
+    _word_rows_at.assign(words + 1, 0);
+    for (uint32_t w : _load_occ_word) ++_word_rows_at[w + 1];
+    for (size_t w = 0; w < words; ++w) _word_rows_at[w + 1] += _word_rows_at[w];
+    {
+        std::vector<uint32_t> next(_word_rows_at.begin(), _word_rows_at.end() - 1);
+        _word_rows.resize(_load_occ_row.size());
+        for (size_t o = 0; o < _load_occ_row.size(); ++o) _word_rows[next[_load_occ_word[o]]++] = _load_occ_row[o];
+    }
+    for (std::vector<uint32_t>* v : {&_load_occ_row, &_load_occ_word, &_load_last_row}) std::vector<uint32_t>().swap(*v);
+    // Room made for more than the table held is given back.
+    for (std::vector<uint32_t>* v : {&_word_at, &_search_at, &_starts_at}) v->shrink_to_fit();
+    _word_bits.shrink_to_fit();
+    _word_bytes.shrink_to_fit();
+    std::vector<uint32_t>().swap(_word_slots);  // made again if rows are added
     // Rows read in id order are found by halving; otherwise each goes in the map.
     if (std::is_sorted(_id.begin(), _id.end())) {
         _sorted_rows = _id.size();
@@ -446,6 +501,8 @@ bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids)
                 // The orders made by it are made again when next asked for.
                 for (auto& orders : _in_order)
                     for (std::vector<uint32_t>& rows : orders) rows.clear();
+                for (auto& orders : _positions)
+                    for (std::vector<uint32_t>& rows : orders) rows.clear();
                 break;
             }
     }
@@ -480,7 +537,20 @@ uint64_t hash_bytes(std::string_view s) {
 
 uint32_t SearchIndex::word_id(std::string_view bytes, uint32_t at) {
     auto text_of = [&](uint32_t w) { return std::string_view(_search).substr(_word_at[w], _word_bytes[w]); };
-    size_t mask = _word_slots.size() - 1;
+    // Slots for at least twice the words there are (after a whole read, made now).
+    auto make_slots = [&](size_t least) {
+        size_t n = 1 << 16;
+        while (n < least) n *= 2;
+        _word_slots.assign(n, UINT32_MAX);
+        const size_t m = n - 1;
+        for (uint32_t k = 0; k < _word_at.size(); ++k) {
+            size_t s = hash_bytes(text_of(k)) & m;
+            while (_word_slots[s] != UINT32_MAX) s = (s + 1) & m;
+            _word_slots[s] = k;
+        }
+    };
+    if (_word_slots.empty()) make_slots(2 * _word_at.size() + 2);
+    const size_t mask = _word_slots.size() - 1;
     size_t slot = hash_bytes(bytes) & mask;
     while (_word_slots[slot] != UINT32_MAX) {
         const uint32_t w = _word_slots[slot];
@@ -489,24 +559,13 @@ uint32_t SearchIndex::word_id(std::string_view bytes, uint32_t at) {
     }
     const uint32_t w = uint32_t(_word_at.size());
     _word_at.push_back(at);
-    _word_bytes.push_back(uint32_t(bytes.size()));
+    _word_bytes.push_back(uint16_t(bytes.size()));
     const std::u32string chars = fit::from_utf8(bytes.data(), bytes.size());
-    _word_chars += chars;
-    _word_chars_at.push_back(uint32_t(_word_chars.size()));
     _word_bits.push_back(letter_bits(chars));
-    _word_first.push_back(chars[0]);
     _words_starting[chars[0]].push_back(w);
-    _word_head.push_back(UINT32_MAX);
+    if (_reading_all) _load_last_row.push_back(UINT32_MAX);
     _word_slots[slot] = w;
-    if (2 * _word_at.size() > _word_slots.size()) {
-        _word_slots.assign(_word_slots.size() * 2, UINT32_MAX);
-        mask = _word_slots.size() - 1;
-        for (uint32_t k = 0; k < _word_at.size(); ++k) {
-            size_t s = hash_bytes(text_of(k)) & mask;
-            while (_word_slots[s] != UINT32_MAX) s = (s + 1) & mask;
-            _word_slots[s] = k;
-        }
-    }
+    if (2 * _word_at.size() > _word_slots.size()) make_slots(2 * _word_slots.size());
     return w;
 }
 
@@ -570,17 +629,17 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     _id.push_back(sqlite3_column_int64(s, 0));
     if (!_reading_all) _row_of[_id.back()] = row;
     _dead.push_back(0);
-    for (int c = 0; c < TEXT_COLUMNS; ++c) {
+    for (int c = ARTIST; c < TEXT_COLUMNS; ++c) {
         Texts& t = _texts[size_t(c)];
         // ORDER BY puts numbers before text and blobs after it; values the copy does not
-        // mirror. (The path is only handed back, read as text like the database reads it.)
+        // mirror.
         const int type = sqlite3_column_type(s, 1 + c);
-        if (c != PATH && type != SQLITE_TEXT && type != SQLITE_NULL) return false;
+        if (type != SQLITE_TEXT && type != SQLITE_NULL) return false;
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 1 + c));
         if (p) {
             const size_t n = size_t(sqlite3_column_bytes(s, 1 + c));
             // NOCASE stops at a NUL byte; such text is left to SQLite.
-            if (c != PATH && std::memchr(p, 0, n)) return false;
+            if (std::memchr(p, 0, n)) return false;
             t.bytes.append(p, n);
             t.null.push_back(0);
         } else {
@@ -618,7 +677,8 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     _duration_null.push_back(no_duration);
 
     // The initials of the artist and the title, as the row reads from the database.
-    std::array<uint32_t, 4>& span = _initials_span.emplace_back();
+    InitialsSpan& span = _initials_span.emplace_back();
+    span.at = uint32_t(_initials_text.size());
     for (int k = 0; k < 2; ++k) {
         const Texts& t = _texts[k == 0 ? ARTIST : TITLE];
         const std::string_view bytes = t.get(row);
@@ -626,8 +686,9 @@ bool SearchIndex::append(sqlite3_stmt* s) {
         if (t.null[row]) made = _initials(QString()).toStdU32String();
         else if (is_ascii(bytes)) made = ascii_initials(bytes);
         else made = _initials(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).toStdU32String();
-        span[size_t(2 * k)] = uint32_t(_initials_text.size());
-        span[size_t(2 * k + 1)] = uint32_t(made.size());
+        // Names of more than 255 words are left to SQLite.
+        if (made.size() > UINT8_MAX) return false;
+        (k == 0 ? span.artist : span.title) = uint8_t(made.size());
         _initials_text += made;
     }
     // The words of the search text, and their first characters.
@@ -639,11 +700,23 @@ bool SearchIndex::append(sqlite3_stmt* s) {
         const size_t start = i;
         _starts.append(text.data() + i, size);
         while (i < text.size() && !space_at(text, i, size)) i += size;
+        // A word of more than 65535 bytes is left to SQLite.
+        if (i - start > UINT16_MAX) return false;
         const uint32_t w = word_id(text.substr(start, i - start), uint32_t(_search_at[row] + start));
-        if (_word_head[w] == UINT32_MAX || _occ_row[_word_head[w]] != row) {
-            _occ_row.push_back(row);
-            _occ_next.push_back(_word_head[w]);
-            _word_head[w] = uint32_t(_occ_row.size() - 1);
+        if (_reading_all) {
+            if (_load_last_row[w] != row) {
+                _load_occ_row.push_back(row);
+                _load_occ_word.push_back(w);
+                _load_last_row[w] = row;
+            }
+        } else {
+            // Rows added later: a chain per word, latest first.
+            if (_word_head.size() <= w) _word_head.resize(w + 1, UINT32_MAX);
+            if (_word_head[w] == UINT32_MAX || _occ_row[_word_head[w]] != row) {
+                _occ_row.push_back(row);
+                _occ_next.push_back(_word_head[w]);
+                _word_head[w] = uint32_t(_occ_row.size() - 1);
+            }
         }
     }
     _starts.push_back('\0');

@@ -109,13 +109,17 @@ public:
     // Keeps of `keep` only the rows among the first `count` of `rows` in `order`.
     void keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order, size_t count);
     // Keeps of `keep` (rows that meet `where`) only those among the first `count` rows in `order`
-    // that meet `where`, and puts them in that order. Walks the rows in order only as far as
-    // it must: to the last of `keep`, or the first `count` that meet `where`.
+    // that meet `where`, and puts them in that order. Tests only the rows that come before the
+    // last of `keep`.
     void keep_among_first_meeting(std::vector<uint32_t>& keep, const LikeGroups& where, SongOrder order,
                                   size_t count);
 
-    // The first `count` of `rows` (all when negative) as result rows, as the database reads them.
+    // The first `count` of `rows` (all when negative) as result rows, as the database reads them
+    // but for the path, which the copy does not keep (left null).
     QList<SongRow> song_rows(const std::vector<uint32_t>& rows, qint64 count) const;
+    // Reads the paths of `rows` (result rows of a copy) from the table, as the database reads
+    // them; in the same transaction as the search that made the rows.
+    static void add_paths(SQLite::Database& con, QList<SongRow>& rows);
 
     size_t size() const { return _id.size(); }
     // How often the copy has read the whole table so far.
@@ -229,29 +233,40 @@ private:
     // added rows: by column, ascending and descending.
     PerColumn<std::array<std::vector<uint32_t>, 2>> _in_order;
     const std::vector<uint32_t>& in_order(SongOrder order);
+    // Per row its place in `in_order(order)`, made from it when first asked for.
+    PerColumn<std::array<std::vector<uint32_t>, 2>> _positions;
+    const std::vector<uint32_t>& positions(SongOrder order);
     // Whether row `a` comes before row `b` in `order`, by the ranks (which must exist).
     bool before(SongOrder order, uint32_t a, uint32_t b) const;
     // Gives a row added after the ranks were made its rank; false when no rank is left between
     // its neighbours.
     bool place(LibraryColumn column, uint32_t row);
     // Per row: start and length of the artist's and the title's initials in `_initials_text`.
-    std::vector<std::array<uint32_t, 4>> _initials_span;
+    struct InitialsSpan {
+        uint32_t at;             // the artist's, the title's right after
+        uint8_t artist, title;   // lengths
+    };
+    std::vector<InitialsSpan> _initials_span;
     std::u32string _initials_text;
     // Per row: the first character of every word of the search text, followed by a NUL.
     std::string _starts;
     std::vector<uint32_t> _starts_at;
-    // Every distinct word of the search texts: where it first occurs in `_search`, its
-    // characters, first character, letters (for a quick pass over them all), and the rows that
-    // hold it (a chain through `_occ_row`/`_occ_next`, latest first).
-    std::vector<uint32_t> _word_at, _word_bytes;
-    std::u32string _word_chars;
-    std::vector<uint32_t> _word_chars_at;  // one extra entry for the end
+    // Every distinct word of the search texts: where it first occurs in `_search`, its bytes
+    // and letters (for a quick pass over them all); the words by
+    // first character; and the rows that hold each: those of the whole read one after the other,
+    // rows added later in a chain through `_occ_row`/`_occ_next`, latest first.
+    std::vector<uint32_t> _word_at;
+    std::vector<uint16_t> _word_bytes;
     std::vector<uint64_t> _word_bits;
-    std::vector<char32_t> _word_first;
     std::unordered_map<char32_t, std::vector<uint32_t>> _words_starting;  // first character -> words
-    std::vector<uint32_t> _word_head;
+    std::vector<uint32_t> _word_rows_at;  // per word read whole, where its rows start in `_word_rows`
+    std::vector<uint32_t> _word_rows;
+    std::vector<uint32_t> _word_head;  // per word, when rows were added later
     std::vector<uint32_t> _occ_row, _occ_next;
-    // Words by their bytes: open addressing, a power of two of slots at most half full.
+    // While the table is read whole: each occurrence's row and word, and each word's last row.
+    std::vector<uint32_t> _load_occ_row, _load_occ_word, _load_last_row;
+    // Words by their bytes: open addressing, a power of two of slots at most half full. Made
+    // when rows are added to the copy, not kept after the whole table was read.
     std::vector<uint32_t> _word_slots;
     // The row of a live id: rows before `_sorted_rows` were read in id order and are found by
     // halving; the rest are in `_row_of`.

@@ -3,6 +3,7 @@
 #include "velmora/library/search_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace velmora::library {
@@ -218,22 +219,37 @@ const std::vector<uint32_t>& SearchIndex::in_order(SongOrder order) {
     return rows;
 }
 
+const std::vector<uint32_t>& SearchIndex::positions(SongOrder order) {
+    const std::vector<uint32_t>& rows = in_order(order);
+    std::vector<uint32_t>& at = _positions[index_of(order.column)][order.desc ? 1 : 0];
+    if (at.size() != rows.size()) {
+        at.resize(rows.size());
+        for (uint32_t i = 0; i < rows.size(); ++i) at[rows[i]] = i;
+    }
+    return at;
+}
+
 void SearchIndex::keep_among_first_meeting(std::vector<uint32_t>& keep, const LikeGroups& where, SongOrder order,
                                            size_t count) {
     if (keep.empty()) return;
-    const std::vector<uint32_t>& rows = in_order(order);
-    std::sort(keep.begin(), keep.end(), [&](uint32_t a, uint32_t b) { return before(order, a, b); });
+    const std::vector<uint32_t>& at = positions(order);
+    std::sort(keep.begin(), keep.end(), [&](uint32_t a, uint32_t b) { return at[a] < at[b]; });
+    const uint32_t last = at[keep.back()];
+    if (last < count) return;  // fewer rows than that come before any of them
+    // The places in the order of the rows before the last of `keep` that meet `where`: one pass
+    // over the copy as it lies in memory (the rows after it cost no test).
+    std::vector<uint64_t> met((size_t(last) + 64) / 64, 0);
+    for (uint32_t r = 0; r < _id.size(); ++r)
+        if (at[r] <= last && !_dead[r] && meets(where, r)) met[at[r] / 64] |= uint64_t(1) << (at[r] % 64);
+    // A row is kept when fewer than `count` rows that meet `where` come before it.
     std::vector<uint32_t> kept;
-    size_t met = 0, next = 0;
-    for (const uint32_t r : rows) {
-        if (met == count || next == keep.size()) break;
-        if (r == keep[next]) {
-            kept.push_back(r);
-            ++next;
-            ++met;
-        } else if (!_dead[r] && meets(where, r)) {
-            ++met;
-        }
+    size_t before = 0, word = 0;
+    for (const uint32_t r : keep) {
+        const uint32_t p = at[r];
+        for (; word < p / 64; ++word) before += size_t(std::popcount(met[word]));
+        const size_t here = before + size_t(std::popcount(met[word] & ((uint64_t(1) << (p % 64)) - 1)));
+        if (here >= count) break;
+        kept.push_back(r);
     }
     keep = std::move(kept);
 }
@@ -274,7 +290,6 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
         const uint32_t r = rows[i];
         SongRow& song = out.emplace_back();
         song.id = _id[r];
-        song.path = text(PATH, r);
         song.artist = text(ARTIST, r);
         song.title = text(TITLE, r);
         song.discid = text(DISCID, r);
@@ -286,9 +301,9 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
 }
 
 std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) const {
-    const std::array<uint32_t, 4>& span = _initials_span[row];
+    const InitialsSpan& span = _initials_span[row];
     const std::u32string_view all(_initials_text);
-    return {all.substr(span[0], span[1]), all.substr(span[2], span[3])};
+    return {all.substr(span.at, span.artist), all.substr(span.at + span.artist, span.title)};
 }
 
 }  // namespace velmora::library

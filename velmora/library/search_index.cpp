@@ -3,6 +3,9 @@
 #include "velmora/library/fits.h"
 #include "velmora/library/song_writes.h"
 #include "velmora/library/song_rows.h"
+#include "velmora/library/log.h"
+
+#include <QElapsedTimer>
 
 #include <QHash>
 #include "velmora/base/text.h"
@@ -257,6 +260,7 @@ void SearchIndex::read_beside(const std::shared_ptr<Shared>& shared) {
             copy->read_all(con, song_journal::stamp(con), single_int(con, "PRAGMA schema_version"),
                            [&] { return weak.expired(); });
             read.commit();
+            if (copy->_loaded && copy->_usable) copy->warm();
         } catch (...) {
             copy.reset();  // the next change that cannot be followed tries again
         }
@@ -298,6 +302,7 @@ void SearchIndex::prepare(SQLite::Database& con) {
         db::Transaction read(con, db::Transaction::read);
         auto copy = std::make_unique<SearchIndex>();
         copy->read_all(con, song_journal::stamp(con), single_int(con, "PRAGMA schema_version"));
+        if (copy->_usable) copy->warm();
         shared->copy = std::move(copy);
         ++shared->generation;
         read.commit();
@@ -349,14 +354,22 @@ SearchIndex::Follow SearchIndex::follow(SQLite::Database& con, std::optional<int
     return Follow::UPDATED;
 }
 
+void SearchIndex::warm() {
+    positions({LibraryColumn::ARTIST, false});  // with the ranks it is made by
+    give_back_memory();
+}
+
 bool SearchIndex::worn() const { return _dead_count * DEAD_SHARE > _id.size(); }
 
 void SearchIndex::read_all(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema,
                            const std::function<bool()>& stop) {
     _loaded = false;  // until read in full
     _file = song_journal::file_of(con);
+    QElapsedTimer took;
+    took.start();
     _usable = load(con, stop);
     give_back_memory();  // what the read held for a while
+    log::info(lcLibrary(), QStringLiteral("Search copy read: %1 songs in %2 ms").arg(_id.size()).arg(took.elapsed()));
     if (stop && stop()) return;
     _stamp = stamp;
     _schema = schema;

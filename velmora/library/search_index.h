@@ -168,6 +168,9 @@ private:
     // read early (the copy is then of no use).
     void read_all(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema,
                   const std::function<bool()>& stop = {});
+    // Makes ahead what the first searches would otherwise make: the sort ranks of artist and
+    // title, and the rows in the panel's first order.
+    void warm();
     // Whether the copy holds so many gone rows that it is worth reading again.
     bool worn() const;
     // Reads a new copy of the table on a connection of its own, to take over from the one in use

@@ -23,6 +23,8 @@
 #include "tests/support/xvfb.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
+#include "velmora/library/durations.h"
+#include "velmora/library/names.h"
 
 #include <benchmark/benchmark.h>
 
@@ -360,6 +362,17 @@ void BM_IdleMemory(benchmark::State& state) {
         const QString db = profile + QStringLiteral("/VelmoraHost/velmorahost.db");
         QFile::remove(db);
         QFile::copy(library, db);
+        {
+            // A library at rest: read with this program's name parser and durations already, so
+            // that no re-read of every song runs at start.
+            SQLite::Database con(db.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement put(con, "INSERT OR REPLACE INTO state (k, v) VALUES (?, ?), (?, ?)");
+            put.bind(1, "parser_version");
+            put.bind(2, library::PARSER_VERSION.toStdString());
+            put.bind(3, "duration_version");
+            put.bind(4, library::DURATION_VERSION.toStdString());
+            put.exec();
+        }
         s.watch->clear();
         auto p = s.start(HOST, {}, profile);
         if (!s.watch->wait_mapped("Velmora Host ", 60000)) {

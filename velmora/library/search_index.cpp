@@ -388,7 +388,6 @@ void SearchIndex::clear() {
     for (Texts& t : _texts) {
         t.bytes.clear();
         t.at.assign(1, 0);
-        t.null.clear();
     }
     _duration.clear();
     _duration_null.clear();
@@ -447,7 +446,6 @@ bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop)
     _word_bits.reserve(rows * 2);
     for (Texts& t : _texts) {
         t.at.reserve(rows + 1);
-        t.null.reserve(rows);
     }
     for (TextColumn c : {ARTIST, TITLE, DISCID, CATEGORY}) _texts[c].bytes.reserve(rows * 64);
     _texts[EXT].bytes.reserve(rows * 8);
@@ -458,6 +456,7 @@ bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop)
         if (stop && n % 4096 == 0 && stop()) return false;
     }
     _reading_all = false;
+    for (auto& [first, words_of] : _words_starting) words_of.shrink_to_fit();
     // The rows of each word, one after the other (a counting sort of the words' occurrences).
     const size_t words = _word_at.size();
     _word_rows_at.assign(words + 1, 0);
@@ -654,11 +653,10 @@ bool SearchIndex::append(sqlite3_stmt* s) {
             // NOCASE stops at a NUL byte; such text is left to SQLite.
             if (std::memchr(p, 0, n)) return false;
             t.bytes.append(p, n);
-            t.null.push_back(0);
-        } else {
-            t.null.push_back(1);
         }
-        t.at.push_back(uint32_t(t.bytes.size()));
+        // Past 2 GB of a column's text the table is left to SQLite.
+        if (t.bytes.size() >= Texts::NONE) return false;
+        t.at.push_back(uint32_t(t.bytes.size()) | (p ? 0 : Texts::NONE));
     }
     // LIKE matches no blob and reads a number as text.
     const int search_type = sqlite3_column_type(s, 7);
@@ -696,7 +694,7 @@ bool SearchIndex::append(sqlite3_stmt* s) {
         const Texts& t = _texts[k == 0 ? ARTIST : TITLE];
         const std::string_view bytes = t.get(row);
         std::u32string made;
-        if (t.null[row]) made = _initials(QString()).toStdU32String();
+        if (t.is_null(row)) made = _initials(QString()).toStdU32String();
         else if (is_ascii(bytes)) made = ascii_initials(bytes);
         else made = _initials(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).toStdU32String();
         // Names of more than 255 words are left to SQLite.

@@ -180,12 +180,15 @@ private:
     // Text columns of a result row.
     enum TextColumn { PATH, ARTIST, TITLE, DISCID, CATEGORY, EXT, TEXT_COLUMNS };
     struct Texts {
+        // Set in the entry after a row's start when the row has no value.
+        static constexpr uint32_t NONE = 0x80000000u;
         std::string bytes;
         std::vector<uint32_t> at;  // row -> start in `bytes`; one extra entry for the end
-        std::vector<uint8_t> null;
         std::string_view get(size_t row) const {
-            return std::string_view(bytes).substr(at[row], at[row + 1] - at[row]);
+            const uint32_t from = at[row] & ~NONE, to = at[row + 1] & ~NONE;
+            return std::string_view(bytes).substr(from, to - from);
         }
+        bool is_null(size_t row) const { return (at[row + 1] & NONE) != 0; }
     };
 
     // Reads the table; false when it holds something the copy cannot mirror.

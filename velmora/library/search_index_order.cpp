@@ -83,7 +83,7 @@ const std::vector<uint32_t>& SearchIndex::ranks(LibraryColumn column) {
     std::vector<Keyed> keyed;
     keyed.reserve(_id.size());
     for (uint32_t r = 0; r < _id.size(); ++r) {
-        if (t.null[r]) continue;
+        if (t.is_null(r)) continue;
         const std::string_view v = t.get(r);
         keyed.push_back({nocase_prefix(v), nocase_prefix(v.size() > 8 ? v.substr(8) : std::string_view()), r});
     }
@@ -113,7 +113,7 @@ const std::vector<uint32_t>& SearchIndex::ranks(LibraryColumn column) {
 
 bool SearchIndex::place(LibraryColumn column, uint32_t row) {
     std::vector<uint32_t>& rank = _ranks[index_of(column)];
-    const bool none = column == LibraryColumn::DURATION ? _duration_null[row] : text_column(column).null[row];
+    const bool none = column == LibraryColumn::DURATION ? _duration_null[row] : text_column(column).is_null(row);
     if (none) {
         rank[row] = 0;
         return true;
@@ -152,7 +152,7 @@ int SearchIndex::compare(LibraryColumn column, uint32_t a, uint32_t b) const {
         return _duration[a] < _duration[b] ? -1 : _duration[a] > _duration[b] ? 1 : 0;
     }
     const Texts& t = text_column(column);
-    if (t.null[a] || t.null[b]) return int(t.null[b]) - int(t.null[a]);
+    if (t.is_null(a) || t.is_null(b)) return int(t.is_null(b)) - int(t.is_null(a));
     return nocase_compare(t.get(a), t.get(b));
 }
 
@@ -278,7 +278,7 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
     // As db::text reads a column: no value is a null text, an empty value an empty one.
     auto text = [&](TextColumn c, uint32_t row) {
         const Texts& t = _texts[c];
-        if (t.null[row]) return QString();
+        if (t.is_null(row)) return QString();
         const std::string_view bytes = t.get(row);
         QString s = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         if (s.isNull()) s = QLatin1String("");

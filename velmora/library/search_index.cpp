@@ -221,7 +221,8 @@ SearchIndex::Held SearchIndex::of(SQLite::Database& con) {
         if (shared.copy) how = shared.copy->follow(con, stamp, now.schema);
         if (how == Follow::CONNECTION_BEHIND) return {};
         const auto beside = [&] {
-            return shared.copy->_usable && shared.copy->size() >= read_beside_from.load() && readable_beside(shared.file);
+            return shared.copy->_loaded && shared.copy->_usable && shared.copy->size() >= read_beside_from.load() &&
+                   readable_beside(shared.file);
         };
         if (how == Follow::MUST_READ && shared.copy && beside()) {
             // The copy in use answers until the one read beside it is ready.
@@ -243,7 +244,7 @@ SearchIndex::Held SearchIndex::of(SQLite::Database& con) {
             it->second.generation = shared.generation;
         }
     }
-    if (!shared.copy->_usable) return {};
+    if (!shared.copy->_loaded || !shared.copy->_usable) return {};
     held._index = shared.copy.get();
     return held;
 }
@@ -369,8 +370,8 @@ void SearchIndex::read_all(SQLite::Database& con, std::optional<int64_t> stamp, 
     took.start();
     _usable = load(con, stop);
     give_back_memory();  // what the read held for a while
-    log::info(lcLibrary(), QStringLiteral("Search copy read: %1 songs in %2 ms").arg(_id.size()).arg(took.elapsed()));
     if (stop && stop()) return;
+    log::info(lcLibrary(), QStringLiteral("Search copy read: %1 songs in %2 ms").arg(_id.size()).arg(took.elapsed()));
     _stamp = stamp;
     _schema = schema;
     _loaded = true;

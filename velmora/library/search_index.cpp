@@ -741,12 +741,12 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     return true;
 }
 
-uint64_t SearchIndex::letter_bits(std::u32string_view text) {
-    uint64_t bits = 0;
+uint32_t SearchIndex::letter_bits(std::u32string_view text) {
+    uint32_t bits = 0;
     for (char32_t c : text) {
-        if (c >= 'a' && c <= 'z') bits |= uint64_t(1) << (c - 'a');
-        else if (c >= '0' && c <= '9') bits |= uint64_t(1) << (26 + c - '0');
-        else bits |= uint64_t(1) << (36 + c % 28);
+        if (c >= 'a' && c <= 'z') bits |= uint32_t(1) << (c - 'a');
+        else if (c >= '0' && c <= '9') bits |= uint32_t(1) << (26 + (c - '0') % 3);
+        else bits |= uint32_t(1) << (29 + c % 3);
     }
     return bits;
 }

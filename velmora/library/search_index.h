@@ -142,7 +142,7 @@ public:
     // to `longest` characters.
     struct WordFilter {
         char32_t first = 0;
-        uint64_t letters = 0;
+        uint32_t letters = 0;
         int missing = 0;
         size_t shortest = 0, longest = SIZE_MAX;
     };
@@ -150,8 +150,9 @@ public:
     // `filter` and for which `test` holds; each distinct word is tested once.
     std::vector<uint32_t> rows_with_word(const WordFilter& filter,
                                          const std::function<bool(std::u32string_view)>& test) const;
-    // Bit 0-25 for the letters a-z, 26-35 for digits, 36-63 for any other character (shared).
-    static uint64_t letter_bits(std::u32string_view text);
+    // Bit 0-25 for the letters a-z, 26-28 for digits, 29-31 for any other character (shared):
+    // a word that lacks k of a text's bits lacks at least k of its characters.
+    static uint32_t letter_bits(std::u32string_view text);
 
     struct Version {
         int64_t data = 0, changes = 0, schema = 0, temp_schema = 0;
@@ -263,7 +264,7 @@ private:
     // rows added later in a chain through `_occ_row`/`_occ_next`, latest first.
     std::vector<uint32_t> _word_at;
     std::vector<uint16_t> _word_bytes;
-    std::vector<uint64_t> _word_bits;
+    std::vector<uint32_t> _word_bits;
     std::unordered_map<char32_t, std::vector<uint32_t>> _words_starting;  // first character -> words
     std::vector<uint32_t> _word_rows_at;  // per word read whole, where its rows start in `_word_rows`
     std::vector<uint32_t> _word_rows;

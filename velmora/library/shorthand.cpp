@@ -265,7 +265,7 @@ std::vector<uint32_t> may_fit(const SearchIndex& index, const QString& token, bo
     add(index.rows_with_initials(w));
     if (w.size() >= 3 && w.size() <= 6 && !all_digits(w)) add(index.rows_with_run(bytes));
     const int most = !typos ? 0 : w.size() >= 7 ? 2 : w.size() >= 4 ? 1 : 0;
-    const uint64_t letters = SearchIndex::letter_bits(w);
+    const uint32_t letters = SearchIndex::letter_bits(w);
     // A shorthand keeps the word's first character and lacks none of the word's letters; a
     // character of the token that a word lacks costs one typo at least.
     SearchIndex::WordFilter shorthand_of;

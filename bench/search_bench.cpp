@@ -5,7 +5,9 @@
 // tables (a queue change: the songs are as they were), right after a scan chunk of 200 changed
 // songs, and right after one song was added or changed. Beside them, the floor: one
 // case-insensitive substring scan of every search text, and the reading of the whole copy (at
-// start, or after a change made elsewhere).
+// start, or after a change made elsewhere). At 100,000, 250,000 and a million songs: each pass's
+// worst keystroke timed in turn with the floor, the first answer while the copy is read again
+// beside the one in use, and the memory of the library side idle after a search.
 
 #include "bench/bench_library.h"
 #include "velmora/db/connection.h"

@@ -5,16 +5,20 @@
 // tables (a queue change: the songs are as they were), right after a scan chunk of 200 changed
 // songs, and right after one song was added or changed. Beside them, the floor: one
 // case-insensitive substring scan of every search text, and the reading of the whole copy (at
-// start, or after a change made elsewhere).
+// start, or after a change made elsewhere). At 100,000, 250,000 and a million songs: each pass's
+// worst keystroke timed in turn with the floor, the first answer while the copy is read again
+// beside the one in use, and the memory of the library side idle after a search.
 
 #include "bench/bench_library.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/search.h"
 #include "velmora/library/search_index.h"
 #include "velmora/library/song_writes.h"
+#include "velmora/db/sql.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -23,7 +27,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 using namespace velmora;
 
@@ -122,8 +129,7 @@ void copy_read(benchmark::State& state) {
     const QString file = QString::fromStdString(library(int(state.range(0))).getFilename());
     for (auto _ : state) {
         auto con = db::connect(file);
-        library::keep_search_copy(*con);
-        benchmark::DoNotOptimize(library::SearchIndex::of(*con));
+        benchmark::DoNotOptimize(library::SearchIndex::read(*con));
     }
 }
 
@@ -147,12 +153,14 @@ SEARCH_BENCH(initials, "tlr");
 
 namespace {
 
-// The worst keystrokes and the floor timed in turn on the big library, so that machine load hits
-// them alike: shorthand, initials and typo while typing, and the first keystroke after a song
-// was added and after one was changed; each counter is that keystroke's time over the raw scan's.
+// The worst keystroke of each pass and the floor timed in turn, so that machine load hits them
+// alike: shorthand, initials, typo and shorthand with typos while typing (each the first pass to
+// find anything for what is typed), a plain search of two words, and the first keystroke after a
+// song was added and after one was changed; each counter is that keystroke's time over the raw
+// scan's.
 void ratios(benchmark::State& state) {
-    constexpr int SONGS = 250000;
-    SQLite::Database& con = library(SONGS);
+    const int songs = int(state.range(0));
+    SQLite::Database& con = library(songs);
     auto writer = db::connect(QString::fromStdString(con.getFilename()));
     std::vector<std::string> all;
     {
@@ -165,8 +173,9 @@ void ratios(benchmark::State& state) {
         Mode mode;
         double ns = 0;
     };
-    Case cases[] = {{"shorthand", "blk mrnng", TYPING},     {"initials", "tlr", TYPING},
-                    {"typo", "mornnig", TYPING},            {"added", "river", AFTER_SONG_ADDED},
+    Case cases[] = {{"shorthand", "blk mrnng", TYPING},   {"initials", "tlr", TYPING},
+                    {"typo", "mornnig", TYPING},          {"typo_shorthand", "blk mornnig", TYPING},
+                    {"plain", "black river", TYPING},     {"added", "river", AFTER_SONG_ADDED},
                     {"changed", "river", AFTER_SONG_CHANGED}};
     for (const Case& c : cases) library::search_songs(con, QString::fromUtf8(c.typed));
     double floor_ns = 0;
@@ -179,7 +188,7 @@ void ratios(benchmark::State& state) {
         benchmark::DoNotOptimize(hits);
         floor_ns += double(t.nsecsElapsed());
         for (Case& c : cases) {
-            if (c.mode != TYPING) write_one_song(*writer, SONGS, c.mode, n++);
+            if (c.mode != TYPING) write_one_song(*writer, songs, c.mode, n++);
             t.start();
             benchmark::DoNotOptimize(library::search_songs(con, QString::fromUtf8(c.typed)));
             c.ns += double(t.nsecsElapsed());
@@ -189,10 +198,117 @@ void ratios(benchmark::State& state) {
     for (const Case& c : cases) state.counters[c.name] = c.ns / floor_ns;
 }
 
+// A change of the songs made elsewhere (here a plain statement, which the program's journal
+// has no note of), then the next keystroke: it answers from the copy in use while the new copy
+// is read beside it. "first_answer" is that keystroke's time over the raw scan's timed just
+// before; "read_beside_ms" how long the new copy took to be ready.
+void reload(benchmark::State& state) {
+    const int songs = int(state.range(0));
+    SQLite::Database& con = library(songs);
+    auto writer = db::connect(QString::fromStdString(con.getFilename()));
+    std::vector<std::string> all;
+    {
+        SQLite::Statement st(con, "SELECT search FROM songs");
+        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
+    }
+    library::search_songs(con, QStringLiteral("river"));
+    double floor_ns = 0, first_ns = 0, beside_ns = 0;
+    QElapsedTimer t;
+    int64_t n = 0;
+    for (auto _ : state) {
+        t.start();
+        size_t hits = 0;
+        for (const std::string& text : all) hits += memmem(text.data(), text.size(), "river", 5) != nullptr;
+        benchmark::DoNotOptimize(hits);
+        floor_ns += double(t.nsecsElapsed());
+        db::exec(*writer, "UPDATE songs SET size = coalesce(size, 0) + 1 WHERE id = ?", 1 + n++ * 7919 % songs);
+        t.start();
+        benchmark::DoNotOptimize(library::search_songs(con, QStringLiteral("river")));
+        first_ns += double(t.nsecsElapsed());
+        library::SearchIndex::settle(con);
+        beside_ns += double(t.nsecsElapsed());
+    }
+    state.counters["floor_ms"] = floor_ns / double(state.iterations()) / 1e6;
+    state.counters["first_answer"] = first_ns / floor_ns;
+    state.counters["read_beside_ms"] = beside_ns / double(state.iterations()) / 1e6;
+}
+
+// The resident memory of a process that opens the library as the program does at start (the
+// library's worker makes the search copy while the panel's search thread lists the songs),
+// then types a search, and idles: "mb", in MB, and "start_mb", the process before it opened the
+// library. Run as a child process of its own ("--memory SONGS"), so that what other benchmarks
+// held counts nowhere.
+std::string program_path;
+
+qint64 resident_kib() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+int memory_child(int songs) {
+    const QString file = library_file(songs);
+    const qint64 start = resident_kib();
+    std::unique_ptr<SQLite::Database> searching;
+    std::thread worker([&] {
+        auto con = db::connect(file);
+        library::prepare_search_copy(*con);
+    });
+    std::thread panel([&] {
+        searching = db::connect(file);
+        library::keep_search_copy(*searching);
+        benchmark::DoNotOptimize(library::search_songs(*searching, QString()));
+        benchmark::DoNotOptimize(library::search_songs(*searching, QStringLiteral("blk mrnng")));
+    });
+    worker.join();
+    panel.join();
+    std::printf("memory %lld %lld %d\n", static_cast<long long>(start), static_cast<long long>(resident_kib()),
+                library::SearchIndex::full_loads());
+    return 0;
+}
+
+void memory(benchmark::State& state) {
+    const int songs = int(state.range(0));
+    library_file(songs);  // made before the child runs
+    double mb = 0, start_mb = 0, loads = 0;
+    for (auto _ : state) {
+        // This program again, as it was started.
+        const std::string command = "'" + program_path + "' --memory " + std::to_string(songs);
+        FILE* child = popen(command.c_str(), "r");
+        char line[256] = {};
+        const bool said = child && std::fgets(line, sizeof line, child);
+        if (child) pclose(child);
+        const QList<QByteArray> words = QByteArray(said ? line : "").trimmed().split(' ');
+        if (words.size() != 4 || words[0] != "memory") {
+            state.SkipWithError("the child process said nothing");
+            return;
+        }
+        start_mb += words[1].toDouble() / 1024.0;
+        mb += words[2].toDouble() / 1024.0;
+        loads += words[3].toDouble();
+    }
+    const double runs = double(state.iterations());
+    state.counters["mb"] = mb / runs;
+    state.counters["start_mb"] = start_mb / runs;
+    state.counters["full_loads"] = loads / runs;
+}
+
 }  // namespace
 
-BENCHMARK(ratios)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(ratios)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(reload)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(memory)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(copy_read)->Arg(250000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    program_path = argv[0];
+    if (argc == 3 && std::strcmp(argv[1], "--memory") == 0) return memory_child(std::atoi(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,10 @@
 //   CloseWithBackup  the host, from the request to end (SIGTERM, which closes the window the
 //                    usual way) until the process has ended; a backup is due, and its archive
 //                    must be there afterwards; "ratio" is its time over the copy's
+//   IdleMemory       the host's resident memory ("mb") with a library of 100,000, 250,000 and
+//                    1,000,000 songs, idle after start-up: its search copy made and the library
+//                    panel's first search (the whole library listed) answered; beside it the
+//                    bare window's ("bare_mb")
 //
 // This program is also the floor's process: "--bare-window DB" runs the bare window.
 
@@ -19,6 +23,8 @@
 #include "tests/support/xvfb.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
+#include "velmora/library/durations.h"
+#include "velmora/library/names.h"
 
 #include <benchmark/benchmark.h>
 
@@ -302,10 +308,98 @@ void BM_CloseWithBackup(benchmark::State& state) {
     if (s.copy_seconds > 0) state.counters["ratio"] = total / double(state.iterations()) / s.copy_seconds;
 }
 
+// One figure of a process's memory in MB ("VmRSS:" all it holds, "RssAnon:" its own, "RssFile:"
+// files mapped), from /proc; -1 when it is gone.
+double resident_mb(qint64 pid, const char* field = "VmRSS:") {
+    const QByteArray status = test::read_text(QStringLiteral("/proc/%1/status").arg(pid)).toUtf8();
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// CPU time the process has used so far, in clock ticks.
+qint64 cpu_ticks(qint64 pid) {
+    const QString stat = test::read_text(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QStringList fields = stat.mid(stat.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();  // utime, stime
+}
+
+// Waits until the process has used less than 2% of a processor for a second (at most
+// `timeout_ms`): its timers alone keep it a little busy.
+void wait_idle(qint64 pid, int timeout_ms) {
+    QElapsedTimer waited;
+    waited.start();
+    qint64 before = cpu_ticks(pid);
+    while (waited.elapsed() < timeout_ms) {
+        QThread::msleep(1000);
+        const qint64 now = cpu_ticks(pid);
+        if (now - before <= 2) return;
+        before = now;
+    }
+}
+
+void BM_IdleMemory(benchmark::State& state) {
+    Setup& s = setup();
+    if (!s.ok()) return state.SkipWithError("no X server");
+    const int songs = int(state.range(0));
+    const QString library = bench::library_file(songs);
+    double mb = 0, bare_mb = 0, anon_mb = 0, file_mb = 0;
+    for (auto _ : state) {
+        // The bare window on the same database, idle.
+        s.watch->clear();
+        auto bare = s.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(BARE_FLAG), library},
+                            bench::scratch().path());
+        if (!s.watch->wait_mapped(BARE_TITLE, 60000)) {
+            end_now(*bare);
+            return state.SkipWithError("the bare window did not show");
+        }
+        wait_idle(bare->processId(), 30000);
+        bare_mb += resident_mb(bare->processId());
+        end_now(*bare);
+
+        const QString profile = s.fresh_profile();
+        const QString db = profile + QStringLiteral("/VelmoraHost/velmorahost.db");
+        QFile::remove(db);
+        QFile::copy(library, db);
+        {
+            // A library at rest: read with this program's name parser and durations already, so
+            // that no re-read of every song runs at start.
+            SQLite::Database con(db.toStdString(), SQLite::OPEN_READWRITE);
+            SQLite::Statement put(con, "INSERT OR REPLACE INTO state (k, v) VALUES (?, ?), (?, ?)");
+            put.bind(1, "parser_version");
+            put.bind(2, library::PARSER_VERSION.toStdString());
+            put.bind(3, "duration_version");
+            put.bind(4, library::DURATION_VERSION.toStdString());
+            put.exec();
+        }
+        s.watch->clear();
+        auto p = s.start(HOST, {}, profile);
+        if (!s.watch->wait_mapped("Velmora Host ", 60000)) {
+            end_now(*p);
+            return state.SkipWithError("the host window did not show");
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (!host_log(profile).contains(QStringLiteral("Search copy ready")) && waited.elapsed() < 300000)
+            QThread::msleep(100);
+        wait_idle(p->processId(), 120000);
+        mb += resident_mb(p->processId());
+        anon_mb += resident_mb(p->processId(), "RssAnon:");
+        file_mb += resident_mb(p->processId(), "RssFile:");
+        end_now(*p);
+    }
+    state.counters["mb"] = mb / double(state.iterations());
+    state.counters["bare_mb"] = bare_mb / double(state.iterations());
+    state.counters["own_mb"] = anon_mb / double(state.iterations());
+    state.counters["files_mb"] = file_mb / double(state.iterations());
+}
+
 BENCHMARK(BM_BareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_StartToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_CloseWithBackup)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_IdleMemory)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

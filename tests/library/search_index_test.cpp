@@ -222,7 +222,7 @@ protected:
 }  // namespace
 
 TEST_F(SearchIndexLibrary, TableQueriesGiveTheSqlResults) {
-    ASSERT_NE(SearchIndex::of(*con), nullptr);
+    ASSERT_TRUE(SearchIndex::of(*con));
     const char* const queries[] = {
         "", "?!", "black", "Black River", "ab cd", "abcd", "stp", "stp plush", "rhcp", "gnr", "foos", "tpain",
         "wutang", "blk mrnng", "balck", "balck rian", "blk rian", "tlr", "thnuder", "chocolaet", "1998", "la da",
@@ -239,7 +239,7 @@ TEST_F(SearchIndexLibrary, TableQueriesGiveTheSqlResults) {
 }
 
 TEST_F(SearchIndexLibrary, RandomQueriesGiveTheSqlResults) {
-    ASSERT_NE(SearchIndex::of(*con), nullptr);
+    ASSERT_TRUE(SearchIndex::of(*con));
     std::mt19937 rng(99);
     const int limits[] = {3000, 1, 25, 0, -1};
     for (int i = 0; i < 700; ++i) {
@@ -251,11 +251,10 @@ TEST_F(SearchIndexLibrary, RandomQueriesGiveTheSqlResults) {
 
 TEST_F(SearchIndexLibrary, RanksSortLikeTheValues) {
     // Large results are sorted by ranks, small ones value by value until the ranks exist; the
-    // library here is small, so both ways are asked for directly, values first.
-    SearchIndex* index = SearchIndex::of(*con);
-    auto second = db::connect(QString::fromStdString(con->getFilename()));
-    keep_search_copy(*second);
-    SearchIndex* unranked = SearchIndex::of(*second);  // never sorts by ranks below
+    // library here is small, so both ways are asked for directly: a copy of its own that never
+    // sorts by ranks, and the connection's.
+    SearchIndex* index = SearchIndex::of(*con).get();
+    const std::unique_ptr<SearchIndex> unranked = SearchIndex::read(*con);
     ASSERT_TRUE(index && unranked);
     const std::vector<uint32_t> all = index->select({});
     for (library::LibraryColumn column : library::LIBRARY_COLUMNS)
@@ -274,9 +273,9 @@ TEST_F(SearchIndexLibrary, CopyIsKeptOnlyWhereAskedAndGoesWithItsConnection) {
     const QString file = QString::fromStdString(con->getFilename());
     for (int i = 0; i < 3; ++i) {
         auto plain = db::connect(file);
-        EXPECT_EQ(SearchIndex::of(*plain), nullptr);  // also when it reuses a closed one's place
+        EXPECT_FALSE(SearchIndex::of(*plain));  // also when it reuses a closed one's place
         keep_search_copy(*plain);
-        EXPECT_NE(SearchIndex::of(*plain), nullptr);
+        EXPECT_TRUE(SearchIndex::of(*plain));
     }
     // A search thread with its own connection, as the library panel has.
     SearchResult fast, sql;
@@ -326,9 +325,9 @@ TEST_F(SearchIndexLibrary, ValuesTheCopyCannotMirrorLeaveTheSearchToSql) {
         auto own = test::make_song_db();
         keep_search_copy(*own);
         test::insert_songs(*own, songs.mid(0, 50));
-        ASSERT_NE(SearchIndex::of(*own), nullptr);
+        ASSERT_TRUE(SearchIndex::of(*own));
         own->exec(change);
-        EXPECT_EQ(SearchIndex::of(*own), nullptr) << change;
+        EXPECT_FALSE(SearchIndex::of(*own)) << change;
         for (const char* q : {"black", "", "blk", "balck river"})
             for (int sort_col : {0, 4}) expect_same(*own, QString::fromUtf8(q), sort_col, false, 3000, true);
     }
@@ -337,9 +336,9 @@ TEST_F(SearchIndexLibrary, ValuesTheCopyCannotMirrorLeaveTheSearchToSql) {
 TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTheTableAgain) {
     const QString file = QString::fromStdString(con->getFilename());
     auto writer = db::connect(file);
-    SearchIndex* index = SearchIndex::of(*con);
+    SearchIndex* index = SearchIndex::of(*con).get();
     ASSERT_NE(index, nullptr);
-    const int reads = index->full_reads();
+    const int reads = SearchIndex::full_loads();
     // Sort ranks made before the writes must take the new rows in.
     for (library::LibraryColumn column : library::LIBRARY_COLUMNS) {
         std::vector<uint32_t> all = index->select({});
@@ -350,7 +349,7 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
     writer->exec("INSERT OR REPLACE INTO state (k, v) VALUES ('queue', 'changed')");
     writer->exec("INSERT INTO singers (name) VALUES ('Avery')");
     EXPECT_EQ(search_songs(*con, QStringLiteral("xylophone")).total, 0);
-    EXPECT_EQ(index->full_reads(), reads);
+    EXPECT_EQ(SearchIndex::full_loads(), reads);
 
     // Songs added, renamed and removed through the program's one place for it, on another
     // connection and on the searching one, with searches in between: only those rows change.
@@ -374,10 +373,8 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
         }
     }
     EXPECT_GT(search_songs(*con, QStringLiteral("xylophone")).total, 0);
-    EXPECT_EQ(index->full_reads(), reads);
-    auto fresh = db::connect(file);
-    keep_search_copy(*fresh);
-    SearchIndex* unranked = SearchIndex::of(*fresh);
+    EXPECT_EQ(SearchIndex::full_loads(), reads);
+    const std::unique_ptr<SearchIndex> unranked = SearchIndex::read(*con);
     ASSERT_NE(unranked, nullptr);
     auto ids = [](const QList<SongRow>& rows) {
         std::vector<qint64> out;
@@ -398,33 +395,89 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
     writer->exec("UPDATE songs SET search = 'glockenspiel' WHERE id = (SELECT max(id) FROM songs)");
     expect_same(*con, QStringLiteral("glockenspiel"), 0, false, 3000, true);
     EXPECT_EQ(search_songs(*con, QStringLiteral("glockenspiel")).total, 1);
-    EXPECT_EQ(index->full_reads(), reads + 1);
+    EXPECT_EQ(SearchIndex::full_loads(), reads + 2);  // with the copy of its own above
     song_exec(*writer, "INSERT OR REPLACE INTO songs (path, root, artist, title, search) SELECT path, root, "
                        "'Replaced', 'Row', 'replaced row' FROM songs WHERE id = (SELECT max(id) FROM songs)");
     EXPECT_EQ(search_songs(*con, QStringLiteral("glockenspiel")).total, 0);
     expect_same(*con, QStringLiteral("replaced"), 0, false, 3000, true);
-    EXPECT_EQ(index->full_reads(), reads + 2);
+    EXPECT_EQ(SearchIndex::full_loads(), reads + 3);
 }
 
 TEST_F(SearchIndexLibrary, ACopyPreparedAheadIsTakenOverAndBroughtUpToDate) {
     const QString file = QString::fromStdString(con->getFilename());
+    con.reset();  // the fixture's copy goes with it
     auto worker = db::connect(file);
+    const int loads = SearchIndex::full_loads();
     SearchIndex::prepare(*worker);
     song_exec(*worker, "DELETE FROM songs WHERE id % 50 = 0");
     song_exec(*worker, "UPDATE songs SET search = 'harp ' || search WHERE id % 70 = 1");
 
     auto searching = db::connect(file);
     keep_search_copy(*searching);
-    SearchIndex* index = SearchIndex::of(*searching);
-    ASSERT_NE(index, nullptr);
-    EXPECT_EQ(index->full_reads(), 1);  // the one made ahead
+    ASSERT_TRUE(SearchIndex::of(*searching));
     for (const char* q : {"harp", "black", "tlr", ""}) expect_same(*searching, QString::fromUtf8(q), 0, false, 3000, true);
 
-    // Taken once: the next connection reads its own.
+    // One copy for every connection of the database.
     auto next = db::connect(file);
     keep_search_copy(*next);
-    ASSERT_NE(SearchIndex::of(*next), nullptr);
-    EXPECT_EQ(SearchIndex::of(*next)->full_reads(), 1);
-    EXPECT_EQ(SearchIndex::of(*next)->size(), SearchIndex::of(*con)->size());
+    EXPECT_EQ(SearchIndex::of(*next).get(), SearchIndex::of(*searching).get());
+    EXPECT_EQ(SearchIndex::full_loads(), loads + 1);
+}
+
+// At start the library's worker makes the copy while the panel's search thread asks for it:
+// whichever comes first makes it, the other takes it; it is read once.
+TEST_F(SearchIndexLibrary, TheCopyIsReadOnceWhoeverAsksFirst) {
+    const QString file = QString::fromStdString(con->getFilename());
+    con.reset();
+    for (int round = 0; round < 6; ++round) {
+        const int loads = SearchIndex::full_loads();
+        SearchResult found;
+        std::thread worker([&] {
+            auto own = db::connect(file);
+            if (round % 3 == 1) std::this_thread::yield();
+            prepare_search_copy(*own);
+        });
+        std::thread searcher([&] {
+            auto own = db::connect(file);
+            keep_search_copy(*own);
+            if (round % 3 == 2) std::this_thread::yield();
+            found = search_songs(*own, QStringLiteral("blk rian"));
+        });
+        worker.join();
+        searcher.join();
+        EXPECT_GT(found.total, 0);
+        EXPECT_EQ(SearchIndex::full_loads(), loads + 1) << "round " << round;
+        // Both connections closed: the copy went with them, the next one is read anew.
+        auto last = db::connect(file);
+        keep_search_copy(*last);
+        ASSERT_TRUE(SearchIndex::of(*last));
+        EXPECT_EQ(SearchIndex::full_loads(), loads + 2) << "round " << round;
+    }
+}
+
+// A change the copy cannot follow on a large library: the copy in use answers at once while a
+// new one is read beside it, which the next search after takes over. A large change of the
+// program's own is followed in place.
+TEST_F(SearchIndexLibrary, ACopyReadAgainIsReadBesideTheOneInUse) {
+    const size_t was = SearchIndex::read_beside_from.exchange(0);  // "large" from the first row
+    const QString file = QString::fromStdString(con->getFilename());
+    ASSERT_TRUE(SearchIndex::of(*con));
+    auto other = db::connect(file);
+    const int loads = SearchIndex::full_loads();
+
+    test::insert_songs(*other, {{"Zed", "Xylophone Nights", "", "Pop", "/k/Zed - Xylophone Nights.mp3", 200}});
+    EXPECT_EQ(search_songs(*con, QStringLiteral("xylophone")).total, 0);  // the copy in use
+    SearchIndex::settle(*con);
+    EXPECT_EQ(search_songs(*con, QStringLiteral("xylophone")).total, 1);
+    EXPECT_EQ(SearchIndex::full_loads(), loads + 1);
+
+    // Every song renamed through the program's writes: taken over row by row, the worn copy
+    // then read again beside it.
+    song_exec(*other, "UPDATE songs SET search = 'harp ' || search");
+    expect_same(*con, QStringLiteral("harp xylophone"), 0, false, 3000, true);
+    SearchIndex::settle(*con);
+    for (const char* q : {"harp", "blk rian", "tlr"}) expect_same(*con, QString::fromUtf8(q), 0, false, 3000, true);
+    EXPECT_EQ(SearchIndex::full_loads(), loads + 2);
+    SearchIndex::read_beside_from = was;
 }
 }  // namespace VELMORA_UNITY_ID

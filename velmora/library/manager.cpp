@@ -199,6 +199,7 @@ void LibraryManager::_run() {
     // The song search's copy of the table is read now, before the host types.
     try {
         prepare_search_copy(*con);
+        log::info(lcLibrary(), QStringLiteral("Search copy ready"));
     } catch (...) {
         log::exception(lcLibrary(), QStringLiteral("search copy warm-up"));
     }

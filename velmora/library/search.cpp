@@ -269,9 +269,11 @@ SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_c
         // what it holds.
         if (sqlite3_get_autocommit(con.getHandle())) {
             const ReadTransaction read(con);
-            if (SearchIndex* index = SearchIndex::of(con)) {
+            if (const SearchIndex::Held index = SearchIndex::of(con)) {
                 IndexPasses passes(*index, order, limit);
-                return search_with(passes, words, allow_fuzzy);
+                SearchResult r = search_with(passes, words, allow_fuzzy);
+                SearchIndex::add_paths(con, r.rows);
+                return r;
             }
         }
         SqlPasses passes(con, order, limit);

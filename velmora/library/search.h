@@ -38,17 +38,18 @@ SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_c
 SearchResult search_songs_sql(SQLite::Database& con, const QString& text, int sort_col = 0, bool desc = false,
                               int limit = 3000, bool allow_fuzzy = true);
 // Makes the searches on `con` answer from a copy of what they read of the song table, kept in
-// memory for that connection until it closes: a keystroke's search then reads no table (a few
-// ms to a few tens of ms at 250,000 songs). Changes of songs made by this program's writers
-// (see song_writes.h) are taken over row by row; other writes leave the copy as it is, and a
-// change of songs made elsewhere makes the next search read the table whole again (a few seconds
-// at 250,000 songs). Meant for the
-// connection of a thread that searches while the host types; call it on that thread.
+// memory until it closes: a keystroke's search then reads no table (a few ms to a few tens of
+// ms at 250,000 songs). Every connection of one database that keeps a copy shares the same one.
+// Changes of songs made by this program's writers (see song_writes.h) are taken over row by
+// row; other writes leave the copy as it is, and a change of songs made elsewhere has the copy
+// read again beside the one in use, which answers meanwhile (a few seconds at 250,000 songs; a
+// small library is read again at once). Meant for the connection of a thread that searches
+// while the host types; call it on that thread.
 void keep_search_copy(SQLite::Database& con);
-// Reads the copy of the song table ahead, for the first connection of this database that keeps
-// one to take over (brought up to date by the song changes since): the library's worker does it
-// at start so that the host's first keystroke finds the copy made. Database errors reach the
-// caller.
+// Makes the copy of the song table now, unless it is made or being made: the connections of
+// this database that keep one take it over (brought up to date by the song changes since). The
+// library's worker does it at start so that the host's first keystroke finds the copy made.
+// Database errors reach the caller.
 void prepare_search_copy(SQLite::Database& con);
 
 }  // namespace velmora::library

@@ -2,6 +2,12 @@
 
 #include "velmora/library/fits.h"
 #include "velmora/library/song_writes.h"
+#include "velmora/library/song_rows.h"
+#include "velmora/library/log.h"
+
+#include <QElapsedTimer>
+
+#include <QHash>
 #include "velmora/base/text.h"
 
 #include <SQLiteCpp/Database.h>
@@ -10,6 +16,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -17,6 +26,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <utility>
+#include <condition_variable>
 #include <numeric>
 #include <unordered_map>
 
@@ -26,39 +38,15 @@ namespace velmora::library {
 
 namespace {
 
-// The columns a row of the copy is read from.
-constexpr const char* ROW_COLUMNS = "id, path, artist, title, discid, category, ext, search, duration";
+// The columns a row of the copy is read from. The path is not kept (read for the rows a search
+// hands back: see add_paths).
+constexpr const char* ROW_COLUMNS = "id, NULL, artist, title, discid, category, ext, search, duration";
 
-// A copy bringing in more changed rows than this reads the table whole instead; so does one
-// where this share of the rows has gone.
-constexpr size_t MOST_UPDATED = 20000;
-constexpr size_t DEAD_SHARE = 8;
-
-// One copy per open connection, dropped by SQLite when the connection closes (through the
-// destructor of a do-nothing function registered on it).
-std::mutex registry_lock;
-std::unordered_map<sqlite3*, std::unique_ptr<SearchIndex>>& registry() {
-    static std::unordered_map<sqlite3*, std::unique_ptr<SearchIndex>> map;
-    return map;
-}
-
-void forget(void* handle) {
-    std::unique_ptr<SearchIndex> gone;
-    const std::lock_guard lock(registry_lock);
-    auto it = registry().find(static_cast<sqlite3*>(handle));
-    if (it == registry().end()) return;
-    gone = std::move(it->second);
-    registry().erase(it);
-}
-
-void nothing(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
-
-// Copies read ahead of time, by database, until a connection takes one over.
-std::mutex prepared_lock;
-std::unordered_map<std::string, std::unique_ptr<SearchIndex>>& prepared() {
-    static std::unordered_map<std::string, std::unique_ptr<SearchIndex>> map;
-    return map;
-}
+// A copy brings in at most this many changed rows (as many as the song journal keeps notes of);
+// past that it reads the table whole. One where this share of the rows has gone is read again
+// beside the one in use.
+constexpr size_t MOST_UPDATED = 200000;
+constexpr size_t DEAD_SHARE = 4;
 
 // A statement read through SQLite's own calls (the copy reads every value of the table once).
 class Query {
@@ -85,6 +73,14 @@ private:
     sqlite3_stmt* _st = nullptr;
 };
 
+// Hands the memory freed but kept by the allocator back to the system: a read of the whole
+// table leaves much of it behind.
+void give_back_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 int64_t single_int(SQLite::Database& con, const char* sql) {
     SQLite::Statement st(con, sql);
     return st.executeStep() ? st.getColumn(0).getInt64() : 0;
@@ -101,13 +97,84 @@ SearchIndex::Version current_version(SQLite::Database& con) {
 
 }  // namespace
 
+// The copy of one database file and what goes with it. `lock` is held by the search using the
+// copy, and while it is made or brought in line.
+struct SearchIndex::Shared {
+    std::recursive_mutex lock;
+    std::string file;
+    std::unique_ptr<SearchIndex> copy;  // none until first made
+    uint64_t generation = 0;            // moves on with every change of `copy`
+    bool reading = false;               // a copy is being read beside it
+    std::unique_ptr<SearchIndex> fresh; // read beside it, to take over at the next search
+    std::condition_variable_any read_done;
+};
+
+std::atomic<int> SearchIndex::_full_loads{0};
+std::atomic<size_t> SearchIndex::read_beside_from{50000};
+
+namespace {
+
+// Per connection that keeps a copy: the copy of its database, and what the connection read
+// when it last checked it (a connection that reads the same as then needs no check).
+struct Kept {
+    std::shared_ptr<SearchIndex::Shared> shared;
+    SearchIndex::Version seen{-1, -1, -1, -1};
+    uint64_t generation = UINT64_MAX;
+};
+
+// Dropped by SQLite when a connection closes (through the destructor of a do-nothing function
+// registered on it); a copy goes with the last connection or worker that holds it.
+std::mutex registry_lock;
+std::unordered_map<sqlite3*, Kept>& registry() {
+    static std::unordered_map<sqlite3*, Kept> map;
+    return map;
+}
+// The copy of each database file while anyone holds it.
+std::unordered_map<std::string, std::weak_ptr<SearchIndex::Shared>>& copies() {
+    static std::unordered_map<std::string, std::weak_ptr<SearchIndex::Shared>> map;
+    return map;
+}
+// Copies made ahead by a worker and not yet kept by a connection.
+std::unordered_map<std::string, std::shared_ptr<SearchIndex::Shared>>& prepared() {
+    static std::unordered_map<std::string, std::shared_ptr<SearchIndex::Shared>> map;
+    return map;
+}
+
+// The copy of `file` (made empty when none is held); registry_lock held.
+std::shared_ptr<SearchIndex::Shared> shared_of(const std::string& file) {
+    std::weak_ptr<SearchIndex::Shared>& weak = copies()[file];
+    std::shared_ptr<SearchIndex::Shared> shared = weak.lock();
+    if (!shared) {
+        shared = std::make_shared<SearchIndex::Shared>();
+        shared->file = file;
+        weak = shared;
+    }
+    return shared;
+}
+
+void forget(void* handle) {
+    std::shared_ptr<SearchIndex::Shared> gone;  // freed out of the lock
+    const std::lock_guard lock(registry_lock);
+    auto it = registry().find(static_cast<sqlite3*>(handle));
+    if (it == registry().end()) return;
+    gone = std::move(it->second.shared);
+    registry().erase(it);
+    if (gone.use_count() == 1) copies().erase(gone->file);
+}
+
+void nothing(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+}  // namespace
+
 bool SearchIndex::keep_for(SQLite::Database& con) {
     sqlite3* h = con.getHandle();
+    const std::string file = song_journal::file_of(con);
     {
         const std::lock_guard lock(registry_lock);
-        auto& slot = registry()[h];
-        if (slot) return true;
-        slot = std::make_unique<SearchIndex>();
+        Kept& kept = registry()[h];
+        if (kept.shared) return true;
+        kept.shared = shared_of(file);
+        prepared().erase(file);  // held by this connection from now on
     }
     if (sqlite3_create_function_v2(h, "velmora_search_index", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, h, nothing, nullptr,
                                    nullptr, forget) == SQLITE_OK)
@@ -116,75 +183,197 @@ bool SearchIndex::keep_for(SQLite::Database& con) {
     return false;
 }
 
-SearchIndex* SearchIndex::of(SQLite::Database& con) {
-    SearchIndex* index = nullptr;
+namespace {
+
+// Whether the copy of `file` can be read beside the one in use, on a connection of its own.
+bool readable_beside(const std::string& file) { return file.rfind("memory:", 0) != 0; }
+
+}  // namespace
+
+SearchIndex::Held SearchIndex::of(SQLite::Database& con) {
+    Held held;
+    Kept kept;
     {
         const std::lock_guard lock(registry_lock);
         auto it = registry().find(con.getHandle());
-        if (it == registry().end()) return nullptr;
-        index = it->second.get();
+        if (it == registry().end()) return {};
+        kept = it->second;
     }
-    if (!index->_loaded) {
-        std::unique_ptr<SearchIndex> ready;
-        {
-            const std::lock_guard lock(prepared_lock);
-            auto it = prepared().find(song_journal::file_of(con));
-            if (it != prepared().end()) {
-                ready = std::move(it->second);
-                prepared().erase(it);
-            }
+    Shared& shared = *kept.shared;
+    held._shared = kept.shared;
+    held._lock = std::unique_lock(shared.lock);
+    // A copy read beside this one takes over now; the one it replaces is freed off this thread
+    // (giving back a large copy's memory takes tens of ms).
+    if (shared.fresh) {
+        std::unique_ptr<SearchIndex> old = std::exchange(shared.copy, std::move(shared.fresh));
+        ++shared.generation;
+        if (old) std::thread([gone = std::move(old)]() mutable {
+            gone.reset();
+            give_back_memory();
+        }).detach();
+    }
+    const Version now = current_version(con);
+    // The connection's own temporary tables may hide the songs the copy holds.
+    if (now.temp_schema != 0) return {};
+    if (!(shared.copy && now == kept.seen && kept.generation == shared.generation)) {
+        const std::optional<int64_t> stamp = song_journal::stamp(con);
+        Follow how = Follow::MUST_READ;
+        if (shared.copy) how = shared.copy->follow(con, stamp, now.schema);
+        if (how == Follow::CONNECTION_BEHIND) return {};
+        const auto beside = [&] {
+            return shared.copy->_loaded && shared.copy->_usable && shared.copy->size() >= read_beside_from.load() &&
+                   readable_beside(shared.file);
+        };
+        if (how == Follow::MUST_READ && shared.copy && beside()) {
+            // The copy in use answers until the one read beside it is ready.
+            if (!shared.reading) read_beside(kept.shared);
+        } else if (how == Follow::MUST_READ) {
+            if (!shared.copy) shared.copy = std::make_unique<SearchIndex>();
+            shared.copy->read_all(con, stamp, now.schema);
         }
-        if (ready) {
-            *index = std::move(*ready);
-            index->_version = {-1, -1, -1, -1};  // another connection's: only the stamp tells
+        if (how != Follow::IN_LINE) ++shared.generation;
+        // Many rows gone (each change leaves its old row behind): read again, beside the copy
+        // in use when it is a large one.
+        if (how == Follow::UPDATED && shared.copy->worn() && !shared.reading) {
+            if (beside()) read_beside(kept.shared);
+            else shared.copy->read_all(con, stamp, now.schema);
+        }
+        const std::lock_guard lock(registry_lock);
+        if (auto it = registry().find(con.getHandle()); it != registry().end()) {
+            it->second.seen = now;
+            it->second.generation = shared.generation;
         }
     }
-    index->refresh(con);
-    return index->_usable ? index : nullptr;
+    if (!shared.copy->_loaded || !shared.copy->_usable) return {};
+    held._index = shared.copy.get();
+    return held;
+}
+
+void SearchIndex::read_beside(const std::shared_ptr<Shared>& shared) {
+    shared->reading = true;
+    std::weak_ptr<Shared> weak = shared;
+    std::thread([weak, file = shared->file] {
+        auto copy = std::make_unique<SearchIndex>();
+        try {
+            SQLite::Database con(file, SQLite::OPEN_READONLY);
+            con.setBusyTimeout(10000);
+            db::Transaction read(con, db::Transaction::read);
+            copy->read_all(con, song_journal::stamp(con), single_int(con, "PRAGMA schema_version"),
+                           [&] { return weak.expired(); });
+            read.commit();
+            if (copy->_loaded && copy->_usable) copy->warm();
+        } catch (...) {
+            copy.reset();  // the next change that cannot be followed tries again
+        }
+        if (const std::shared_ptr<Shared> held = weak.lock()) {
+            const std::lock_guard lock(held->lock);
+            held->reading = false;
+            if (copy && copy->_loaded) held->fresh = std::move(copy);
+            held->read_done.notify_all();
+        }
+    }).detach();
+}
+
+void SearchIndex::settle(SQLite::Database& con) {
+    std::shared_ptr<Shared> shared;
+    {
+        const std::lock_guard lock(registry_lock);
+        auto it = registry().find(con.getHandle());
+        if (it == registry().end()) return;
+        shared = it->second.shared;
+    }
+    std::unique_lock lock(shared->lock);
+    shared->read_done.wait(lock, [&] { return !shared->reading; });
 }
 
 void SearchIndex::prepare(SQLite::Database& con) {
-    auto index = std::make_unique<SearchIndex>();
+    const std::string file = song_journal::file_of(con);
+    std::shared_ptr<Shared> shared;
     {
-        const std::lock_guard lock(prepared_lock);
-        if (prepared().count(song_journal::file_of(con))) return;
+        const std::lock_guard lock(registry_lock);
+        shared = shared_of(file);
+        // Held until a connection keeps it, unless one does already.
+        const bool kept = std::any_of(registry().begin(), registry().end(),
+                                      [&](const auto& entry) { return entry.second.shared == shared; });
+        if (!kept) prepared()[file] = shared;
     }
+    const std::lock_guard lock(shared->lock);
+    if (shared->copy) return;  // made, or brought in line by the search that asked first
     db::guarded([&] {
         db::Transaction read(con, db::Transaction::read);
-        index->refresh(con);
+        auto copy = std::make_unique<SearchIndex>();
+        copy->read_all(con, song_journal::stamp(con), single_int(con, "PRAGMA schema_version"));
+        if (copy->_usable) copy->warm();
+        shared->copy = std::move(copy);
+        ++shared->generation;
         read.commit();
     });
-    const std::lock_guard lock(prepared_lock);
-    prepared()[song_journal::file_of(con)] = std::move(index);
 }
 
-void SearchIndex::refresh(SQLite::Database& con) {
-    const Version now = current_version(con);
-    if (_loaded && now == _version) return;
-    const std::optional<int64_t> stamp = song_journal::stamp(con);
-    // The songs are as the copy holds them, or changed only by noted writes: the copy follows.
-    // A new schema, or a connection with its own temporary tables, may read other songs.
-    const bool same_schema = now.schema == _version.schema || _version.schema == -1;
-    if (_loaded && _usable && stamp && _stamp && same_schema && now.temp_schema == 0) {
-        if (*stamp == *_stamp) {
-            _version = now;
-            return;
-        }
-        if (const auto ids = song_journal::changed_between(_file, *_stamp, *stamp);
-            ids && ids->size() <= MOST_UPDATED && (_dead_count + ids->size()) * DEAD_SHARE < _id.size() + 1) {
-            _loaded = false;  // until every row is in
-            _usable = update(con, *ids);
-            _stamp = stamp;
-            _version = now;
-            _loaded = true;
-            return;
-        }
+void SearchIndex::add_paths(SQLite::Database& con, QList<SongRow>& rows) {
+    constexpr qsizetype CHUNK = 500;
+    QHash<qint64, qsizetype> at;
+    at.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) at.insert(rows[i].id, i);
+    for (qsizetype from = 0; from < rows.size(); from += CHUNK) {
+        const qsizetype n = std::min(CHUNK, rows.size() - from);
+        std::string sql = "SELECT id, path FROM songs WHERE id IN (";
+        for (qsizetype i = 0; i < n; ++i) sql += i ? ",?" : "?";
+        sql += ")";
+        SQLite::Statement st(con, sql);
+        for (qsizetype i = 0; i < n; ++i) st.bind(int(i + 1), static_cast<int64_t>(rows[from + i].id));
+        while (st.executeStep())
+            if (const auto it = at.constFind(st.getColumn(0).getInt64()); it != at.constEnd())
+                rows[*it].path = column_text(st, 1);
     }
+}
+
+std::unique_ptr<SearchIndex> SearchIndex::read(SQLite::Database& con) {
+    auto copy = std::make_unique<SearchIndex>();
+    db::guarded([&] {
+        db::Transaction read(con, db::Transaction::read);
+        copy->read_all(con, song_journal::stamp(con), single_int(con, "PRAGMA schema_version"));
+        read.commit();
+    });
+    if (!copy->_usable) return nullptr;
+    return copy;
+}
+
+SearchIndex::Follow SearchIndex::follow(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema) {
+    // The songs are as the copy holds them, or changed only by noted writes: the copy follows.
+    // A new schema may read other songs.
+    if (!_loaded || !stamp || !_stamp || schema != _schema) return Follow::MUST_READ;
+    if (*stamp == *_stamp) return Follow::IN_LINE;
+    if (*stamp < *_stamp) return Follow::CONNECTION_BEHIND;
+    if (!_usable) return Follow::MUST_READ;
+    const auto ids = song_journal::changed_between(_file, *_stamp, *stamp);
+    if (!ids || ids->size() > MOST_UPDATED) return Follow::MUST_READ;
+    _loaded = false;  // until every row is in
+    _usable = update(con, *ids);
+    _stamp = stamp;
+    _loaded = true;
+    return Follow::UPDATED;
+}
+
+void SearchIndex::warm() {
+    positions({LibraryColumn::ARTIST, false});  // with the ranks it is made by
+    give_back_memory();
+}
+
+bool SearchIndex::worn() const { return _dead_count * DEAD_SHARE > _id.size(); }
+
+void SearchIndex::read_all(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema,
+                           const std::function<bool()>& stop) {
     _loaded = false;  // until read in full
     _file = song_journal::file_of(con);
-    _usable = load(con);
+    QElapsedTimer took;
+    took.start();
+    _usable = load(con, stop);
+    give_back_memory();  // what the read held for a while
+    if (stop && stop()) return;
+    log::info(lcLibrary(), QStringLiteral("Search copy read: %1 songs in %2 ms").arg(_id.size()).arg(took.elapsed()));
     _stamp = stamp;
-    _version = now;
+    _schema = schema;
     _loaded = true;
 }
 
@@ -200,34 +389,37 @@ void SearchIndex::clear() {
     for (Texts& t : _texts) {
         t.bytes.clear();
         t.at.assign(1, 0);
-        t.null.clear();
     }
     _duration.clear();
     _duration_null.clear();
     for (auto& r : _ranks) r.clear();
     for (auto& r : _rank_rows) r.clear();
+    for (auto& orders : _in_order)
+        for (std::vector<uint32_t>& rows : orders) rows.clear();
+    for (auto& orders : _positions)
+        for (std::vector<uint32_t>& rows : orders) rows.clear();
     _initials_span.clear();
     _initials_text.clear();
     _starts.clear();
     _starts_at.assign(1, 0);
     _word_at.clear();
     _word_bytes.clear();
-    _word_chars.clear();
-    _word_chars_at.assign(1, 0);
     _word_bits.clear();
-    _word_first.clear();
     _words_starting.clear();
+    _word_rows_at.assign(1, 0);
+    _word_rows.clear();
     _word_head.clear();
     _occ_row.clear();
     _occ_next.clear();
-    _word_slots.assign(1 << 16, UINT32_MAX);
+    _word_slots.clear();
     _sorted_rows = 0;
     _found.clear();
 }
 
-bool SearchIndex::load(SQLite::Database& con) {
+bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop) {
     clear();
     ++_full_reads;
+    ++_full_loads;
     {
         SQLite::Statement enc(con, "PRAGMA encoding");
         if (!enc.executeStep() || enc.getColumn(0).getString() != "UTF-8") return false;
@@ -248,23 +440,40 @@ bool SearchIndex::load(SQLite::Database& con) {
     _initials_text.reserve(rows * 8);
     _starts_at.reserve(rows + 1);
     _starts.reserve(rows * 32);
-    _occ_row.reserve(rows * 24);
-    _occ_next.reserve(rows * 24);
-    for (std::vector<uint32_t>* v : {&_word_at, &_word_bytes, &_word_chars_at, &_word_head}) v->reserve(rows * 2);
+    _load_occ_row.reserve(rows * 24);
+    _load_occ_word.reserve(rows * 24);
+    for (std::vector<uint32_t>* v : {&_word_at, &_load_last_row}) v->reserve(rows * 2);
+    _word_bytes.reserve(rows * 2);
     _word_bits.reserve(rows * 2);
-    _word_first.reserve(rows * 2);
-    _word_chars.reserve(rows * 16);
     for (Texts& t : _texts) {
         t.at.reserve(rows + 1);
-        t.null.reserve(rows);
     }
-    _texts[PATH].bytes.reserve(rows * 256);
     for (TextColumn c : {ARTIST, TITLE, DISCID, CATEGORY}) _texts[c].bytes.reserve(rows * 64);
     _texts[EXT].bytes.reserve(rows * 8);
     _reading_all = true;
     bool ok = true;
-    while (ok && st.step()) ok = append(st.get());
+    for (size_t n = 1; ok && st.step(); ++n) {
+        ok = append(st.get());
+        if (stop && n % 4096 == 0 && stop()) return false;
+    }
     _reading_all = false;
+    for (auto& [first, words_of] : _words_starting) words_of.shrink_to_fit();
+    // The rows of each word, one after the other (a counting sort of the words' occurrences).
+    const size_t words = _word_at.size();
+    _word_rows_at.assign(words + 1, 0);
+    for (uint32_t w : _load_occ_word) ++_word_rows_at[w + 1];
+    for (size_t w = 0; w < words; ++w) _word_rows_at[w + 1] += _word_rows_at[w];
+    {
+        std::vector<uint32_t> next(_word_rows_at.begin(), _word_rows_at.end() - 1);
+        _word_rows.resize(_load_occ_row.size());
+        for (size_t o = 0; o < _load_occ_row.size(); ++o) _word_rows[next[_load_occ_word[o]]++] = _load_occ_row[o];
+    }
+    for (std::vector<uint32_t>* v : {&_load_occ_row, &_load_occ_word, &_load_last_row}) std::vector<uint32_t>().swap(*v);
+    // Room made for more than the table held is given back.
+    for (std::vector<uint32_t>* v : {&_word_at, &_search_at, &_starts_at}) v->shrink_to_fit();
+    _word_bits.shrink_to_fit();
+    _word_bytes.shrink_to_fit();
+    std::vector<uint32_t>().swap(_word_slots);  // made again if rows are added
     // Rows read in id order are found by halving; otherwise each goes in the map.
     if (std::is_sorted(_id.begin(), _id.end())) {
         _sorted_rows = _id.size();
@@ -302,6 +511,11 @@ bool SearchIndex::update(SQLite::Database& con, const std::vector<int64_t>& ids)
             if (!place(column, uint32_t(row))) {
                 rank.clear();
                 _rank_rows[index_of(column)].clear();
+                // The orders made by it are made again when next asked for.
+                for (auto& orders : _in_order)
+                    for (std::vector<uint32_t>& rows : orders) rows.clear();
+                for (auto& orders : _positions)
+                    for (std::vector<uint32_t>& rows : orders) rows.clear();
                 break;
             }
     }
@@ -336,7 +550,20 @@ uint64_t hash_bytes(std::string_view s) {
 
 uint32_t SearchIndex::word_id(std::string_view bytes, uint32_t at) {
     auto text_of = [&](uint32_t w) { return std::string_view(_search).substr(_word_at[w], _word_bytes[w]); };
-    size_t mask = _word_slots.size() - 1;
+    // Slots for at least twice the words there are (after a whole read, made now).
+    auto make_slots = [&](size_t least) {
+        size_t n = 1 << 16;
+        while (n < least) n *= 2;
+        _word_slots.assign(n, UINT32_MAX);
+        const size_t m = n - 1;
+        for (uint32_t k = 0; k < _word_at.size(); ++k) {
+            size_t s = hash_bytes(text_of(k)) & m;
+            while (_word_slots[s] != UINT32_MAX) s = (s + 1) & m;
+            _word_slots[s] = k;
+        }
+    };
+    if (_word_slots.empty()) make_slots(2 * _word_at.size() + 2);
+    const size_t mask = _word_slots.size() - 1;
     size_t slot = hash_bytes(bytes) & mask;
     while (_word_slots[slot] != UINT32_MAX) {
         const uint32_t w = _word_slots[slot];
@@ -345,24 +572,13 @@ uint32_t SearchIndex::word_id(std::string_view bytes, uint32_t at) {
     }
     const uint32_t w = uint32_t(_word_at.size());
     _word_at.push_back(at);
-    _word_bytes.push_back(uint32_t(bytes.size()));
+    _word_bytes.push_back(uint16_t(bytes.size()));
     const std::u32string chars = fit::from_utf8(bytes.data(), bytes.size());
-    _word_chars += chars;
-    _word_chars_at.push_back(uint32_t(_word_chars.size()));
     _word_bits.push_back(letter_bits(chars));
-    _word_first.push_back(chars[0]);
     _words_starting[chars[0]].push_back(w);
-    _word_head.push_back(UINT32_MAX);
+    if (_reading_all) _load_last_row.push_back(UINT32_MAX);
     _word_slots[slot] = w;
-    if (2 * _word_at.size() > _word_slots.size()) {
-        _word_slots.assign(_word_slots.size() * 2, UINT32_MAX);
-        mask = _word_slots.size() - 1;
-        for (uint32_t k = 0; k < _word_at.size(); ++k) {
-            size_t s = hash_bytes(text_of(k)) & mask;
-            while (_word_slots[s] != UINT32_MAX) s = (s + 1) & mask;
-            _word_slots[s] = k;
-        }
-    }
+    if (2 * _word_at.size() > _word_slots.size()) make_slots(2 * _word_slots.size());
     return w;
 }
 
@@ -426,23 +642,22 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     _id.push_back(sqlite3_column_int64(s, 0));
     if (!_reading_all) _row_of[_id.back()] = row;
     _dead.push_back(0);
-    for (int c = 0; c < TEXT_COLUMNS; ++c) {
+    for (int c = ARTIST; c < TEXT_COLUMNS; ++c) {
         Texts& t = _texts[size_t(c)];
         // ORDER BY puts numbers before text and blobs after it; values the copy does not
-        // mirror. (The path is only handed back, read as text like the database reads it.)
+        // mirror.
         const int type = sqlite3_column_type(s, 1 + c);
-        if (c != PATH && type != SQLITE_TEXT && type != SQLITE_NULL) return false;
+        if (type != SQLITE_TEXT && type != SQLITE_NULL) return false;
         const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, 1 + c));
         if (p) {
             const size_t n = size_t(sqlite3_column_bytes(s, 1 + c));
             // NOCASE stops at a NUL byte; such text is left to SQLite.
-            if (c != PATH && std::memchr(p, 0, n)) return false;
+            if (std::memchr(p, 0, n)) return false;
             t.bytes.append(p, n);
-            t.null.push_back(0);
-        } else {
-            t.null.push_back(1);
         }
-        t.at.push_back(uint32_t(t.bytes.size()));
+        // Past 2 GB of a column's text the table is left to SQLite.
+        if (t.bytes.size() >= Texts::NONE) return false;
+        t.at.push_back(uint32_t(t.bytes.size()) | (p ? 0 : Texts::NONE));
     }
     // LIKE matches no blob and reads a number as text.
     const int search_type = sqlite3_column_type(s, 7);
@@ -474,16 +689,18 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     _duration_null.push_back(no_duration);
 
     // The initials of the artist and the title, as the row reads from the database.
-    std::array<uint32_t, 4>& span = _initials_span.emplace_back();
+    InitialsSpan& span = _initials_span.emplace_back();
+    span.at = uint32_t(_initials_text.size());
     for (int k = 0; k < 2; ++k) {
         const Texts& t = _texts[k == 0 ? ARTIST : TITLE];
         const std::string_view bytes = t.get(row);
         std::u32string made;
-        if (t.null[row]) made = _initials(QString()).toStdU32String();
+        if (t.is_null(row)) made = _initials(QString()).toStdU32String();
         else if (is_ascii(bytes)) made = ascii_initials(bytes);
         else made = _initials(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).toStdU32String();
-        span[size_t(2 * k)] = uint32_t(_initials_text.size());
-        span[size_t(2 * k + 1)] = uint32_t(made.size());
+        // Names of more than 255 words are left to SQLite.
+        if (made.size() > UINT8_MAX) return false;
+        (k == 0 ? span.artist : span.title) = uint8_t(made.size());
         _initials_text += made;
     }
     // The words of the search text, and their first characters.
@@ -495,11 +712,23 @@ bool SearchIndex::append(sqlite3_stmt* s) {
         const size_t start = i;
         _starts.append(text.data() + i, size);
         while (i < text.size() && !space_at(text, i, size)) i += size;
+        // A word of more than 65535 bytes is left to SQLite.
+        if (i - start > UINT16_MAX) return false;
         const uint32_t w = word_id(text.substr(start, i - start), uint32_t(_search_at[row] + start));
-        if (_word_head[w] == UINT32_MAX || _occ_row[_word_head[w]] != row) {
-            _occ_row.push_back(row);
-            _occ_next.push_back(_word_head[w]);
-            _word_head[w] = uint32_t(_occ_row.size() - 1);
+        if (_reading_all) {
+            if (_load_last_row[w] != row) {
+                _load_occ_row.push_back(row);
+                _load_occ_word.push_back(w);
+                _load_last_row[w] = row;
+            }
+        } else {
+            // Rows added later: a chain per word, latest first.
+            if (_word_head.size() <= w) _word_head.resize(w + 1, UINT32_MAX);
+            if (_word_head[w] == UINT32_MAX || _occ_row[_word_head[w]] != row) {
+                _occ_row.push_back(row);
+                _occ_next.push_back(_word_head[w]);
+                _word_head[w] = uint32_t(_occ_row.size() - 1);
+            }
         }
     }
     _starts.push_back('\0');
@@ -512,12 +741,12 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     return true;
 }
 
-uint64_t SearchIndex::letter_bits(std::u32string_view text) {
-    uint64_t bits = 0;
+uint32_t SearchIndex::letter_bits(std::u32string_view text) {
+    uint32_t bits = 0;
     for (char32_t c : text) {
-        if (c >= 'a' && c <= 'z') bits |= uint64_t(1) << (c - 'a');
-        else if (c >= '0' && c <= '9') bits |= uint64_t(1) << (26 + c - '0');
-        else bits |= uint64_t(1) << (36 + c % 28);
+        if (c >= 'a' && c <= 'z') bits |= uint32_t(1) << (c - 'a');
+        else if (c >= '0' && c <= '9') bits |= uint32_t(1) << (26 + (c - '0') % 3);
+        else bits |= uint32_t(1) << (29 + c % 3);
     }
     return bits;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // A copy of what the song search reads from `songs` (the columns of a result row and the
-// search text), kept per connection and brought in line only when the songs changed, so that a
-// keystroke's search needs no pass over the table. Beside the columns it keeps what the loose
-// passes test (initials, first letters of words, the distinct words), made with the copy. It answers exactly as the SQL statements
-// would: SQLite's LIKE and its NOCASE ordering are reproduced. Owned by the connection's
-// thread; dropped when the connection closes.
+// search text), brought in line only when the songs changed, so that a keystroke's search needs
+// no pass over the table. Beside the columns it keeps what the loose passes test (initials,
+// first letters of words, the distinct words), made with the copy. It answers exactly as the
+// SQL statements would: SQLite's LIKE and its NOCASE ordering are reproduced. One copy per
+// database file, shared by every connection that keeps one (one search at a time uses it) and
+// freed when the last of them closes.
 
 #include "velmora/library/columns.h"
 #include "velmora/library/search_like.h"
@@ -14,7 +15,10 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <cstdint>
@@ -42,22 +46,53 @@ using LikeGroups = std::vector<std::vector<LikePattern>>;
 
 class SearchIndex {
 public:
-    // Keeps a copy for `con` from now on (made on its first use, dropped when `con` closes).
-    // False when SQLite refused the hook that ties the copy to the connection.
+    // The copy of one database and what goes with it (search_index.cpp).
+    struct Shared;
+
+    // The copy in use by one search: the others wait until it is let go.
+    class Held {
+    public:
+        Held() = default;
+        SearchIndex* get() const { return _index; }
+        SearchIndex* operator->() const { return _index; }
+        SearchIndex& operator*() const { return *_index; }
+        explicit operator bool() const { return _index != nullptr; }
+
+    private:
+        friend class SearchIndex;
+        std::shared_ptr<Shared> _shared;
+        std::unique_lock<std::recursive_mutex> _lock;
+        SearchIndex* _index = nullptr;
+    };
+
+    // Keeps a copy for `con` from now on: the one of its database when another connection
+    // keeps one or one is being made, else one made on its first use; let go when `con`
+    // closes. False when SQLite refused the hook that ties the copy to the connection.
     static bool keep_for(SQLite::Database& con);
-    // The copy kept for `con`, up to date with what `con` reads now; null when none is kept or
-    // the table holds values the copy cannot mirror exactly (blobs, text durations, search
-    // texts that are not plain folded text), so the search must run as SQL. A copy behind by
-    // changes the song journal holds notes of takes over just those rows; behind by anything
-    // else, it reads the table again. Never call it inside a transaction that may still write
-    // and roll back: the copy could keep what the rollback took back. Database errors reach the
-    // caller.
-    static SearchIndex* of(SQLite::Database& con);
-    // Reads a copy of the song table of `con`'s database now and sets it aside for the first
-    // connection of the same database that keeps one: that connection takes it over (brought
-    // up to date as above) instead of reading the table on its first search. For a worker at
-    // start. Database errors reach the caller.
+    // The copy kept for `con`, up to date with what `con` reads now; null when none is kept, the
+    // table holds values the copy cannot mirror exactly (blobs, text durations, search texts
+    // that are not plain folded text), `con` reads an older state than the copy holds or has
+    // temporary tables of its own: the search must run as SQL. A copy behind by changes the
+    // song journal holds notes of takes over just those rows; behind by anything else, it is
+    // read again beside the one held, which answers meanwhile (the first copy of a database is
+    // waited for). Never call it inside a transaction that may still write and roll back: the
+    // copy could keep what the rollback took back. Database errors reach the caller.
+    static Held of(SQLite::Database& con);
+    // Makes the copy of `con`'s database now, unless one is made or being made: the connections
+    // that keep one take it over (brought up to date as above) instead of reading the table on
+    // their first search. For a worker at start. Database errors reach the caller.
     static void prepare(SQLite::Database& con);
+    // Waits until no copy of `con`'s database is being read beside the one in use, and has the
+    // next search take it over. For tests and benchmarks.
+    static void settle(SQLite::Database& con);
+    // How often any copy has read a whole table in this process.
+    static int full_loads() { return _full_loads.load(); }
+    // A copy of `con`'s song table of its own, read now and kept by no connection; null when
+    // the table holds values a copy cannot mirror. For tests and benchmarks.
+    static std::unique_ptr<SearchIndex> read(SQLite::Database& con);
+    // Copies of fewer rows than this are read again in the search that needs it rather than
+    // beside the copy in use (it takes a few tens of ms). Tests set it lower.
+    static std::atomic<size_t> read_beside_from;
 
     // Positions of the songs that meet `where`, in table order.
     std::vector<uint32_t> select(const LikeGroups& where) const;
@@ -73,9 +108,18 @@ public:
     void sort(std::vector<uint32_t>& rows, SongOrder order, qint64 count, size_t few = 8000);
     // Keeps of `keep` only the rows among the first `count` of `rows` in `order`.
     void keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order, size_t count);
+    // Keeps of `keep` (rows that meet `where`) only those among the first `count` rows in `order`
+    // that meet `where`, and puts them in that order. Tests only the rows that come before the
+    // last of `keep`.
+    void keep_among_first_meeting(std::vector<uint32_t>& keep, const LikeGroups& where, SongOrder order,
+                                  size_t count);
 
-    // The first `count` of `rows` (all when negative) as result rows, as the database reads them.
+    // The first `count` of `rows` (all when negative) as result rows, as the database reads them
+    // but for the path, which the copy does not keep (left null).
     QList<SongRow> song_rows(const std::vector<uint32_t>& rows, qint64 count) const;
+    // Reads the paths of `rows` (result rows of a copy) from the table, as the database reads
+    // them; in the same transaction as the search that made the rows.
+    static void add_paths(SQLite::Database& con, QList<SongRow>& rows);
 
     size_t size() const { return _id.size(); }
     // How often the copy has read the whole table so far.
@@ -98,7 +142,7 @@ public:
     // to `longest` characters.
     struct WordFilter {
         char32_t first = 0;
-        uint64_t letters = 0;
+        uint32_t letters = 0;
         int missing = 0;
         size_t shortest = 0, longest = SIZE_MAX;
     };
@@ -106,8 +150,9 @@ public:
     // `filter` and for which `test` holds; each distinct word is tested once.
     std::vector<uint32_t> rows_with_word(const WordFilter& filter,
                                          const std::function<bool(std::u32string_view)>& test) const;
-    // Bit 0-25 for the letters a-z, 26-35 for digits, 36-63 for any other character (shared).
-    static uint64_t letter_bits(std::u32string_view text);
+    // Bit 0-25 for the letters a-z, 26-28 for digits, 29-31 for any other character (shared):
+    // a word that lacks k of a text's bits lacks at least k of its characters.
+    static uint32_t letter_bits(std::u32string_view text);
 
     struct Version {
         int64_t data = 0, changes = 0, schema = 0, temp_schema = 0;
@@ -115,21 +160,40 @@ public:
     };
 
 private:
+    // How the copy stands against what a connection reads.
+    enum class Follow { IN_LINE, UPDATED, CONNECTION_BEHIND, MUST_READ };
+    // Brings the copy in line with `stamp` of what `con` reads (schema `schema`) by the notes of
+    // the song journal, when it can.
+    Follow follow(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema);
+    // Reads the table whole (at `stamp`, schema `schema`); `stop` asked now and then, ends the
+    // read early (the copy is then of no use).
+    void read_all(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema,
+                  const std::function<bool()>& stop = {});
+    // Makes ahead what the first searches would otherwise make: the sort ranks of artist and
+    // title, and the rows in the panel's first order.
+    void warm();
+    // Whether the copy holds so many gone rows that it is worth reading again.
+    bool worn() const;
+    // Reads a new copy of the table on a connection of its own, to take over from the one in use
+    // when ready.
+    static void read_beside(const std::shared_ptr<Shared>& shared);
+    static std::atomic<int> _full_loads;
     // Text columns of a result row.
     enum TextColumn { PATH, ARTIST, TITLE, DISCID, CATEGORY, EXT, TEXT_COLUMNS };
     struct Texts {
+        // Set in the entry after a row's start when the row has no value.
+        static constexpr uint32_t NONE = 0x80000000u;
         std::string bytes;
         std::vector<uint32_t> at;  // row -> start in `bytes`; one extra entry for the end
-        std::vector<uint8_t> null;
         std::string_view get(size_t row) const {
-            return std::string_view(bytes).substr(at[row], at[row + 1] - at[row]);
+            const uint32_t from = at[row] & ~NONE, to = at[row + 1] & ~NONE;
+            return std::string_view(bytes).substr(from, to - from);
         }
+        bool is_null(size_t row) const { return (at[row + 1] & NONE) != 0; }
     };
 
-    // Brings the copy in line with what `con` reads now.
-    void refresh(SQLite::Database& con);
     // Reads the table; false when it holds something the copy cannot mirror.
-    bool load(SQLite::Database& con);
+    bool load(SQLite::Database& con, const std::function<bool()>& stop);
     // Takes over the current values of the rows with these ids (rows gone from the table are
     // dropped); false when a value cannot be mirrored.
     bool update(SQLite::Database& con, const std::vector<int64_t>& ids);
@@ -153,7 +217,7 @@ private:
     std::vector<uint32_t> rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,
                                        std::string_view needle) const;
 
-    Version _version;
+    int64_t _schema = 0;
     std::optional<int64_t> _stamp;  // of the table when the copy was last brought in line
     std::string _file;              // the database's key in the song journal
     bool _loaded = false;
@@ -172,27 +236,44 @@ private:
     PerColumn<std::vector<uint32_t>> _ranks;
     // Per column with ranks: one row of each rank, in rank order.
     PerColumn<std::vector<uint32_t>> _rank_rows;
+    // Every row (gone ones too) in an order, made when first asked for and kept in line with
+    // added rows: by column, ascending and descending.
+    PerColumn<std::array<std::vector<uint32_t>, 2>> _in_order;
+    const std::vector<uint32_t>& in_order(SongOrder order);
+    // Per row its place in `in_order(order)`, made from it when first asked for.
+    PerColumn<std::array<std::vector<uint32_t>, 2>> _positions;
+    const std::vector<uint32_t>& positions(SongOrder order);
+    // Whether row `a` comes before row `b` in `order`, by the ranks (which must exist).
+    bool before(SongOrder order, uint32_t a, uint32_t b) const;
     // Gives a row added after the ranks were made its rank; false when no rank is left between
     // its neighbours.
     bool place(LibraryColumn column, uint32_t row);
     // Per row: start and length of the artist's and the title's initials in `_initials_text`.
-    std::vector<std::array<uint32_t, 4>> _initials_span;
+    struct InitialsSpan {
+        uint32_t at;             // the artist's, the title's right after
+        uint8_t artist, title;   // lengths
+    };
+    std::vector<InitialsSpan> _initials_span;
     std::u32string _initials_text;
     // Per row: the first character of every word of the search text, followed by a NUL.
     std::string _starts;
     std::vector<uint32_t> _starts_at;
-    // Every distinct word of the search texts: where it first occurs in `_search`, its
-    // characters, first character, letters (for a quick pass over them all), and the rows that
-    // hold it (a chain through `_occ_row`/`_occ_next`, latest first).
-    std::vector<uint32_t> _word_at, _word_bytes;
-    std::u32string _word_chars;
-    std::vector<uint32_t> _word_chars_at;  // one extra entry for the end
-    std::vector<uint64_t> _word_bits;
-    std::vector<char32_t> _word_first;
+    // Every distinct word of the search texts: where it first occurs in `_search`, its bytes
+    // and letters (for a quick pass over them all); the words by
+    // first character; and the rows that hold each: those of the whole read one after the other,
+    // rows added later in a chain through `_occ_row`/`_occ_next`, latest first.
+    std::vector<uint32_t> _word_at;
+    std::vector<uint16_t> _word_bytes;
+    std::vector<uint32_t> _word_bits;
     std::unordered_map<char32_t, std::vector<uint32_t>> _words_starting;  // first character -> words
-    std::vector<uint32_t> _word_head;
+    std::vector<uint32_t> _word_rows_at;  // per word read whole, where its rows start in `_word_rows`
+    std::vector<uint32_t> _word_rows;
+    std::vector<uint32_t> _word_head;  // per word, when rows were added later
     std::vector<uint32_t> _occ_row, _occ_next;
-    // Words by their bytes: open addressing, a power of two of slots at most half full.
+    // While the table is read whole: each occurrence's row and word, and each word's last row.
+    std::vector<uint32_t> _load_occ_row, _load_occ_word, _load_last_row;
+    // Words by their bytes: open addressing, a power of two of slots at most half full. Made
+    // when rows are added to the copy, not kept after the whole table was read.
     std::vector<uint32_t> _word_slots;
     // The row of a live id: rows before `_sorted_rows` were read in id order and are found by
     // halving; the rest are in `_row_of`.

@@ -77,10 +77,10 @@ std::vector<uint32_t> SearchIndex::rows_with_initials(std::u32string_view w) con
     if (w.empty()) return out;
     const std::u32string_view all(_initials_text);
     for (uint32_t r = 0; r < _id.size(); ++r) {
-        const std::array<uint32_t, 4>& span = _initials_span[r];
+        const InitialsSpan& span = _initials_span[r];
         if (_dead[r]) continue;
-        if ((span[1] == w.size() && all.substr(span[0], span[1]) == w) ||
-            (span[3] == w.size() && all.substr(span[2], span[3]) == w))
+        if ((span.artist == w.size() && all.substr(span.at, span.artist) == w) ||
+            (span.title == w.size() && all.substr(span.at + span.artist, span.title) == w))
             out.push_back(r);
     }
     return out;
@@ -89,13 +89,22 @@ std::vector<uint32_t> SearchIndex::rows_with_initials(std::u32string_view w) con
 std::vector<uint32_t> SearchIndex::rows_with_word(const WordFilter& filter,
                                                    const std::function<bool(std::u32string_view)>& test) const {
     std::vector<uint32_t> out;
+    std::u32string chars;
     auto take = [&](size_t i) {
         if (std::popcount(filter.letters & ~_word_bits[i]) > filter.missing) return;
-        const size_t size = _word_chars_at[i + 1] - _word_chars_at[i];
+        const std::string_view bytes = std::string_view(_search).substr(_word_at[i], _word_bytes[i]);
+        // Characters: the bytes that begin one (well-formed UTF-8).
+        size_t size = 0;
+        for (const char c : bytes) size += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         if (size < filter.shortest || size > filter.longest) return;
-        if (!test(std::u32string_view(_word_chars).substr(_word_chars_at[i], size))) return;
-        for (uint32_t o = _word_head[i]; o != UINT32_MAX; o = _occ_next[o])
-            if (!_dead[_occ_row[o]]) out.push_back(_occ_row[o]);
+        chars = fit::from_utf8(bytes.data(), bytes.size());
+        if (!test(chars)) return;
+        if (i + 1 < _word_rows_at.size())
+            for (uint32_t k = _word_rows_at[i]; k < _word_rows_at[i + 1]; ++k)
+                if (!_dead[_word_rows[k]]) out.push_back(_word_rows[k]);
+        if (i < _word_head.size())
+            for (uint32_t o = _word_head[i]; o != UINT32_MAX; o = _occ_next[o])
+                if (!_dead[_occ_row[o]]) out.push_back(_occ_row[o]);
     };
     if (filter.first) {
         // Only the words that begin with it.

@@ -3,6 +3,7 @@
 #include "velmora/library/search_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 
 namespace velmora::library {
@@ -82,7 +83,7 @@ const std::vector<uint32_t>& SearchIndex::ranks(LibraryColumn column) {
     std::vector<Keyed> keyed;
     keyed.reserve(_id.size());
     for (uint32_t r = 0; r < _id.size(); ++r) {
-        if (t.null[r]) continue;
+        if (t.is_null(r)) continue;
         const std::string_view v = t.get(r);
         keyed.push_back({nocase_prefix(v), nocase_prefix(v.size() > 8 ? v.substr(8) : std::string_view()), r});
     }
@@ -112,7 +113,7 @@ const std::vector<uint32_t>& SearchIndex::ranks(LibraryColumn column) {
 
 bool SearchIndex::place(LibraryColumn column, uint32_t row) {
     std::vector<uint32_t>& rank = _ranks[index_of(column)];
-    const bool none = column == LibraryColumn::DURATION ? _duration_null[row] : text_column(column).null[row];
+    const bool none = column == LibraryColumn::DURATION ? _duration_null[row] : text_column(column).is_null(row);
     if (none) {
         rank[row] = 0;
         return true;
@@ -151,7 +152,7 @@ int SearchIndex::compare(LibraryColumn column, uint32_t a, uint32_t b) const {
         return _duration[a] < _duration[b] ? -1 : _duration[a] > _duration[b] ? 1 : 0;
     }
     const Texts& t = text_column(column);
-    if (t.null[a] || t.null[b]) return int(t.null[b]) - int(t.null[a]);
+    if (t.is_null(a) || t.is_null(b)) return int(t.is_null(b)) - int(t.is_null(a));
     return nocase_compare(t.get(a), t.get(b));
 }
 
@@ -187,6 +188,72 @@ void SearchIndex::sort(std::vector<uint32_t>& rows, SongOrder order, qint64 coun
     });
 }
 
+bool SearchIndex::before(SongOrder order, uint32_t a, uint32_t b) const {
+    const std::vector<uint32_t>& key = _ranks[index_of(order.column)];
+    const std::vector<uint32_t>& artist = _ranks[index_of(LibraryColumn::ARTIST)];
+    const std::vector<uint32_t>& title = _ranks[index_of(LibraryColumn::TITLE)];
+    if (key[a] != key[b]) return order.desc ? key[a] > key[b] : key[a] < key[b];
+    if (artist[a] != artist[b]) return artist[a] < artist[b];
+    if (title[a] != title[b]) return title[a] < title[b];
+    return _id[a] < _id[b];
+}
+
+const std::vector<uint32_t>& SearchIndex::in_order(SongOrder order) {
+    std::vector<uint32_t>& rows = _in_order[index_of(order.column)][order.desc ? 1 : 0];
+    if (rows.size() == _id.size()) return rows;
+    ranks(order.column);
+    ranks(LibraryColumn::ARTIST);
+    ranks(LibraryColumn::TITLE);
+    const auto in_turn = [&](uint32_t a, uint32_t b) { return before(order, a, b); };
+    if (rows.empty()) {
+        rows.resize(_id.size());
+        std::iota(rows.begin(), rows.end(), 0u);
+        std::sort(rows.begin(), rows.end(), in_turn);
+        return rows;
+    }
+    // Rows added since: sorted alone and merged in.
+    const size_t had = rows.size();
+    for (size_t r = had; r < _id.size(); ++r) rows.push_back(uint32_t(r));
+    std::sort(rows.begin() + qsizetype(had), rows.end(), in_turn);
+    std::inplace_merge(rows.begin(), rows.begin() + qsizetype(had), rows.end(), in_turn);
+    return rows;
+}
+
+const std::vector<uint32_t>& SearchIndex::positions(SongOrder order) {
+    const std::vector<uint32_t>& rows = in_order(order);
+    std::vector<uint32_t>& at = _positions[index_of(order.column)][order.desc ? 1 : 0];
+    if (at.size() != rows.size()) {
+        at.resize(rows.size());
+        for (uint32_t i = 0; i < rows.size(); ++i) at[rows[i]] = i;
+    }
+    return at;
+}
+
+void SearchIndex::keep_among_first_meeting(std::vector<uint32_t>& keep, const LikeGroups& where, SongOrder order,
+                                           size_t count) {
+    if (keep.empty()) return;
+    const std::vector<uint32_t>& at = positions(order);
+    std::sort(keep.begin(), keep.end(), [&](uint32_t a, uint32_t b) { return at[a] < at[b]; });
+    const uint32_t last = at[keep.back()];
+    if (last < count) return;  // fewer rows than that come before any of them
+    // The places in the order of the rows before the last of `keep` that meet `where`: one pass
+    // over the copy as it lies in memory (the rows after it cost no test).
+    std::vector<uint64_t> met((size_t(last) + 64) / 64, 0);
+    for (uint32_t r = 0; r < _id.size(); ++r)
+        if (at[r] <= last && !_dead[r] && meets(where, r)) met[at[r] / 64] |= uint64_t(1) << (at[r] % 64);
+    // A row is kept when fewer than `count` rows that meet `where` come before it.
+    std::vector<uint32_t> kept;
+    size_t before = 0, word = 0;
+    for (const uint32_t r : keep) {
+        const uint32_t p = at[r];
+        for (; word < p / 64; ++word) before += size_t(std::popcount(met[word]));
+        const size_t here = before + size_t(std::popcount(met[word] & ((uint64_t(1) << (p % 64)) - 1)));
+        if (here >= count) break;
+        kept.push_back(r);
+    }
+    keep = std::move(kept);
+}
+
 void SearchIndex::keep_among_first(std::vector<uint32_t>& keep, std::vector<uint32_t> rows, SongOrder order,
                                    size_t count) {
     if (rows.size() <= count) return;
@@ -211,7 +278,7 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
     // As db::text reads a column: no value is a null text, an empty value an empty one.
     auto text = [&](TextColumn c, uint32_t row) {
         const Texts& t = _texts[c];
-        if (t.null[row]) return QString();
+        if (t.is_null(row)) return QString();
         const std::string_view bytes = t.get(row);
         QString s = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
         if (s.isNull()) s = QLatin1String("");
@@ -223,7 +290,6 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
         const uint32_t r = rows[i];
         SongRow& song = out.emplace_back();
         song.id = _id[r];
-        song.path = text(PATH, r);
         song.artist = text(ARTIST, r);
         song.title = text(TITLE, r);
         song.discid = text(DISCID, r);
@@ -235,9 +301,9 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
 }
 
 std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) const {
-    const std::array<uint32_t, 4>& span = _initials_span[row];
+    const InitialsSpan& span = _initials_span[row];
     const std::u32string_view all(_initials_text);
-    return {all.substr(span[0], span[1]), all.substr(span[2], span[3])};
+    return {all.substr(span.at, span.artist), all.substr(span.at + span.artist, span.title)};
 }
 
 }  // namespace velmora::library

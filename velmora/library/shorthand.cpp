@@ -265,7 +265,7 @@ std::vector<uint32_t> may_fit(const SearchIndex& index, const QString& token, bo
     add(index.rows_with_initials(w));
     if (w.size() >= 3 && w.size() <= 6 && !all_digits(w)) add(index.rows_with_run(bytes));
     const int most = !typos ? 0 : w.size() >= 7 ? 2 : w.size() >= 4 ? 1 : 0;
-    const uint64_t letters = SearchIndex::letter_bits(w);
+    const uint32_t letters = SearchIndex::letter_bits(w);
     // A shorthand keeps the word's first character and lacks none of the word's letters; a
     // character of the token that a word lacks costs one typo at least.
     SearchIndex::WordFilter shorthand_of;
@@ -303,24 +303,15 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
         if (candidates.empty()) return {};
     }
 
-    // 2. Of those, the ones the prefilter lets through: only its first candidates in the result
-    // order are tested, as the statements do.
+    // 2. Of those, the ones the prefilter lets through (the statements test only the first of
+    // these in the result order: see 4).
     LikeGroups where;
     for (const QStringList& pats : shorthand::prefilter(tokens, typos)) {
         std::vector<LikePattern>& group = where.emplace_back();
         for (const QString& p : pats) group.emplace_back(p.toStdString());
     }
-    if (index.most_selected(where) <= size_t(CANDIDATE_CAP)) {
-        // No cap to apply: testing the candidates alone gives the same rows.
-        candidates = index.select_among(where, candidates);
-    } else {
-        std::vector<uint32_t> passed = index.select(where);
-        std::vector<uint32_t> both;
-        std::set_intersection(candidates.begin(), candidates.end(), passed.begin(), passed.end(), std::back_inserter(both));
-        candidates = std::move(both);
-        if (passed.size() > size_t(CANDIDATE_CAP) && !candidates.empty())
-            index.keep_among_first(candidates, std::move(passed), order, size_t(CANDIDATE_CAP));
-    }
+    const bool capped = index.most_selected(where) > size_t(CANDIDATE_CAP);
+    candidates = index.select_among(where, candidates);
 
     // 3. Each of the rest is tested in full.
     shorthand::Fit fits(tokens, typos, true);
@@ -330,6 +321,9 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
         yield();
         if (fits(index.search(row), [&] { return index.initials(row); })) hits.push_back(row);
     }
+    // 4. More rows than the cap let through: the hits among the first of them in the result
+    // order are kept, as the statements keep them.
+    if (capped) index.keep_among_first_meeting(hits, where, order, size_t(CANDIDATE_CAP));
     if (hits.empty()) return {};
     index.sort(hits, order, limit);
     SearchResult result;

@@ -43,6 +43,14 @@ void note(const std::string& file, Note n) {
     size_t& ids = j.ids[file];
     ids += n.ids.size();
     list.push_back(std::move(n));
+    // Past the count of notes, the two oldest become one when nothing came between them (a
+    // chunked write of many rows stays one to follow); past the count of ids, the oldest go.
+    while (list.size() > MOST_NOTES && list[0].to == list[1].from) {
+        Note& first = list[0];
+        first.to = list[1].to;
+        first.ids.insert(first.ids.end(), list[1].ids.begin(), list[1].ids.end());
+        list.erase(list.begin() + 1);
+    }
     while (!list.empty() && (list.size() > MOST_NOTES || ids > MOST_IDS)) {
         ids -= list.front().ids.size();
         list.pop_front();

@@ -32,6 +32,7 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "velmora/base/threads.h"
 #include "velmora/db/sql.h"
 
 namespace velmora::library {
@@ -207,7 +208,8 @@ SearchIndex::Held SearchIndex::of(SQLite::Database& con) {
     if (shared.fresh) {
         std::unique_ptr<SearchIndex> old = std::exchange(shared.copy, std::move(shared.fresh));
         ++shared.generation;
-        if (old) std::thread([gone = std::move(old)]() mutable {
+        std::shared_ptr<SearchIndex> gone(std::move(old));
+        if (gone) threads::start_thread(QStringLiteral("SearchCopyFree"), [gone]() mutable {
             gone.reset();
             give_back_memory();
         }).detach();
@@ -252,7 +254,7 @@ SearchIndex::Held SearchIndex::of(SQLite::Database& con) {
 void SearchIndex::read_beside(const std::shared_ptr<Shared>& shared) {
     shared->reading = true;
     std::weak_ptr<Shared> weak = shared;
-    std::thread([weak, file = shared->file] {
+    threads::start_thread(QStringLiteral("SearchCopyRead"), [weak, file = shared->file] {
         auto copy = std::make_unique<SearchIndex>();
         try {
             SQLite::Database con(file, SQLite::OPEN_READONLY);

@@ -1,4 +1,5 @@
 #include "velmora/net/updater.h"
+#include "velmora/platform/cache_files.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
@@ -322,9 +323,8 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
         if (QString::fromLatin1(digest.result().toHex()) != want)
             throw UserError(QStringLiteral("The downloaded update didn't pass its safety check (it may be damaged). "
                                            "Nothing was installed - please try again."));
-        if (QFile::exists(target) && !QFile::remove(target))
-            throw OSError(QStringLiteral("Couldn't replace %1").arg(target));
-        if (!QFile::rename(part, target)) throw OSError(QStringLiteral("Couldn't move the update to %1").arg(target));
+        if (!platform::replace_file(part, target))
+            throw OSError(QStringLiteral("Couldn't move the update to %1").arg(target));
         return target;
     } catch (...) {
         file.close();

@@ -264,6 +264,7 @@ void MainWindow::_make_show_concerns() {
         .next_check = *_next_check,
         .waits = *_waits,
         .song_controls = *_song_controls,
+        .turns = *_turns,
         .ui = _ui,
     });
     _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{_ctx});

@@ -132,7 +132,7 @@ void NextSongCheck::_next_check_done(const NextCheckKey& key, const db::QueueRow
         if (problem == QLatin1String("missing")) {
             const std::optional<QString> where =
                 found_path.isEmpty() ? std::nullopt : std::optional<QString>(found_path);
-            const std::optional<db::QueueRow> found = _host.turns._relocate_if_missing(row, where);
+            const std::optional<db::QueueRow> found = _host.turns.relocate_if_missing(row, where);
             if (!found) throw Error(QStringLiteral("the queue entry could not be looked up again"));
             if (where && !found->path.isEmpty() && found->path != row.path) {
                 log::info(lcNext(), QStringLiteral("Next song found at its new place"));

@@ -20,11 +20,15 @@ X"), and a call that changes what a widget shows (`ui.<widget>->set...(` but the
 take, clear, show, hide, toggle, click) stands only in its writer's files (those that define
 `X::` methods), the window's building (window_build_*.cpp), its theme and the layout's files.
 
-guard: every connect in velmora/ui/main_window/ goes through the window's guard, as the page
+guard: every entry of velmora/ui/main_window/ goes through the window's guard, as the page
 says: a file there calls `connect(` only as the context's (`ctx.connect(`, `_ctx.connect(`, which
 takes the slot's name); QObject's own is called by host_context.h alone. (An unqualified bare
 connect in the window or a concern does not compile; this catches the qualified form and the
-classes that are not concerns.)
+classes that are not concerns.) Likewise a single-shot timer runs only through the context's
+`later` and a menu entry with code of its own (a context menu's) only through its `add_action`,
+both under a name: `QTimer::singleShot` and an `addAction` given a callable stand in
+host_context.h alone, but for a timer whose callable only gives a signal (whose receivers are
+guarded).
 
 first-changes: docs/first-changes.md, linked from the README and from this page, names only
 files that exist: every path in backticks that ends in a file's extension, under the repository's
@@ -242,6 +246,64 @@ def check_guard(text):
                     line = body.count("\n", 0, match.start()) + 1
                     faults.append(f"velmora/{rel}:{line} connects past the window's guard "
                                   "(use ctx.connect with the slot's name)")
+    return faults + check_entries()
+
+
+def call_args(body, open_paren):
+    """The top-level arguments of the call whose `(` stands at `open_paren`."""
+    depth, start, args, quote, i = 0, open_paren + 1, [], None, open_paren
+    while i < len(body):
+        c = body[i]
+        if quote:
+            if c == "\\":
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+        elif c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append(body[start:i])
+                return args
+        elif c == "," and depth == 1:
+            args.append(body[start:i])
+            start = i + 1
+        i += 1
+    return args
+
+
+SINGLE_SHOT = re.compile(r"\bsingleShot\s*\(")
+ADD_ACTION = re.compile(r"\baddAction\s*\(")
+ONLY_EMITS = re.compile(r"^\s*\[[^\]]*\]\s*(?:\(\s*\))?\s*\{\s*Q_EMIT [^;{}]+;\s*\}\s*$", re.S)
+
+
+def check_entries():
+    faults = []
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, SOURCES)
+            if rel == os.path.join("ui", "main_window", "host_context.h"):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            for match in SINGLE_SHOT.finditer(body):
+                args = call_args(body, match.end() - 1)
+                if len(args) == 3 and ONLY_EMITS.match(args[2]):
+                    continue
+                line = body.count("\n", 0, match.start()) + 1
+                faults.append(f"velmora/{rel}:{line} starts a timer past the window's guard "
+                              "(use ctx.later with the body's name)")
+            for match in ADD_ACTION.finditer(body):
+                if len(call_args(body, match.end() - 1)) > 1:
+                    line = body.count("\n", 0, match.start()) + 1
+                    faults.append(f"velmora/{rel}:{line} adds a menu entry past the window's guard "
+                                  "(use ctx.add_action with the entry's name)")
     return faults
 
 

@@ -551,7 +551,7 @@ void MainWindow::_wire() {
                  &AudienceScreens::screens_changed);
 
     // The deferred start-up work counts from the event loop's start, not from here.
-    QTimer::singleShot(0, this, _ctx.guard("_on_event_loop_started", [this] { _on_event_loop_started(); }));
+    _ctx.later(0, this, "_on_event_loop_started", [this] { _on_event_loop_started(); });
 }
 
 void MainWindow::_on_event_loop_started() {
@@ -570,7 +570,7 @@ void MainWindow::_on_event_loop_started() {
         if (row.ms == 0)
             _ctx.guarded(row.name, run);
         else
-            QTimer::singleShot(row.ms, this, _ctx.guard(row.name, run));
+            _ctx.later(row.ms, this, row.name, run);
     }
 }
 

@@ -152,7 +152,8 @@ backup::Progress ShowBackups::_progress_relay() {
         if (!app) return;
         QMetaObject::invokeMethod(
             app, [target, percent] {
-                if (*target) (*target)->_show_progress(percent);
+                if (ShowBackups* backups = *target)
+                    backups->_host.ctx.guarded("_show_progress", [&] { backups->_show_progress(percent); });
             },
             Qt::QueuedConnection);
     };
@@ -235,7 +236,7 @@ bool ShowBackups::backup_on_close(bool due, std::function<void()> done) {
 
 void ShowBackups::_limit_close_wait(std::function<void()> done) {
     const quint64 id = _job_id;
-    QTimer::singleShot(_close_wait_limit, this, _host.ctx.guard("_limit_close_wait", [this, id, done] {
+    _host.ctx.later(_close_wait_limit, this, "_limit_close_wait", [this, id, done] {
         // Still the wait it was set for: the close ends without what is still being written (a
         // partial archive the next start removes).
         if (id != _job_id || !_busy) return;
@@ -247,7 +248,7 @@ void ShowBackups::_limit_close_wait(std::function<void()> done) {
         _after_job = {};
         _close_wait.reset();
         if (done) done();
-    }));
+    });
 }
 
 void ShowBackups::_show_close_wait(const QString& line) {
@@ -336,7 +337,7 @@ bool ShowBackups::backup_first(const QString& reason, std::function<void(std::ex
         reason, false,
         [this, failed](std::exception_ptr e) {
             // Told as a failure on the worker is, once this has returned.
-            QTimer::singleShot(0, this, _host.ctx.guard("backup_first", [failed, e] { failed(e); }));
+            _host.ctx.later(0, this, "backup_first", [failed, e] { failed(e); });
         },
         [this, done, failed](JobResult r) {
             if (r.error) {

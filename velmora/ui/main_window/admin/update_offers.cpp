@@ -58,7 +58,7 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     window->statusBar()->addPermanentWidget(btn_update);
 
     if (settings.get(config::setting::CheckUpdates))
-        QTimer::singleShot(4000, this, _host.ctx.guard("check_for_updates", [this] { check_for_updates(false); }));
+        _host.ctx.later(4000, this, "check_for_updates", [this] { check_for_updates(false); });
 }
 
 // The button stays with the window's status bar; the checker goes with this object.

@@ -241,11 +241,11 @@ void Soundboard::_flash(QPushButton* b) {
     };
     b->setStyleSheet(host_logic::pad_flash_css(_host.ctx.theme));
     keep();
-    QTimer::singleShot(FLASH_MS, b, _host.ctx.guard("flash_pad", [held, keep] {
-                           if (!held) return;
-                           held->setStyleSheet(QString());
-                           keep();
-                       }));
+    _host.ctx.later(FLASH_MS, b, "flash_pad", [held, keep] {
+        if (!held) return;
+        held->setStyleSheet(QString());
+        keep();
+    });
 }
 
 int Soundboard::_pad_volume(const json::Json& e) {
@@ -312,7 +312,7 @@ void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
     }
     const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _host.ctx.mono_now()) * 1000.0);
     if (wait > 0) {
-        QTimer::singleShot(wait, this, _host.ctx.guard("_play_clip", [this, path, volume, loop] { _play_clip(path, volume, loop); }));
+        _host.ctx.later(wait, this, "_play_clip", [this, path, volume, loop] { _play_clip(path, volume, loop); });
         return;
     }
     for (OutputWindow* out : _host.ctx.outputs) {

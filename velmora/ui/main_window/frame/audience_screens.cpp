@@ -110,7 +110,7 @@ void AudienceScreens::_create_output(int i) {
     _host.ctx.connect(w, &OutputWindow::fx_finished, this, "update_outputs", [this] { update_outputs(); });
     _host.ctx.connect(w, &OutputWindow::surfaces_changed, this, "_reattach_output", [this, i] { _reattach_output(i); });
     _host.ctx.connect(w, &OutputWindow::maximized, this, "fullscreen_output_soon", [this] {
-        QTimer::singleShot(150, this, _host.ctx.guard("fullscreen_output_here", [this] { fullscreen_output_here(); }));
+        _host.ctx.later(150, this, "fullscreen_output_here", [this] { fullscreen_output_here(); });
     });
     _host.ctx.connect(w, &OutputWindow::escape, this, "_free_host_screen",
                       [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
@@ -168,11 +168,11 @@ void AudienceScreens::place_outputs() {
 
 void AudienceScreens::screens_changed() {
     // Every change places the screens once; nothing is merged.
-    QTimer::singleShot(500, this, _host.ctx.guard("place_outputs", [this] {
+    _host.ctx.later(500, this, "place_outputs", [this] {
         if (_host.quitting()) return;
         if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("place_outputs"));
         place_outputs();
-    }));
+    });
 }
 
 void AudienceScreens::reset_output_windows() {
@@ -236,7 +236,7 @@ void AudienceScreens::fullscreen_output_here() {
 // ---- what every screen shows ----------------------------------------------------------------
 
 void AudienceScreens::update_outputs() {
-    try {
+    _host.ctx.guarded("update_outputs", [&] {
         Soundboard& pads = _host.soundboard;
         host_logic::OutputInputs in;
         in.loaded = _host.ctx.engine.loaded();
@@ -266,9 +266,7 @@ void AudienceScreens::update_outputs() {
         _sync_display_button();
         _host.ui.preview_stack->setCurrentIndex(d.preview_page);
         _host.ui.preview_idle->setText(d.idle_text);
-    } catch (...) {
-        log::exception(lcScreens(), QStringLiteral("update_outputs failed"));
-    }
+    });
 }
 
 std::pair<QString, QString> AudienceScreens::_audio_devices() {

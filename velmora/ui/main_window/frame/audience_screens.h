@@ -88,6 +88,7 @@ public:
     void screens_changed();
 
     // ---- what every screen shows ------------------------------------------------------------
+    // Guarded ("update_outputs"): a failure is reported under its name and its caller goes on.
     void update_outputs();
     // The UP NEXT screen's settings, colours, tips and background on every screen.
     void _configure_outputs_content();

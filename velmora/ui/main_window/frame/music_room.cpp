@@ -34,7 +34,7 @@ void MusicRoom::make_room(bool on) {
     QMainWindow& window = _host.ctx.window;
     const QHash<QString, QDockWidget*>& docks = _host.docks;
     BgmPreview* pv = _host.sections.bgm_preview();
-    const auto later = [this](auto fn) { QTimer::singleShot(300, this, _host.ctx.guard("make_room", fn)); };
+    const auto later = [this](auto fn) { _host.ctx.later(300, this, "make_room", fn); };
     if (on) {
         if (_room) return;  // already given: the layout saved then stays
         _room_state = window.saveState();
@@ -106,7 +106,7 @@ void MusicRoom::pop_out() {
     win->showNormal();
     win->raise();
     win->activateWindow();
-    QTimer::singleShot(300, this, _host.ctx.guard("_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); }));
+    _host.ctx.later(300, this, "_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); });
     _host.ctx.settings.set(config::setting::BgmOwnWindow, true);
     _host.ctx.settings.save_async();
 }
@@ -126,7 +126,7 @@ void MusicRoom::dock_in() {
     _host.sections.take_music_page(true);
     win->show();
     win->refresh(true);
-    QTimer::singleShot(300, this, _host.ctx.guard("_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); }));
+    _host.ctx.later(300, this, "_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); });
 }
 
 }  // namespace velmora::ui

@@ -35,7 +35,7 @@ double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEp
 }  // namespace
 
 void WindowLayout::_refit_to_screen() {
-    QTimer::singleShot(0, this, [this] {
+    _host.ctx.later(0, this, "_refit_to_screen", [this] {
         try {
             QMainWindow& w = _host.ctx.window;
             QScreen* scr = w.screen();
@@ -47,7 +47,7 @@ void WindowLayout::_refit_to_screen() {
             }
             if (w.isMaximized()) {
                 w.showNormal();
-                QTimer::singleShot(60, this, [this] { _host.ctx.window.showMaximized(); });
+                _host.ctx.later(60, this, "_refit_to_screen", [this] { _host.ctx.window.showMaximized(); });
                 return;
             }
             if (!avail) return;
@@ -97,7 +97,7 @@ void WindowLayout::_free_host_screen(const QString& why) {
                 // In front, but the keyboard stays with the host window.
                 if (double_click) {
                     ow->raise();
-                    QTimer::singleShot(150, ow, [ow] { ow->raise(); });
+                    _host.ctx.later(150, ow, "_free_host_screen", [ow] { ow->raise(); });
                 }
             }
             ++freed;

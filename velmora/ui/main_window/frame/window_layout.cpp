@@ -81,7 +81,7 @@ void WindowLayout::_build_docks() {
     w.resizeDocks({wav, snd}, {64, 90}, Qt::Vertical);
 
     _host.ctx.connect(pre, &QDockWidget::topLevelChanged, this, "preview_docked",
-                      [this](bool) { QTimer::singleShot(300, this, [this] { Q_EMIT preview_surface_moved(); }); });
+                      [this](bool) { _host.ctx.later(300, this, "preview_docked", [this] { Q_EMIT preview_surface_moved(); }); });
 
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -108,7 +108,7 @@ void WindowLayout::set_layout_locked(bool locked) {
     }
     _host.ctx.settings.set(config::setting::LayoutLocked, locked);
     if (_host.ui.act_lock) _host.ui.act_lock->setChecked(locked);
-    if (_host.ui.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
+    if (_host.ui.pads_block) _host.ctx.later(0, this, "_apply_block_heights", [this] { _apply_block_heights(); });
 }
 
 // ---- block heights and live text widths ------------------------------------------------------
@@ -298,8 +298,8 @@ void WindowLayout::reset_layout() {
     }
     _host.ctx.window.restoreState(_default_layout);
     _refit_to_screen();
-    QTimer::singleShot(300, this, _host.ctx.guard("reset_layout", [this] { Q_EMIT preview_surface_moved(); }));
-    QTimer::singleShot(350, this, _host.ctx.guard("reset_layout", [this] { _host.ctx.outputs_changed(); }));
+    _host.ctx.later(300, this, "reset_layout", [this] { Q_EMIT preview_surface_moved(); });
+    _host.ctx.later(350, this, "reset_layout", [this] { _host.ctx.outputs_changed(); });
     _host.ctx.status(QStringLiteral("Layout reset to default"));
 }
 

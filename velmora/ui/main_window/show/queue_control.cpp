@@ -174,13 +174,15 @@ void QueueControl::on_queue_reordered() {
 
 QMenu* QueueControl::queue_menu(qint64 qid) {
     auto* menu = new QMenu(&_host.ctx.window);
-    menu->addAction(QStringLiteral("▶ Play Now"), this, [this, qid] { _host.turns.start_item(qid); });
-    menu->addAction(QStringLiteral("Move to Top"), this, [this, qid] { _queue_move(qid); });
-    menu->addAction(QStringLiteral("Remove from Queue"), this, [this, qid] { _host.ctx.show.remove_song(qid); });
+    _host.ctx.add_action(menu, QStringLiteral("▶ Play Now"), this, "start_item",
+                         [this, qid] { _host.turns.start_item(qid); });
+    _host.ctx.add_action(menu, QStringLiteral("Move to Top"), this, "_queue_move", [this, qid] { _queue_move(qid); });
+    _host.ctx.add_action(menu, QStringLiteral("Remove from Queue"), this, "remove_song",
+                         [this, qid] { _host.ctx.show.remove_song(qid); });
     menu->addSeparator();
     // The engine is left alone: a song playing now keeps sounding as it is.
-    menu->addAction(QStringLiteral("Reset Key && Tempo"), this,
-                    [this, qid] { _host.ctx.show.set_item_settings(qid, 0, 100); });
+    _host.ctx.add_action(menu, QStringLiteral("Reset Key && Tempo"), this, "reset_key_tempo",
+                         [this, qid] { _host.ctx.show.set_item_settings(qid, 0, 100); });
     return menu;
 }
 

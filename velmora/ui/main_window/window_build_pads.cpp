@@ -37,7 +37,7 @@ QWidget* MainWindow::_build_pads() {
             const host_logic::BlockHeights b = host_logic::block_heights(pads->fontMetrics().height());
             if (pad_bank_height(pad_buttons, b.pad) != pad_buttons[0]->height() ||
                 pad_bank_height(meme_buttons, b.meme) != meme_buttons[0]->height())
-                _layout->_apply_block_heights();
+                _layout->apply_block_heights();
         });
     });
     return pads;

@@ -119,11 +119,11 @@ TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
     EXPECT_TRUE(a.count_timer->isActive());
     EXPECT_EQ(a.window.statusBar()->currentMessage(),
               test::isolated("Auto-start: {Ann} starts in 3...  (press Stop to cancel)"));
-    a.turns._countdown_tick();
-    a.turns._countdown_tick();
+    a.turns.countdown_tick();
+    a.turns.countdown_tick();
     EXPECT_EQ(a.turns.countdown_left(), 1);
     EXPECT_FALSE(a.turns.show_started());
-    a.turns._countdown_tick();
+    a.turns.countdown_tick();
     // The start was tried: the countdown is over, and the song that could not play stays queued.
     EXPECT_FALSE(a.count_timer->isActive());
     EXPECT_EQ(a.turns.countdown_left(), 0);

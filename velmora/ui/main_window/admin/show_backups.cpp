@@ -94,7 +94,7 @@ ShowBackups::~ShowBackups() = default;
 // Where the file dialogs start and what Open Backups Folder opens: the backup folder, made when
 // missing; when it can't be made (a drive not plugged in), the default folder's path, which
 // then need not exist.
-QString ShowBackups::_backup_dir() {
+QString ShowBackups::backup_dir() {
     try {
         return backup::backup_dir(_host.ctx.settings);
     } catch (const OSError&) {
@@ -175,7 +175,7 @@ void ShowBackups::_show_progress(int percent) {
 // The show goes on meanwhile; the status line says the backup is under way. When the chosen
 // folder fails (a drive not plugged in), the same archive goes to the default folder in
 // Documents; the host's choice stays as it is.
-bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then) {
+bool ShowBackups::auto_backup(const QString& reason, std::function<void()> then) {
     _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
     const QString folder = _host.ctx.settings.get(config::setting::BackupFolder);
     return _start_job(
@@ -391,7 +391,7 @@ void ShowBackups::backup_now() {
 // Stores the chosen folder at once (not tested for writing: Back Up Now reports on it).
 void ShowBackups::choose_backup_folder() {
     const QString folder = QFileDialog::getExistingDirectory(
-        &_host.ctx.window, QStringLiteral("Where should backups be saved?"), _backup_dir(),
+        &_host.ctx.window, QStringLiteral("Where should backups be saved?"), backup_dir(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
     _host.ctx.settings.set(config::setting::BackupFolder, folder);
@@ -411,7 +411,7 @@ void ShowBackups::restore_backup() {
         return;
     }
     const QString chosen = QFileDialog::getOpenFileName(
-        &_host.ctx.window, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
+        &_host.ctx.window, QStringLiteral("Choose a Velmora Host backup"), backup_dir(),
         QStringLiteral("Velmora Host backup (*.zip *.db);;All files (*)"), nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return;
     _start_job(
@@ -484,7 +484,7 @@ void ShowBackups::_restore_checked(JobResult checked) {
                   QStringLiteral("The backup couldn't be set up for the restore:\n") + error_message(e));
         return;
     }
-    _auto_backup(QStringLiteral("before restore"), [this] {
+    auto_backup(QStringLiteral("before restore"), [this] {
         // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
         _host.ctx.settings.set(config::setting::LastBackupAt, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
         QMessageBox::information(&_host.ctx.window, RESTORE_TITLE,
@@ -498,7 +498,7 @@ void ShowBackups::_restore_checked(JobResult checked) {
 void ShowBackups::export_history_csv() {
     const QString path = QFileDialog::getSaveFileName(
         &_host.ctx.window, QStringLiteral("Export singer history"),
-        QDir(_backup_dir()).filePath(QStringLiteral("singer-history.csv")), QStringLiteral("CSV (*.csv)"),
+        QDir(backup_dir()).filePath(QStringLiteral("singer-history.csv")), QStringLiteral("CSV (*.csv)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
     qint64 rows = 0;

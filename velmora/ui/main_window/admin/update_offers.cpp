@@ -41,11 +41,11 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     QMainWindow* window = &_host.ctx.window;
     updater = new net::UpdateChecker(settings.get(config::setting::UpdateFeed), this);
     _host.ctx.connect(updater, &net::UpdateChecker::update_available, this, "_on_update_available",
-                      [this](const json::Json& f) { _on_update_available(f); });
+                      [this](const json::Json& f) { on_update_available(f); });
     _host.ctx.connect(updater, &net::UpdateChecker::up_to_date, this, "_on_up_to_date",
-                      [this](const QString& c) { _on_up_to_date(c); });
+                      [this](const QString& c) { on_up_to_date(c); });
     _host.ctx.connect(updater, &net::UpdateChecker::failed, this, "_on_update_failed",
-                      [this](const QString& m) { _on_update_failed(m); });
+                      [this](const QString& m) { on_update_failed(m); });
 
     btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), window);
     btn_update->setToolTip(
@@ -53,7 +53,7 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     btn_update->setStyleSheet(
         QStringLiteral("QPushButton { background:#2e7d32; color:white; font-weight:bold; padding:2px 10px; }"));
     _host.ctx.connect(btn_update, &QPushButton::clicked, this, "_update_button_clicked",
-                      [this] { _update_button_clicked(); });
+                      [this] { update_button_clicked(); });
     btn_update->hide();
     window->statusBar()->addPermanentWidget(btn_update);
 
@@ -75,17 +75,17 @@ void UpdateOffers::offer_before_first_song() {
     if (_pending_update && !_host.ctx.engine.loaded() && !_update_snoozed && !_host.turns.show_started()) _offer_update_when_idle();
 }
 
-void UpdateOffers::_on_up_to_date(const QString& current) {
+void UpdateOffers::on_up_to_date(const QString& current) {
     if (_manual_update_check)
         plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"),
                   QStringLiteral("You have the latest version (") + current + QStringLiteral(")."));
 }
 
-void UpdateOffers::_on_update_failed(const QString& msg) {
+void UpdateOffers::on_update_failed(const QString& msg) {
     if (_manual_update_check) plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"), msg);
 }
 
-void UpdateOffers::_on_update_available(const json::Json& feed) {
+void UpdateOffers::on_update_available(const json::Json& feed) {
     const QString version = version_text(feed);
     if (!_manual_update_check) {
         if (_host.ctx.settings.get(config::setting::SkipVersion) == version) return;
@@ -141,7 +141,7 @@ void UpdateOffers::_offer_update_when_idle() {
     }
 }
 
-void UpdateOffers::_update_button_clicked() {
+void UpdateOffers::update_button_clicked() {
     if (_host.ctx.engine.loaded()) {
         plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Update"),
                   QStringLiteral("A song is playing. Click this again between songs or after the show to install the update."));

@@ -27,7 +27,7 @@ QByteArray stored_bytes(const QString& text) { return QByteArray::fromBase64(tex
 
 }  // namespace
 
-void WindowLayout::_restore_geometry() {
+void WindowLayout::restore_geometry() {
     config::Settings& settings = _host.ctx.settings;
     try {
         using namespace config;
@@ -62,7 +62,7 @@ void WindowLayout::_restore_geometry() {
             settings.set(setting::LayoutVersion, plan.layout_version);
             _host.ctx.later(800, this, "_refit_to_screen", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
-                _refit_to_screen();
+                refit_to_screen();
             });
         }
         if (!state.isEmpty()) _host.ctx.window.restoreState(state);

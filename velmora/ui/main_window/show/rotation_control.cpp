@@ -51,7 +51,7 @@ void RotationControl::refresh_rotation() {
     const playback::PlaybackEngine* engine = &_host.ctx.engine;
     const double remaining = engine && engine->loaded() ? std::max(0.0, engine->duration() - engine->time_pos()) : 0.0;
     // One wait list for the whole pass; each row reads its own entry from it.
-    const QList<show::Wait> waits = _host.ctx.show.wait_list(remaining, _host.waits._changeover());
+    const QList<show::Wait> waits = _host.ctx.show.wait_list(remaining, _host.waits.changeover());
     const std::optional<qint64> stage = _host.ctx.show.on_stage();
     const QString since = _host.ctx.show.night_started();
 

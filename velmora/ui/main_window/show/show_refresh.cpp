@@ -35,7 +35,7 @@ void ShowRefresh::refresh_all() try {
     _host.ctx.report_failure("refresh_all", std::current_exception());
 }
 
-void ShowRefresh::_on_duration(const QString& path, double dur) {
+void ShowRefresh::on_duration(const QString& path, double dur) {
     _host.ctx.sdb.update_durations_for_path(path, dur);
     schedule_refresh();
 }

@@ -369,7 +369,7 @@ void TurnRunner::_play(TurnStart& start, const SongRead& read) {
         _host.ctx.status(host_logic::could_not_play_line(row.title));
         return;
     }
-    _host.waits._learn_changeover();
+    _host.waits.learn_changeover();
     _wave_token = _host.waves.load(_wave_source(row.path));
     _host.ui.wave->clear();
     Q_EMIT singer_display_wanted(false);
@@ -391,7 +391,7 @@ std::optional<qint64> TurnRunner::pending_start() const {
     return _interruption ? _interruption->pending() : std::nullopt;
 }
 
-void TurnRunner::_on_wave_ready(int tok, const QList<double>& peaks) {
+void TurnRunner::on_wave_ready(int tok, const QList<double>& peaks) {
     if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);
 }
 
@@ -403,7 +403,7 @@ QString TurnRunner::_wave_source(const QString& path) {
 
 // ---- the end of a song -----------------------------------------------------------------------
 
-void TurnRunner::_on_song_ended(const QString& reason, double played) {
+void TurnRunner::on_song_ended(const QString& reason, double played) {
     // The start of the song that ended is over; a start still under way goes on.
     if (_start && _start->stage == TurnStart::Stage::playing) _drop();
     const std::optional<qint64> playing = _host.ctx.show.playing_item();
@@ -453,10 +453,10 @@ void TurnRunner::start_countdown() {
     }
     _countdown_left = _host.ctx.settings.get(config::setting::AutoPlayDelay);
     _host.count_timer->start();
-    _countdown_tick(true);
+    countdown_tick(true);
 }
 
-void TurnRunner::_countdown_tick(bool initial) {
+void TurnRunner::countdown_tick(bool initial) {
     if (!initial) --_countdown_left;
     if (_countdown_left <= 0) {
         cancel_countdown();
@@ -480,7 +480,7 @@ void TurnRunner::cancel_countdown() {
 
 // ---- crash resume: the play position kept every 3 s, and the one offer after an unclean end ----
 
-void TurnRunner::_save_play_position() {
+void TurnRunner::save_play_position() {
     try {
         if (_host.ctx.engine.loaded() && _host.ctx.show.playing_item()) _host.ctx.show.save_position(_host.ctx.engine.time_pos());
     } catch (...) {
@@ -488,7 +488,7 @@ void TurnRunner::_save_play_position() {
     }
 }
 
-void TurnRunner::_offer_resume() {
+void TurnRunner::offer_resume() {
     try {
         show::ShowManager& show_mgr = _host.ctx.show;
         playback::PlaybackEngine& engine = _host.ctx.engine;

@@ -96,21 +96,21 @@ public:
     // ---- the end of a song ----------------------------------------------------------------
     // The engine's song end: the show manager closes the turn; the status line says how, and
     // by the settings Singer Display comes on and the countdown starts.
-    void _on_song_ended(const QString& reason, double played);
+    void on_song_ended(const QString& reason, double played);
 
     // ---- the auto-play countdown ----------------------------------------------------------
     void start_countdown();
     void cancel_countdown();
-    void _countdown_tick(bool initial = false);
+    void countdown_tick(bool initial = false);
     // The seconds left of the countdown (0: none runs); the setter is a seam for tests.
     int countdown_left() const { return _countdown_left; }
     void set_countdown_left(int left) { _countdown_left = left; }
 
     // ---- crash resume ---------------------------------------------------------------------
     // Keeps the playing queue song's position (the window's 3 s timer).
-    void _save_play_position();
+    void save_play_position();
     // Offers once to pick up the song an unclean end interrupted.
-    void _offer_resume();
+    void offer_resume();
 
     // A start has been tried since the program started; the setter is a seam for tests.
     bool show_started() const { return _show_started; }
@@ -119,7 +119,7 @@ public:
     // ---- the waveform strip ---------------------------------------------------------------
     // Each start clears the strip and asks the loader for the song's peaks; the peaks of request
     // `tok` are drawn when it is the one the strip waits for (the latest start's).
-    void _on_wave_ready(int tok, const QList<double>& peaks);
+    void on_wave_ready(int tok, const QList<double>& peaks);
     int wave_token() const { return _wave_token; }
 
 Q_SIGNALS:

@@ -36,11 +36,17 @@ class or struct of a header in velmora/ui/main_window/ declares a public (or pro
 whose name starts with one, but for an override of another room's interface, whose name that
 room gives. What another concern, the window or a test calls has a plain name.
 
+rows: every row of a setting (velmora/config/setting_rows.h, namespace `setting`) and of an
+option inside a value setting (velmora/config/option_rows.h, namespaces ending `_option`) stands in
+exactly one table of its file (`&setting::Name` in LISTED_SETTINGS or STATE_SETTINGS, `&bgm_option::Name`
+in BGM_OPTIONS or BGM_REMEMBERED): a row in no table would be neither written to a fresh file nor
+checked, and the compiler does not notice it.
+
 first-changes: docs/first-changes.md, linked from the README and from this page, names only
 files that exist: every path in backticks that ends in a file's extension, under the repository's
 root.
 
-Run with `floors`, `files`, `folders`, `writers`, `guard`, `surface` or `first-changes`; exits 1 with a line for each fault.
+Run with `floors`, `files`, `folders`, `writers`, `guard`, `surface`, `rows` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -390,6 +396,39 @@ def check_surface(text):
     return faults
 
 
+ROW_FILES = [os.path.join(SOURCES, "config", "setting_rows.h"), os.path.join(SOURCES, "config", "option_rows.h")]
+ROW = re.compile(r"^inline constexpr (?:\w+|WholeSetting<\w+>) (\w+)\{", re.M)
+TABLE = re.compile(r"^inline constexpr auto (\w+) = std::to_array<SettingRow>\(\{(.*?)\}\);", re.M | re.S)
+
+
+def check_rows(text):
+    faults = []
+    for path in ROW_FILES:
+        with open(path, encoding="utf-8") as f:
+            raw = f.read()
+        body = without_comments(raw)
+        rel = os.path.relpath(path, SOURCES)
+        rows = {}
+        for space in re.finditer(r"^namespace (\w+) \{\n(.*?)^\}  // namespace \1$", raw, re.M | re.S):
+            if space.group(1) == "setting" or space.group(1).endswith("_option"):
+                for row in ROW.finditer(without_comments(space.group(2))):
+                    rows[f"{space.group(1)}::{row.group(1)}"] = 0
+        tables = TABLE.findall(body)
+        if not rows or not tables:
+            faults.append(f"{rel}: no rows or no tables found")
+            continue
+        for name, entries in tables:
+            for entry in re.findall(r"&(\w+::\w+)", entries):
+                if entry not in rows:
+                    faults.append(f"{rel}: {name} lists {entry}, which is no row of the file")
+                else:
+                    rows[entry] += 1
+        for row, count in rows.items():
+            if count != 1:
+                faults.append(f"{rel}: {row} stands in {count} tables (a row stands in exactly one)")
+    return faults
+
+
 FIRST_CHANGES = os.path.join(ROOT, "docs", "first-changes.md")
 NAMED_PATH = re.compile(r"`([A-Za-z0-9_./-]+/[A-Za-z0-9_.-]+\.(?:h|cpp|py|md|txt|cmake))`")
 
@@ -420,10 +459,10 @@ def check_first_changes(text):
 
 def main():
     checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
-              "writers": check_writers, "guard": check_guard, "surface": check_surface,
+              "writers": check_writers, "guard": check_guard, "surface": check_surface, "rows": check_rows,
               "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|folders|writers|guard|surface|first-changes",
+        print("usage: architecture_page_test.py floors|files|folders|writers|guard|surface|rows|first-changes",
               file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())

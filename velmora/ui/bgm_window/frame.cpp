@@ -69,11 +69,7 @@ double stored_zoom(const json::Json& value) {
     return std::clamp(*x, MIN_SECONDS, MAX_SECONDS);
 }
 
-int stored_volume(const json::Json& value) {
-    const std::optional<double> x = as_number(value);
-    if (!x) return 60;
-    return static_cast<int>(std::clamp(std::trunc(*x), 0.0, 100.0));
-}
+int stored_volume(const json::Json& value) { return config::read_setting(config::bgm_option::Volume, &value); }
 
 BgmWindow::BgmWindow(bgm::BackgroundMusic* bgm_, QWidget* parent, OnSave on_save_, const json::Json& theme)
     : QDialog(parent), bgm(bgm_), on_save(on_save_ ? std::move(on_save_) : OnSave([](const json::Json&) {})) {

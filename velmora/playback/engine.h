@@ -179,7 +179,7 @@ public:
     // reports and ticks directly.
     void _on_master_prop(const QString& name, const json::Json& value);
     void _on_master_end(const QString& reason, const QString& err);
-    void _on_master_ready();
+    void _on_master_ready(bool first_connection);
     void _on_mirror_ready(const QString& name);
     void _on_mirror_prop(const QString& mirror, const QString& name, const json::Json& value);
     void _sync_mirrors();

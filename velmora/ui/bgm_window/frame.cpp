@@ -124,7 +124,7 @@ void BgmWindow::_build_top(const json::Json& theme) {
         bgm->take_song(path, now);
         _save();
     });
-    zoom->SECONDS = stored_zoom(opt_of(bgm, "bgm_zoom"));
+    zoom->SECONDS = stored_zoom(opt_of(bgm, config::bgm_option::Zoom.key));
     connect(zoom, &ZoomWaves::zoomed, this, &BgmWindow::_on_zoomed);
 
     auto* topcol = new QVBoxLayout;
@@ -189,7 +189,7 @@ void BgmWindow::_build_top(const json::Json& theme) {
     vol->setAccessibleName(QStringLiteral("Music volume"));
     vol->setRange(0, 100);
     vol->setFixedWidth(110);
-    vol->setValue(stored_volume(opt_of(bgm, "bgm_volume")));
+    vol->setValue(stored_volume(opt_of(bgm, config::bgm_option::Volume.key)));
     connect(vol, &QSlider::valueChanged, this, [this](int v) {
         if (bgm) bgm->set_volume(v);
     });

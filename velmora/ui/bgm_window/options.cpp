@@ -182,7 +182,7 @@ void BgmWindow::_build_rest() {
     _pos_track.clear();
     _was_playing = false;
 
-    QString first = json::to_qstring(bgm ? bgm->opt().value("bgm_folder", json::Json()) : json::Json());
+    QString first = bgm ? config::read_in(bgm->opt(), config::bgm_option::Folder) : QString();
     if (first.isEmpty()) first = QDir::homePath() + QStringLiteral("/Music");
     QTimer::singleShot(0, this, [this, first] { _goto_folder(first); });
     refresh();
@@ -250,7 +250,7 @@ void BgmWindow::_more_menu() {
 
 void BgmWindow::_on_zoomed(double sec) {
     if (!bgm) return;
-    bgm->remember_option("bgm_zoom", text::round_to(sec, 1));
+    bgm->remember_option(config::bgm_option::Zoom.key, text::round_to(sec, 1));
     _save();
 }
 

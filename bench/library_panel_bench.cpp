@@ -126,7 +126,7 @@ void BM_KeepViewApply3000Restore500(benchmark::State& state) {
         for (int row = 0; row < 3000; row += 6) pick.select(w.widgets().lib_model->index(row, 0), w.widgets().lib_model->index(row, 0));
         w.widgets().lib_view->selectionModel()->select(pick, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         state.ResumeTiming();
-        w.library_panel()._show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, true);
+        w.library_panel().show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, true);
     }
     state.counters["selected"] = double(w.widgets().lib_view->selectionModel()->selectedRows().size());
 }
@@ -135,7 +135,7 @@ void BM_Apply3000NoKeep(benchmark::State& state) {
     ui::MainWindow& w = *panel().window;
     const library::SearchResult& r = three_thousand();
     ui::LibraryPanel& lib = w.library_panel();
-    for (auto _ : state) lib._show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, false);
+    for (auto _ : state) lib.show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, false);
 }
 
 void BM_PlainCopy3000(benchmark::State& state) {

@@ -44,6 +44,11 @@ TEST(Paths, ReadOnlyFilesComeFromTheInstallFolderOrBesideTheProgram) {
     }
     EXPECT_EQ(config::_assets_dir(root + "/build"), root + "/build/assets");
     EXPECT_EQ(config::_assets_dir(root + "/opt/bin"), root + "/opt/bin/assets");
+    // The shipped tools' folder goes with them: never a "bin" inside the system's /usr/bin.
+    if (!config::IS_WINDOWS) {
+        EXPECT_EQ(config::_bin_dir(root + "/usr/bin"), root + "/usr/share/velmora-host/bin");
+    }
+    EXPECT_EQ(config::_bin_dir(root + "/build"), root + "/build/bin");
     // A folder where a file should be is as good as missing.
     EXPECT_EQ(config::missing_files(root + "/usr/share/velmora-host",
                                     {"icon.png", "tools/slips.html", "backgrounds/a.zip", "tools/poster.html"}),

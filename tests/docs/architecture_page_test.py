@@ -16,21 +16,37 @@ another sub-folder's header only when that one stands lower, and no sub-folder i
 main_window.h (the composition root stands above them all).
 
 writers: every named widget of the host window (host_widgets.h) names its writer ("// writer:
-X"), and a call that changes what a widget shows (`ui.<widget>->set...(` but the focus, add, insert, remove,
-take, clear, show, hide, toggle, click) stands only in its writer's files (those that define
+X"), and a call that changes what a widget shows (`ui.<widget>->set...(` but the focus, select, add,
+insert, remove, take, clear, show, hide, toggle, click), made on the widget or on a local name for
+it (`QLineEdit* search = _host.ui.search;`), stands only in its writer's files (those that define
 `X::` methods), the window's building (window_build_*.cpp), its theme and the layout's files.
 
-guard: every connect in velmora/ui/main_window/ goes through the window's guard, as the page
+guard: every entry of velmora/ui/main_window/ goes through the window's guard, as the page
 says: a file there calls `connect(` only as the context's (`ctx.connect(`, `_ctx.connect(`, which
 takes the slot's name); QObject's own is called by host_context.h alone. (An unqualified bare
 connect in the window or a concern does not compile; this catches the qualified form and the
-classes that are not concerns.)
+classes that are not concerns.) Likewise a single-shot timer runs only through the context's
+`later` and a menu entry with code of its own (a context menu's) only through its `add_action`,
+both under a name: `QTimer::singleShot` and an `addAction` given a callable stand in
+host_context.h alone, but for a timer whose callable only gives a signal (whose receivers are
+guarded).
+
+surface: a leading underscore on a method of the host window's classes means it is private: no
+class or struct of a header in velmora/ui/main_window/ declares a public (or protected) method
+whose name starts with one, but for an override of another room's interface, whose name that
+room gives. What another concern, the window or a test calls has a plain name.
+
+rows: every row of a setting (velmora/config/setting_rows.h, namespace `setting`) and of an
+option inside a value setting (velmora/config/option_rows.h, namespaces ending `_option`) stands in
+exactly one table of its file (`&setting::Name` in LISTED_SETTINGS or STATE_SETTINGS, `&bgm_option::Name`
+in BGM_OPTIONS or BGM_REMEMBERED): a row in no table would be neither written to a fresh file nor
+checked, and the compiler does not notice it.
 
 first-changes: docs/first-changes.md, linked from the README and from this page, names only
 files that exist: every path in backticks that ends in a file's extension, under the repository's
 root.
 
-Run with `floors`, `files`, `folders`, `writers`, `guard` or `first-changes`; exits 1 with a line for each fault.
+Run with `floors`, `files`, `folders`, `writers`, `guard`, `surface`, `rows` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -184,8 +200,11 @@ def check_folders(text):
 
 
 WIDGET_FIELD = re.compile(r"^\s+\w+\* (\w+) = nullptr;(?:\s*// writer: ([\w ]+))?$", re.M)
-WIDGET_WRITE = re.compile(
-    r"(?:\b|_)ui\.(\w+)->(?!setFocus\b)(?:set\w*|add\w*|insert\w*|remove\w*|take\w*|clear|show|hide|toggle|click)\s*\(")
+WRITE_CALL = r"->(?!setFocus\b)(?:set\w*|select\w*|add\w*|insert\w*|remove\w*|take\w*|clear|show|hide|toggle|click)\s*\("
+WIDGET_WRITE = re.compile(r"(?:\b|_)ui\.(\w+)" + WRITE_CALL)
+# A local name for a named widget (`QLineEdit* search = _host.ui.search;`): a write through it is
+# the widget's write too.
+WIDGET_ALIAS = re.compile(r"(?:\*|&|\bauto)\s*(?:const\s+)?(\w+)\s*=\s*(?:_host\.|\w+\.)?_?ui\.(\w+)\s*;")
 # Files that build, lay out or colour every widget: no owner, but they may set them all.
 ANY_WIDGET = re.compile(r"^(window_build_\w+|window_theme|frame/window_layout|frame/on_screen|"
                         r"frame/layout_memory)\.cpp$")
@@ -207,10 +226,13 @@ def check_writers(text):
         if ANY_WIDGET.match(rel):
             continue
         defined = set(re.findall(r"\b(\w+)::\w+\s*\(", body))
-        for match in WIDGET_WRITE.finditer(body):
-            widget = match.group(1)
+        writes = [(m.start(), m.group(1)) for m in WIDGET_WRITE.finditer(body)]
+        for alias in WIDGET_ALIAS.finditer(body):
+            through = re.compile(r"(?<![\w.>])" + re.escape(alias.group(1)) + WRITE_CALL)
+            writes += [(m.start(), alias.group(2)) for m in through.finditer(body, alias.end())]
+        for at, widget in sorted(set(writes)):
             if widget in writers and not defined & set(writers[widget]):
-                line = body.count("\n", 0, match.start()) + 1
+                line = body.count("\n", 0, at) + 1
                 faults.append(f"{rel}:{line} changes {widget}, whose writer is "
                               f"{' and '.join(writers[widget])}: ask its writer")
     return faults
@@ -242,6 +264,168 @@ def check_guard(text):
                     line = body.count("\n", 0, match.start()) + 1
                     faults.append(f"velmora/{rel}:{line} connects past the window's guard "
                                   "(use ctx.connect with the slot's name)")
+    return faults + check_entries()
+
+
+def call_args(body, open_paren):
+    """The top-level arguments of the call whose `(` stands at `open_paren`."""
+    depth, start, args, quote, i = 0, open_paren + 1, [], None, open_paren
+    while i < len(body):
+        c = body[i]
+        if quote:
+            if c == "\\":
+                i += 1
+            elif c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+        elif c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append(body[start:i])
+                return args
+        elif c == "," and depth == 1:
+            args.append(body[start:i])
+            start = i + 1
+        i += 1
+    return args
+
+
+SINGLE_SHOT = re.compile(r"\bsingleShot\s*\(")
+ADD_ACTION = re.compile(r"\baddAction\s*\(")
+ONLY_EMITS = re.compile(r"^\s*\[[^\]]*\]\s*(?:\(\s*\))?\s*\{\s*Q_EMIT [^;{}]+;\s*\}\s*$", re.S)
+
+
+def check_entries():
+    faults = []
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, SOURCES)
+            if rel == os.path.join("ui", "main_window", "host_context.h"):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            for match in SINGLE_SHOT.finditer(body):
+                args = call_args(body, match.end() - 1)
+                if len(args) == 3 and ONLY_EMITS.match(args[2]):
+                    continue
+                line = body.count("\n", 0, match.start()) + 1
+                faults.append(f"velmora/{rel}:{line} starts a timer past the window's guard "
+                              "(use ctx.later with the body's name)")
+            for match in ADD_ACTION.finditer(body):
+                if len(call_args(body, match.end() - 1)) > 1:
+                    line = body.count("\n", 0, match.start()) + 1
+                    faults.append(f"velmora/{rel}:{line} adds a menu entry past the window's guard "
+                                  "(use ctx.add_action with the entry's name)")
+    return faults
+
+
+def without_comments(body):
+    """The source with its comments and the texts of its string literals blanked (lines kept)."""
+    body = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', body)
+    body = re.sub(r"//[^\n]*", "", body)
+    return re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), body, flags=re.S)
+
+
+CLASS_OPEN = re.compile(r"\b(class|struct)\s+(\w+)(?:\s+final)?\s*(?::[^{;()]*)?\{")
+ACCESS = re.compile(r"(public|private|protected)(?:\s+Q_SLOTS)?\s*:(?!:)|Q_SIGNALS\s*:")
+METHOD = re.compile(r"(~?\w+)\s*\(")
+
+
+def declared_methods(body):
+    """(class, access, name, line, declaration) of each method a header's classes declare."""
+    body = without_comments(body)
+    for opened in CLASS_OPEN.finditer(body):
+        access = "private" if opened.group(1) == "class" else "public"
+        depth, i = 1, opened.end()
+        while i < len(body) and depth:
+            c = body[i]
+            if c in "{":
+                depth += 1
+            elif c == "}":
+                depth -= 1
+            elif depth == 1 and (i == 0 or not (body[i - 1].isalnum() or body[i - 1] in "_~:.>")):
+                label = ACCESS.match(body, i)
+                if label:
+                    access = label.group(1) or "signals"
+                    i = label.end()
+                    continue
+                method = METHOD.match(body, i)
+                if method:
+                    end = body.find(";", i)
+                    brace = body.find("{", i)
+                    stop = min(x for x in (end, brace, len(body)) if x >= 0)
+                    yield (opened.group(2), access, method.group(1), body.count("\n", 0, i) + 1,
+                           body[i:stop])
+                    close = method.end() - 1
+                    nest = 0
+                    while close < len(body):
+                        if body[close] == "(":
+                            nest += 1
+                        elif body[close] == ")":
+                            nest -= 1
+                            if not nest:
+                                break
+                        close += 1
+                    i = close + 1
+                    continue
+            i += 1
+
+
+def check_surface(text):
+    faults = []
+    if "underscore" not in (host_window_section(text) or ""):
+        faults.append("the host-window section does not say what a leading underscore means")
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in sorted(names):
+            if not name.endswith(".h"):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            for cls, access, method, line, decl in declared_methods(body):
+                if (access in ("public", "protected") and method.startswith("_")
+                        and not re.search(r"\boverride\b", decl)):
+                    faults.append(f"{os.path.relpath(path, SOURCES)}:{line} {cls}::{method} is {access}: "
+                                  "an underscore marks a private step (a plain name for what others call)")
+    return faults
+
+
+ROW_FILES = [os.path.join(SOURCES, "config", "setting_rows.h"), os.path.join(SOURCES, "config", "option_rows.h")]
+ROW = re.compile(r"^inline constexpr (?:\w+|WholeSetting<\w+>) (\w+)\{", re.M)
+TABLE = re.compile(r"^inline constexpr auto (\w+) = std::to_array<SettingRow>\(\{(.*?)\}\);", re.M | re.S)
+
+
+def check_rows(text):
+    faults = []
+    for path in ROW_FILES:
+        with open(path, encoding="utf-8") as f:
+            raw = f.read()
+        body = without_comments(raw)
+        rel = os.path.relpath(path, SOURCES)
+        rows = {}
+        for space in re.finditer(r"^namespace (\w+) \{\n(.*?)^\}  // namespace \1$", raw, re.M | re.S):
+            if space.group(1) == "setting" or space.group(1).endswith("_option"):
+                for row in ROW.finditer(without_comments(space.group(2))):
+                    rows[f"{space.group(1)}::{row.group(1)}"] = 0
+        tables = TABLE.findall(body)
+        if not rows or not tables:
+            faults.append(f"{rel}: no rows or no tables found")
+            continue
+        for name, entries in tables:
+            for entry in re.findall(r"&(\w+::\w+)", entries):
+                if entry not in rows:
+                    faults.append(f"{rel}: {name} lists {entry}, which is no row of the file")
+                else:
+                    rows[entry] += 1
+        for row, count in rows.items():
+            if count != 1:
+                faults.append(f"{rel}: {row} stands in {count} tables (a row stands in exactly one)")
     return faults
 
 
@@ -275,9 +459,11 @@ def check_first_changes(text):
 
 def main():
     checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
-              "writers": check_writers, "guard": check_guard, "first-changes": check_first_changes}
+              "writers": check_writers, "guard": check_guard, "surface": check_surface, "rows": check_rows,
+              "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|folders|writers|guard|first-changes", file=sys.stderr)
+        print("usage: architecture_page_test.py floors|files|folders|writers|guard|surface|rows|first-changes",
+              file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())
     for fault in faults:

@@ -356,7 +356,7 @@ TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {
     serve_players(false);
     QSignalSpy statuses(engine.get(), &PlaybackEngine::status);
     QSignalSpy changed(engine.get(), &PlaybackEngine::state_changed);
-    engine->_on_master_ready();  // the first start: nothing to resume
+    engine->_on_master_ready(true);  // the first start: nothing to resume
     EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());
 
     const QString video = file(QStringLiteral("v.mp4"));
@@ -376,6 +376,12 @@ TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {
         if (r.paused) engine->set_paused(true);
         sent(QStringLiteral("vid1"));
         changed.clear();
+        // A player that connects for the first time once the song has started (Next Singer
+        // before it was up) was handed the load with its connection: nothing is resumed.
+        const qsizetype said = statuses.count();
+        engine->_on_master_ready(true);
+        EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());
+        EXPECT_EQ(statuses.count(), said);
 
         // The crash text holds the lyrics where the sound stopped.
         clock += 1.0;
@@ -383,7 +389,7 @@ TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {
         clock += 3.0;
         EXPECT_DOUBLE_EQ(engine->cdg()->now(), r.pos);
 
-        engine->_on_master_ready();
+        engine->_on_master_ready(false);
         const std::vector<Json> settings = {set("af", engine->_af_chain().toStdString()), set("speed", 1.0),
                                             set("volume", 100), set("mute", false), set("audio-delay", 0.0)};
         EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json(settings + load(r.loads, Json::array(), r.start, r.paused)));

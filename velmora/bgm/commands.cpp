@@ -35,7 +35,7 @@ void BackgroundMusic::toggle_hold() {
             karaoke_on = false;
         }
         if (karaoke_on) {
-            const double fade = std::max(0.2, num("bgm_fade_out"));
+            const double fade = std::max(0.2, option(config::bgm_option::FadeOut));
             bool done = false;
             try {
                 done = !_stop_karaoke || _stop_karaoke(fade);
@@ -106,16 +106,16 @@ void BackgroundMusic::take_song(const QString& path, bool at_once) {
 }
 
 void BackgroundMusic::set_volume(double vol) {
-    const double old = num("bgm_volume");
+    const double old = option(config::bgm_option::Volume);
     const double cut = std::isfinite(vol) ? std::trunc(vol) : 0.0;
     const int v = int(std::clamp(cut, 0.0, 100.0));
-    _opt["bgm_volume"] = v;
+    _opt[config::bgm_option::Volume.key] = v;
     if (audible_target() > 0.0 && std::abs(_level - old) < 0.6) _level = double(v);
     _tick();
 }
 
 void BackgroundMusic::set_auto(bool on) {
-    _opt["bgm_auto"] = on;
+    _opt[config::bgm_option::Auto.key] = on;
     if (on) _held = false;
     _tick();
 }
@@ -123,13 +123,13 @@ void BackgroundMusic::set_auto(bool on) {
 void BackgroundMusic::set_option(const QString& key, const json::Json& value) {
     const std::string k = key.toStdString();
     _opt[k] = value;
-    if (key == QLatin1String("bgm_level")) {
+    if (key == QLatin1String(config::bgm_option::Level.key)) {
         const bool on = value.is_boolean() ? value.get<bool>() : (value.is_number() && value.get<double>() != 0.0);
         for (Deck& d : _decks)
             if (d.player) d.player->set(QStringLiteral("af"), on ? std::string(LEVEL_FILTER) : std::string());
-    } else if (key == QLatin1String("bgm_device")) {
+    } else if (key == QLatin1String(config::bgm_option::Device.key)) {
         follow_device();
-    } else if (key == QLatin1String("bgm_shuffle")) {
+    } else if (key == QLatin1String(config::bgm_option::Shuffle.key)) {
         _bag.clear();
     }
     _tick();

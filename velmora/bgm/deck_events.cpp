@@ -64,7 +64,7 @@ void BackgroundMusic::_on_end(Deck& d, const QString& reason, const QString& err
             _active = 1 - _active;
             if (!deck().path.isEmpty()) _active_deck().gain = 1.0;
         }
-        if (!flag("bgm_autoplay")) {
+        if (!option(config::bgm_option::Autoplay)) {
             _held = true;
             Q_EMIT message(QStringLiteral("Song finished (autoplay is off). Press Play for the next one."));
         }

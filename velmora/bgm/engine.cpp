@@ -2,10 +2,13 @@
 
 #include "velmora/bgm/engine.h"
 
+#include "velmora/base/errors.h"
 #include "velmora/base/text.h"
+#include "velmora/bgm/handover.h"
 
 #include <cmath>
-#include "velmora/bgm/handover.h"
+#include <string_view>
+#include <variant>
 
 namespace velmora::bgm {
 
@@ -13,25 +16,25 @@ namespace velmora::bgm {
 std::atomic<bool> CLOSING{false};
 
 const json::Json& DEFAULTS() {
-    static const json::Json d = {
-        {"bgm_playlist", json::Json::array()},
-        {"bgm_folder", ""},
-        {"bgm_auto", true},
-        {"bgm_autoplay", true},
-        {"bgm_xfade", 5.0},
-        {"bgm_volume", 60},
-        {"bgm_delay", 2.0},
-        {"bgm_fade_in", 3.0},
-        {"bgm_fade_out", 1.0},
-        {"bgm_shuffle", false},
-        {"bgm_level", true},
-        {"bgm_during_pause", false},
-        {"bgm_device", "same"},
-        {"bgm_lyrics", true},
-        {"bgm_vocals", true},
-    };
+    static const json::Json d = [] {
+        json::Json options = json::Json::object();
+        for (const config::SettingRow& row : config::BGM_OPTIONS) options[config::key_of(row)] = config::listed_default(row);
+        return options;
+    }();
     return d;
 }
+
+namespace {
+
+// The engine's option of that key, read by its row.
+json::Json option_by_key(const json::Json& opt, const char* key) {
+    for (const config::SettingRow& row : config::BGM_OPTIONS)
+        if (std::string_view(config::key_of(row)) == key)
+            return std::visit([&](const auto* r) { return config::stored_form(*r, config::read_in(opt, *r)); }, row);
+    throw ValueError(QStringLiteral("no background-music option %1").arg(QString::fromUtf8(key)));
+}
+
+}  // namespace
 
 BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_, const json::Json& options,
                                  QObject* parent, StopKaraoke stop_karaoke_, const QString& ffmpeg_, Busy busy_)
@@ -64,29 +67,11 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
 BackgroundMusic::~BackgroundMusic() { _mailbox->close(); }
 
 double BackgroundMusic::num(const char* key) const {
-    auto read = [](const json::Json& v) -> std::optional<double> {
-        if (v.is_number()) return v.get<double>();
-        if (v.is_string()) {
-            bool ok = false;
-            double x = QString::fromStdString(v.get<std::string>()).trimmed().toDouble(&ok);
-            if (ok && std::isfinite(x)) return x;
-        }
-        return std::nullopt;
-    };
-    auto it = _opt.find(key);
-    if (it != _opt.end())
-        if (auto x = read(*it)) return *x;
-    return read(DEFAULTS().at(key)).value_or(0.0);
+    const json::Json v = option_by_key(_opt, key);
+    return v.is_number() ? v.get<double>() : 0.0;
 }
 
-bool BackgroundMusic::flag(const char* key) const {
-    auto it = _opt.find(key);
-    if (it != _opt.end()) {
-        if (it->is_boolean()) return it->get<bool>();
-        if (it->is_number()) return it->get<double>() != 0.0;
-    }
-    return DEFAULTS().at(key).get<bool>();
-}
+bool BackgroundMusic::flag(const char* key) const { return json::truthy(option_by_key(_opt, key)); }
 
 bool BackgroundMusic::_karaoke_fading() const {
     try {
@@ -101,7 +86,7 @@ bool BackgroundMusic::_karaoke_active() const {
         if (!_busy()) return false;
         if (_engine == nullptr || !_engine->karaoke_loaded()) return true;
         if (now() < _handoff_until && _karaoke_fading()) return false;
-        if (_engine->karaoke_paused() && flag("bgm_during_pause")) return false;
+        if (_engine->karaoke_paused() && option(config::bgm_option::DuringPause)) return false;
         return true;
     } catch (...) {
         return true;  // when in doubt the music stays down
@@ -113,7 +98,7 @@ double BackgroundMusic::audible_target() const {
     if (current().isEmpty() && !_playable(1)) return 0.0;
     if (_karaoke_active()) return 0.0;
     if (now() < _resume_at) return 0.0;
-    return num("bgm_volume");
+    return option(config::bgm_option::Volume);
 }
 
 BackgroundMusic::Seam BackgroundMusic::seam() {

@@ -16,6 +16,7 @@
 #include "velmora/bgm/handover.h"
 #include "velmora/bgm/karaoke.h"
 #include "velmora/bgm/track_data.h"
+#include "velmora/config/option_rows.h"
 #include "velmora/mpvplayer/mpv_process.h"
 
 #include <QHash>
@@ -226,7 +227,12 @@ private:
     void _on_ready(Deck& d);
 
 public:
-    // Options: a number (or numeric text) else the key's default; a flag.
+    // An option as its row reads it (config/option_rows.h: its default and its range).
+    template <class Row>
+    auto option(const Row& row) const {
+        return config::read_in(_opt, row);
+    }
+    // The same by the option's key (one of config::BGM_OPTIONS): a number, a flag.
     double num(const char* key) const;
     bool flag(const char* key) const;
 

@@ -34,7 +34,7 @@ void BackgroundMusic::_trim(Cache& cache) {
 
 void BackgroundMusic::want_vocals(const QString& path) {
     if (path.isEmpty() || _vocals.contains(path) || _voc_busy.contains(path) || _ffmpeg.isEmpty() ||
-        !flag("bgm_vocals"))
+        !option(config::bgm_option::Vocals))
         return;
     if (stem_file(path).isEmpty()) {
         _vocals.store(path, empty_spans());
@@ -80,7 +80,7 @@ void BackgroundMusic::_on_vocals(const QString& path, Spans spans) {
 
 void BackgroundMusic::want_lyrics(const QString& path) {
     if (path.isEmpty() || _lyrics.contains(path) || _lyr_busy.contains(path)) return;
-    if (!flag("bgm_lyrics") && !flag("bgm_vocals")) return;
+    if (!option(config::bgm_option::Lyrics) && !option(config::bgm_option::Vocals)) return;
     _lyr_busy.insert(path);
     MailboxPtr box = _mailbox;
     BackgroundMusic* self = this;  // used only inside calls the mailbox runs while it lives

@@ -9,7 +9,7 @@ namespace velmora::bgm {
 
 QString BackgroundMusic::upcoming() {
     if (!_queued.isEmpty() && !_bad.contains(_queued) && _tracks.contains(_queued)) return _queued;
-    if (flag("bgm_shuffle")) {
+    if (option(config::bgm_option::Shuffle)) {
         if (!_playable(1)) return QString();
         const QString cur = current();
         // Every change of the playlist keeps the bag inside it (_playlist_changed), so cleaning
@@ -38,7 +38,7 @@ QString BackgroundMusic::_take_next() {
     if (pick.isEmpty()) return pick;
     if (pick == _queued)
         _queued.clear();
-    else if (flag("bgm_shuffle") && !_bag.isEmpty() && _bag.last() == pick)
+    else if (option(config::bgm_option::Shuffle) && !_bag.isEmpty() && _bag.last() == pick)
         _bag.removeLast();
     return pick;
 }

@@ -47,7 +47,7 @@ QStringList BackgroundMusic::_args() const {
                   QStringLiteral("--gapless-audio=no"),
                   QStringLiteral("--replaygain=track"),
                   QStringLiteral("--replaygain-fallback=0")};
-    if (flag("bgm_level")) a << QStringLiteral("--af=") + QLatin1String(LEVEL_FILTER);
+    if (option(config::bgm_option::Level)) a << QStringLiteral("--af=") + QLatin1String(LEVEL_FILTER);
     return a;
 }
 

@@ -102,7 +102,7 @@ void BackgroundMusic::_playlist_changed() {
     _bag.removeIf([&](const QString& p) { return !have.contains(p); });
     json::Json list = json::Json::array();
     for (const QString& p : _tracks) list.push_back(p.toStdString());
-    _opt["bgm_playlist"] = std::move(list);
+    _opt[config::bgm_option::Playlist.key] = std::move(list);
     _fails = 0;
     Q_EMIT changed();
     _tick();

@@ -24,13 +24,13 @@ QString BackgroundMusic::state_text() const {
                             : QStringLiteral("Fading out for the singer");
     if (now() < _resume_at) return QStringLiteral("Song ended: music comes back in a moment");
     if (_xf) return QStringLiteral("Crossfading to the next song");
-    if (_level < num("bgm_volume") - 0.5) return QStringLiteral("Fading in");
+    if (_level < option(config::bgm_option::Volume) - 0.5) return QStringLiteral("Fading in");
     return QStringLiteral("Playing between singers");
 }
 
 std::optional<ScreenState> BackgroundMusic::screen_state() const {
     if (_karaoke_active() || _level <= 0.0) return std::nullopt;
-    double bright = std::min(1.0, _level / std::max(1.0, num("bgm_volume")));
+    double bright = std::min(1.0, _level / std::max(1.0, double(option(config::bgm_option::Volume))));
     const Deck* d = &deck();
     if (_xf) {
         if (_xf_f < 0.5) {

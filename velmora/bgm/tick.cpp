@@ -19,25 +19,25 @@ void BackgroundMusic::_tick() {
 
     // 2-5. the karaoke side
     const bool k_active = _karaoke_active();
-    const bool auto_on = flag("bgm_auto");
+    const bool auto_on = option(config::bgm_option::Auto);
     if (k_active && !_was_active && auto_on && _held && !_tracks.isEmpty()) {
         _held = false;
         _stop_pending = false;
         _fails = 0;
     }
     if (k_active && t >= _handoff_until) {
-        _resume_at = t + std::max(0.0, num("bgm_delay"));
+        _resume_at = t + std::max(0.0, option(config::bgm_option::Delay));
         if (!_was_active && !auto_on) _held = true;
     }
     _was_active = k_active;
 
     // 6-7. the level
     const double target = audible_target();
-    const double vol = std::max(1.0, num("bgm_volume"));
+    const double vol = std::max(1.0, double(option(config::bgm_option::Volume)));
     if (_level < target)
-        _level = std::min(target, _level + vol * dt / std::max(0.05, num("bgm_fade_in")));
+        _level = std::min(target, _level + vol * dt / std::max(0.05, option(config::bgm_option::FadeIn)));
     else if (_level > target)
-        _level = std::max(target, _level - std::max(vol, _level) * dt / std::max(0.05, num("bgm_fade_out")));
+        _level = std::max(target, _level - std::max(vol, _level) * dt / std::max(0.05, option(config::bgm_option::FadeOut)));
 
     // 8-9.
     const bool on = _level > 0.0 || target > 0.0;
@@ -90,9 +90,9 @@ void BackgroundMusic::_tick() {
 
         // 12. the automatic crossfade
         Deck& a = _active_deck();
-        if (flag("bgm_autoplay") && !_xf && !a.path.isEmpty() && !a.paused && !a.loading && _level > 0.0 &&
+        if (option(config::bgm_option::Autoplay) && !_xf && !a.path.isEmpty() && !a.paused && !a.loading && _level > 0.0 &&
             _playable(2)) {
-            const double xf = std::max(0.0, num("bgm_xfade"));
+            const double xf = std::max(0.0, option(config::bgm_option::Xfade));
             const Analysis rec = _info.get(a.path);
             const double end = rec ? rec->tail : a.dur;
             if (xf > 0.0 && end != 0.0 && a.pos >= end - xf && a.pos > 1.0) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <mutex>
+#include <optional>
 
 namespace velmora::config {
 namespace {
@@ -24,7 +25,7 @@ const Paths& paths() {
     static const Paths p = [] {
         Paths v;
         v.app_dir = platform::executable_dir();
-        v.bin_dir = join(v.app_dir, QStringLiteral("bin"));
+        v.bin_dir = _bin_dir(v.app_dir);
         v.assets_dir = _assets_dir(v.app_dir);
         v.data_dir = _data_dir();
         v.db_path = join(v.data_dir, QStringLiteral("velmorahost.db"));
@@ -65,12 +66,28 @@ QString _data_dir() {
     return dir;
 }
 
+namespace {
+
+// The installed program's share folder (`<prefix>/share/velmora-host` beside `<prefix>/bin`), or
+// none for a program that is not installed so (a build folder, a copy put somewhere by hand).
+std::optional<QString> installed_share(const QString& app_dir) {
+    if (IS_WINDOWS) return std::nullopt;
+    const QString installed = QDir::cleanPath(join(app_dir, QStringLiteral("../share/") + platform::PACKAGE_NAME));
+    if (QFileInfo(installed).isDir()) return installed;
+    return std::nullopt;
+}
+
+}  // namespace
+
 QString _assets_dir(const QString& app_dir) {
-    if (!IS_WINDOWS) {
-        const QString installed = QDir::cleanPath(join(app_dir, QStringLiteral("../share/") + platform::PACKAGE_NAME));
-        if (QFileInfo(installed).isDir()) return installed;
-    }
-    return join(app_dir, QStringLiteral("assets"));
+    return installed_share(app_dir).value_or(join(app_dir, QStringLiteral("assets")));
+}
+
+QString _bin_dir(const QString& app_dir) {
+    // Installed, the program's own folder is the system's (/usr/bin): its tools folder is in its
+    // share folder, never a "bin" inside the system's.
+    if (const std::optional<QString> share = installed_share(app_dir)) return join(*share, QStringLiteral("bin"));
+    return join(app_dir, QStringLiteral("bin"));
 }
 
 QStringList missing_files(const QString& dir, const QStringList& names) {

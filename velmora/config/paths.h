@@ -50,6 +50,9 @@ QString _data_dir();
 // name>" (platform::PACKAGE_NAME) from it where that folder exists (an installed program in <prefix>/bin); otherwise, as in a
 // build folder and in the Windows program folder, "assets" beside it.
 QString _assets_dir(const QString& app_dir);
+// The folder of the tools shipped with the program (BIN_DIR) for a program in `app_dir`: "bin" in
+// the share folder of an installed program, otherwise "bin" beside it.
+QString _bin_dir(const QString& app_dir);
 
 // Those of `names` (paths relative to `dir`) that are not files in `dir`, in their order.
 QStringList missing_files(const QString& dir, const QStringList& names);

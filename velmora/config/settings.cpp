@@ -2,6 +2,7 @@
 
 #include "velmora/config/counts.h"
 #include "velmora/config/defaults.h"
+#include "velmora/config/option_rows.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/read_up_to.h"
@@ -116,8 +117,9 @@ void overlay_and_repair(Json& data, const Json& stored) {
     for (auto it = stored.begin(); it != stored.end(); ++it) data[it.key()] = it.value();
     for (const setting::WholeInt* volume : {&setting::Volume, &setting::SoundboardVolume})
         data[volume->key] = clamp_volume(data[volume->key], volume->fallback);
-    if (const auto bgm = data.find(setting::Bgm.key); bgm != data.end() && bgm->is_object() && bgm->contains("bgm_volume"))
-        (*bgm)["bgm_volume"] = clamp_volume((*bgm)["bgm_volume"], 60);
+    if (const auto bgm = data.find(setting::Bgm.key);
+        bgm != data.end() && bgm->is_object() && bgm->contains(bgm_option::Volume.key))
+        (*bgm)[bgm_option::Volume.key] = clamp_volume((*bgm)[bgm_option::Volume.key], bgm_option::Volume.fallback);
     data[setting::Theme.key] = repaired_theme(data[setting::Theme.key]);
     data[setting::Soundboard.key] = repaired_pads(data[setting::Soundboard.key]);
     data[setting::Memes.key] = repaired_pads(data[setting::Memes.key]);

@@ -85,7 +85,9 @@ MpvProcess* PlaybackEngine::create_master(std::optional<qint64> wid, const QStri
             [this](const QString& name, const json::Json& value) { _on_master_prop(name, value); });
     connect(player, &MpvProcess::end_file, this,
             [this](const QString& reason, const QString& err) { _on_master_end(reason, err); });
-    connect(player, &MpvProcess::ready, this, [this] { _on_master_ready(); });
+    // Its first connection sends what was asked of it while it started (a song loaded then).
+    connect(player, &MpvProcess::ready, this,
+            [this, first = std::make_shared<bool>(true)] { _on_master_ready(std::exchange(*first, false)); });
     connect(player, &MpvProcess::crashed, this, [this](const QString& text) {
         _on_master_down();
         Q_EMIT error(text);

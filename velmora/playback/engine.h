@@ -185,7 +185,7 @@ public:
     // "NO AUDIO DEVICE!" when the song plays into the null output or without its device.
     void _tell_no_device(bool null_output = false);
     void _on_master_end(const QString& reason, const QString& err);
-    void _on_master_ready();
+    void _on_master_ready(bool first_connection);
     void _on_mirror_ready(const QString& name);
     void _on_mirror_prop(const QString& mirror, const QString& name, const json::Json& value);
     void _sync_mirrors();

@@ -242,8 +242,10 @@ void PlaybackEngine::_finish(const QString& reason, double played) {
     Q_EMIT song_ended(reason, played);
 }
 
-void PlaybackEngine::_on_master_ready() {
-    if (!_loaded || !_media || !_master) return;  // the first start: nothing to resume
+void PlaybackEngine::_on_master_ready(bool first_connection) {
+    // The first start: nothing to resume (a song started before the player had connected went
+    // to it with the connection).
+    if (first_connection || !_loaded || !_media || !_master) return;
     const double t = std::max(0.0, _time_pos - 1.0);
     log::warning(lcPlayback(), QString::asprintf("Resuming song at %.1fs after player restart", t));
     Q_EMIT status(QStringLiteral("Video engine recovered - resuming song"));

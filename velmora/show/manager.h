@@ -128,11 +128,9 @@ public:
     void make_next(qint64 sid);
     // The next singers in turn order without those on break, the singer on stage last.
     QList<qint64> upcoming(int n = 4, bool require_songs = false) const;
+    // The next singer and their first song that is not playing; a query only, which changes
+    // nothing another reader sees.
     NextUp next_up() const;
-    // The song the latest next_up named (the one the NEXT UP panel shows), or none: most often
-    // the song the next turn starts. A hint only, which a change since may have made stale;
-    // next_up is the answer.
-    const std::optional<QueueRow>& next_up_seen() const { return _next_up_seen; }
     // Passes the next singer's turn: the arrow goes on them.
     void skip_next();
 
@@ -214,7 +212,6 @@ protected:
     QString _night_started;
     double _last_touch = 0.0;
     std::optional<FinishedSong> _last_finished;
-    mutable std::optional<QueueRow> _next_up_seen;
 
 private:
     // The state a failed change puts back.

@@ -91,7 +91,6 @@ QList<qint64> ShowManager::upcoming(int n, bool require_songs) const {
 }
 
 NextUp ShowManager::next_up() const {
-    _next_up_seen.reset();
     const QList<qint64> next = upcoming(1);
     if (next.isEmpty()) return {};
     NextUp up{next.first(), std::nullopt};
@@ -101,7 +100,6 @@ NextUp ShowManager::next_up() const {
             break;
         }
     }
-    _next_up_seen = up.item;
     return up;
 }
 

@@ -367,10 +367,12 @@ TEST(BgmWindowOptions, MenuTicksFeedbackAndToggles) {
     std::unique_ptr<QMenu> m(r.w->_options_menu());
     EXPECT_EQ(ticks(m.get()), (std::vector<bool>{true, false, true, true}));
     EXPECT_EQ(m->actions().size(), 4);
+    // An option gone from the engine's options reads as the engine reads it: its row's default
+    // (playing while paused is off).
     r.m->seam().opt.erase("bgm_during_pause");
     r.m->seam().opt["bgm_lyrics"] = false;
     m.reset(r.w->_options_menu());
-    EXPECT_EQ(ticks(m.get()), (std::vector<bool>{true, true, false, true}));
+    EXPECT_EQ(ticks(m.get()), (std::vector<bool>{true, false, false, true}));
     EXPECT_TRUE(r.saves.empty());
 
     int asked = 0;

@@ -101,16 +101,16 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
     // An effect's end: anything but "stop" ends its running time.
     w.soundboard().set_sfx_until(1e12);
     Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("stop"), QString());
-    EXPECT_TRUE(w.soundboard()._effects_running());
+    EXPECT_TRUE(w.soundboard().effects_running());
     Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("eof"), QString());
-    EXPECT_FALSE(w.soundboard()._effects_running());
+    EXPECT_FALSE(w.soundboard().effects_running());
 
     // Vid 2 on, Vid 3 off: the mirror goes before its window closes, the slot empties.
     OutputWindow* old_vid3 = screens.outputs()[2];
     CloseWatch watch(w, QStringLiteral("vid3"));
     old_vid3->installEventFilter(&watch);
     w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":false}])"));
-    screens._sync_output_set();
+    screens.sync_output_set();
     EXPECT_EQ(screens.outputs()[2], nullptr);
     ASSERT_NE(screens.outputs()[1], nullptr);
     EXPECT_EQ(watch.mirror_gone_at_close, std::optional<bool>(true));

@@ -66,12 +66,12 @@ TEST(AudienceScreens, AudioDevicesFollowTheSettings) {
     ui::AudienceScreens& screens = w.audience_screens();
     w.app_settings().set("audio_device", json::Json(""));
     w.app_settings().set("sfx_device", json::Json("same"));
-    EXPECT_EQ(screens._audio_devices(), std::make_pair(QStringLiteral("auto"), QStringLiteral("auto")));
+    EXPECT_EQ(screens.audio_devices(), std::make_pair(QStringLiteral("auto"), QStringLiteral("auto")));
     w.app_settings().set("audio_device", json::Json("wasapi/{a}"));
     w.app_settings().set("sfx_device", json::Json("wasapi/{b}"));
-    EXPECT_EQ(screens._audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{b}")));
+    EXPECT_EQ(screens.audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{b}")));
     w.app_settings().set("sfx_device", json::Json(nullptr));
-    EXPECT_EQ(screens._audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{a}")));
+    EXPECT_EQ(screens.audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{a}")));
 }
 
 TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
@@ -83,12 +83,12 @@ TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
     QSignalSpy toggled(b, &QPushButton::toggled);
 
     screens.set_display_on(true);
-    screens._sync_display_button();
+    screens.sync_display_button();
     EXPECT_TRUE(b->isChecked());
     EXPECT_EQ(b->text(), QStringLiteral("Singer Display: ON"));
 
     screens.set_display_on(false);
-    screens._sync_display_button();
+    screens.sync_display_button();
     EXPECT_FALSE(b->isChecked());
     EXPECT_EQ(b->text(), QStringLiteral("Singer Display: OFF"));
     EXPECT_EQ(toggled.count(), 0);
@@ -100,7 +100,7 @@ TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
     b->blockSignals(false);
     screens.set_display_on(true);
     b->setText(QStringLiteral("x"));
-    screens._sync_display_button();
+    screens.sync_display_button();
     EXPECT_EQ(b->text(), QStringLiteral("Singer Display: ON"));
     EXPECT_EQ(toggled.count(), 0);
 }
@@ -130,7 +130,7 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
     EXPECT_TRUE(w.playback()->mirrors().empty());
 
     w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
-    screens._sync_output_set();
+    screens.sync_output_set();
     EXPECT_EQ(screens.outputs(), ui::ScreenSlots{});
 }
 
@@ -139,8 +139,8 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     test::HostWindow host;
     MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    screens._create_output(0);
-    screens._create_output(2);
+    screens.create_output(0);
+    screens.create_output(2);
     ASSERT_NE(screens.outputs()[0], nullptr);
     ASSERT_EQ(screens.outputs()[1], nullptr);
     OutputWindow* v1 = screens.outputs()[0];
@@ -203,7 +203,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     test::HostWindow host;
     MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    screens._create_output(0);
+    screens.create_output(0);
     ui::BreakScreen* bs = screens.outputs()[0]->break_screen;
     ui::BreakBackground& bg = w.break_background();
     QSignalSpy loads(&bg, &ui::BreakBackground::_bg_loaded);
@@ -213,14 +213,14 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     const QString blue = picture(dir, QStringLiteral("blue.png"), Qt::blue);
 
     // Nothing chosen: the plain colour, no thread.
-    screens._configure_outputs_content();
+    screens.configure_outputs_content();
     EXPECT_TRUE(bs->bg_frames.isEmpty());
     EXPECT_FALSE(bg.bg_loading().has_value());
 
     // A still picture: one frame; applying twice while it loads starts one load.
     w.app_settings().set("break_video", json::Json(red.toStdString()));
-    bg._apply_break_video();
-    bg._apply_break_video();
+    bg.apply_break_video();
+    bg.apply_break_video();
     EXPECT_EQ(bg.bg_loading(), red);
     ASSERT_TRUE(test::wait_until([&] { return bs->bg_frames.size() == 1; }));
     EXPECT_EQ(loads.count(), 1);
@@ -231,16 +231,16 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // Only the dim changes (a fraction is cut off): the cached frame again, no load.
     w.app_settings().set("break_video_dim", json::Json("50.9"));
     w.app_settings().set("break_video_fit", json::Json(""));
-    bg._apply_break_video();
+    bg.apply_break_video();
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.5);
     EXPECT_EQ(bs->bg_fit, QStringLiteral("fill"));
     EXPECT_FALSE(bg.bg_loading().has_value());
 
     // Replaced while loading: the first result is dropped without a word.
     w.app_settings().set("break_video", json::Json(blue.toStdString()));
-    bg._apply_break_video();
+    bg.apply_break_video();
     const QByteArray red_frame = bs->bg_frames.value(0);
-    bg._on_bg_loaded(red, {QByteArray("stale")}, 1.0);
+    bg.on_bg_loaded(red, {QByteArray("stale")}, 1.0);
     EXPECT_EQ(bg.bg_choice(), red);
     EXPECT_EQ(bs->bg_frames.value(0), red_frame);
     ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice() == blue; }));
@@ -250,19 +250,19 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // A choice that gives nothing: the status once, the plain colour, and no second try.
     const QString gone = dir + QStringLiteral("/gone.mp4");
     w.app_settings().set("break_video", json::Json(gone.toStdString()));
-    bg._apply_break_video();
+    bg.apply_break_video();
     ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice() == gone; }));
     EXPECT_EQ(bar->currentMessage(), kNoBackground);
     EXPECT_TRUE(bs->bg_frames.isEmpty());
     const int after_gone = int(loads.count());
     bar->clearMessage();
-    bg._apply_break_video();
+    bg.apply_break_video();
     EXPECT_EQ(loads.count(), after_gone);
     EXPECT_EQ(bar->currentMessage(), QString());
 
     // Back to nothing: a load of the empty choice, cached, no status.
     w.app_settings().set("break_video", json::Json(""));
-    bg._apply_break_video();
+    bg.apply_break_video();
     ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice().isEmpty(); }));
     EXPECT_EQ(bar->currentMessage(), QString());
 }
@@ -284,8 +284,8 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     colours["marquee_bg"] = "#101010";
     colours["marquee_text"] = "#fafafa";
     w.set_theme(colours);
-    screens._create_output(0);
-    screens._create_output(1);
+    screens.create_output(0);
+    screens.create_output(1);
     OutputWindow* v1 = screens.outputs()[0];
 
     // Nobody yet: the message alone.

@@ -505,7 +505,7 @@ TEST_F(CloseResume, NoOfferWhenThereIsNothingToPickUp) {
         auto host = open(crash.folder);
         MainWindow& w = host->window();
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
-        w.turns()._offer_resume();
+        w.turns().offer_resume();
         EXPECT_FALSE(none.answered());
         EXPECT_FALSE(host->show().interrupted_item().has_value());
         EXPECT_EQ(bar(w), QStringLiteral("Ready"));  // untouched
@@ -542,7 +542,7 @@ TEST_F(CloseResume, ResumingTakesTheSongBackJustBeforeWhereItWas) {
             auto* mb = qobject_cast<QMessageBox*>(box);
             rich = mb && mb->textFormat() == Qt::RichText;
         });
-        w.turns()._offer_resume();
+        w.turns().offer_resume();
         ASSERT_TRUE(resume.answered());
         ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }, LONG_WAIT_MS));
         const QString who = QString(QString::fromUtf8(c.singer)).replace(QStringLiteral("&"), QStringLiteral("&amp;"));
@@ -579,7 +579,7 @@ TEST_F(CloseResume, TheSeekIsSkippedWhenTheSongIsStoppedFirst) {
     auto host = restart_with_player(crash.folder);
     MainWindow& w = host->window();
     test::ModalAnswer resume(QStringLiteral("Resume the song"));
-    w.turns()._offer_resume();
+    w.turns().offer_resume();
     ASSERT_TRUE(resume.answered());
     ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }, LONG_WAIT_MS));
     ASSERT_TRUE(w.playback()->loaded());
@@ -608,7 +608,7 @@ TEST_F(CloseResume, AMovedSongPlaysOnFromItsSavedPlace) {
     test::insert_songs(host->db().con(), {test::Song{"Band", "Long", {}, {}, new_path, 100.0}});
 
     test::ModalAnswer resume(QStringLiteral("Resume the song"));
-    w.turns()._offer_resume();
+    w.turns().offer_resume();
     ASSERT_TRUE(resume.answered());
     EXPECT_NE(bar(w), QStringLiteral("Picked 'Long' back up at 1:20"));  // not playing yet
     ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded(); }, LONG_WAIT_MS));
@@ -632,7 +632,7 @@ TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {
         ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }, LONG_WAIT_MS));
         ASSERT_TRUE(w.playback()->loaded());
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
-        w.turns()._offer_resume();
+        w.turns().offer_resume();
         EXPECT_FALSE(none.answered());
         // The interrupted song waits in its singer's queue.
         EXPECT_EQ(host->db().queue(crash.sid).size(), 1);
@@ -644,7 +644,7 @@ TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {
         MainWindow& w = host->window();
         ASSERT_TRUE(w.playback()->play_file(song()));
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
-        w.turns()._offer_resume();
+        w.turns().offer_resume();
         EXPECT_FALSE(none.answered());
         EXPECT_FALSE(host->show().interrupted_item().has_value());
     }
@@ -672,7 +672,7 @@ TEST_F(CloseResume, ADeclinedOfferKeepsTheSongQueuedAndNeverReturns) {
         auto again = open(crash.folder);
         EXPECT_FALSE(again->show().interrupted_item().has_value());
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
-        again->window().turns()._offer_resume();
+        again->window().turns().offer_resume();
         EXPECT_FALSE(none.answered());
     }
 }

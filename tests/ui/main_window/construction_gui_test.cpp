@@ -453,7 +453,7 @@ TEST(Docks, KeysTitlesAreasAndLock) {
 
 TEST(Docks, PreviewCheckWithoutAPlayerDoesNothing) {
     test::HostWindow host;
-    host->sections()._check_preview_surface();
+    host->sections().check_preview_surface();
     EXPECT_TRUE(host->playback()->mirrors().empty());
 }
 }  // namespace VELMORA_UNITY_ID

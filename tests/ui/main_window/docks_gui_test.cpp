@@ -102,7 +102,7 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));  // the pass queued by the theme ran with the themed font
         // Qt's dock layout narrows the maxima once it runs again (to its own title height), so
         // the sizes are read straight after a pass.
-        w.window_layout()._apply_block_heights();
+        w.window_layout().apply_block_heights();
         // The waveform follows the window's font; the pads, their block and the two blocks' title
         // bars follow the blocks' own font (smaller above 12 pt: the test screen is short).
         const int h = w.fontMetrics().height();
@@ -135,7 +135,7 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         EXPECT_EQ(docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
         // Locked: every one of the three is its block + 6.
         w.window_layout().set_layout_locked(true);
-        w.window_layout()._apply_block_heights();
+        w.window_layout().apply_block_heights();
         EXPECT_EQ(docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + 6);
         EXPECT_EQ(docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + 6);
         EXPECT_EQ(docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
@@ -208,16 +208,16 @@ TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {
     ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
     int passes = 0;
     w.window_layout().on_block_heights_pass = [&] { ++passes; };
-    w.window_layout()._apply_block_heights();
+    w.window_layout().apply_block_heights();
     EXPECT_EQ(passes, 2);
     EXPECT_FALSE(w.window_layout().in_block_heights());
     const std::vector<int> first = sizes(w);
-    w.window_layout()._apply_block_heights();
+    w.window_layout().apply_block_heights();
     EXPECT_EQ(sizes(w), first);
     // Entered while the flag is set, the widths pass does not start another.
     passes = 0;
     w.window_layout().set_in_block_heights(true);
-    w.window_layout()._fix_live_widths();
+    w.window_layout().fix_live_widths();
     EXPECT_EQ(passes, 0);
     w.window_layout().set_in_block_heights(false);
 }
@@ -234,7 +234,7 @@ TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
     for (const char* key : {"controls", "waveform", "soundboard"})
         w.window_layout().docks().value(QString::fromLatin1(key))->setMaximumHeight(QWIDGETSIZE_MAX);
     w.widgets().btn_requests->setMinimumWidth(1);
-    w.window_layout()._apply_block_heights();
+    w.window_layout().apply_block_heights();
     EXPECT_EQ(logged(QStringLiteral("fix live widths")), 1);
     EXPECT_FALSE(w.window_layout().in_block_heights());
     // The widths pass stopped before the Requests button; the outer pass still sized the docks.

@@ -68,7 +68,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     search->setText(QStringLiteral("love"));
     play_effect();
     escape();
-    ASSERT_TRUE(test::wait_until([&] { return !pads._effects_running(); }, 20000)) << "the effect went on";
+    ASSERT_TRUE(test::wait_until([&] { return !pads.effects_running(); }, 20000)) << "the effect went on";
     EXPECT_EQ(search->text(), QStringLiteral("love"));
 
     // The library table: Escape goes back to the search, its text selected.
@@ -83,11 +83,11 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().vol->hasFocus(); }, 20000));
     play_effect();
     escape();
-    ASSERT_TRUE(test::wait_until([&] { return !pads._effects_running(); }, 20000)) << "the effect went on";
+    ASSERT_TRUE(test::wait_until([&] { return !pads.effects_running(); }, 20000)) << "the effect went on";
     EXPECT_EQ(search->text(), QStringLiteral("love"));
 
     // The background music in a window of its own: Escape hides it; the effect plays on.
-    ui::bgm_window::BgmWindow* music = w.sections()._ensure_bgm_win();
+    ui::bgm_window::BgmWindow* music = w.sections().ensure_bgm_win();
     ASSERT_NE(music, nullptr);
     w.sections().music_room().pop_out();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(music));
@@ -96,12 +96,12 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     play_effect();
     escape();
     ASSERT_TRUE(test::wait_until([&] { return !music->isVisible(); }, 20000)) << "the music window stayed";
-    EXPECT_TRUE(pads._effects_running());
+    EXPECT_TRUE(pads.effects_running());
     // Back in the host window, its own Escape again.
     w.activateWindow();
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
     escape();
-    ASSERT_TRUE(test::wait_until([&] { return !pads._effects_running(); }, 20000)) << "the effect went on";
+    ASSERT_TRUE(test::wait_until([&] { return !pads.effects_running(); }, 20000)) << "the effect went on";
 
     // The EQ, a tool window over the host window: Escape closes it; the effect plays on.
     w.song_controls().open_eq();
@@ -113,7 +113,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     play_effect();
     escape();
     ASSERT_TRUE(test::wait_until([&] { return !eq->isVisible(); }, 20000)) << "the EQ stayed open";
-    EXPECT_TRUE(pads._effects_running());
+    EXPECT_TRUE(pads.effects_running());
     pads.stop_all_effects();
 
     // Settings, a modal dialog: Escape closes it (its exec() returns) and the effect plays on.
@@ -134,7 +134,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     play_effect();
     w.settings_apply().open_settings(QString());
     EXPECT_TRUE(pressed) << "Escape did not close Settings";
-    EXPECT_TRUE(pads._effects_running());
+    EXPECT_TRUE(pads.effects_running());
     pads.stop_all_effects();
     w.activateWindow();
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));

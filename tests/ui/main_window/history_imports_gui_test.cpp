@@ -183,7 +183,7 @@ TEST(RenameCheck, BackgroundCheckFollowsTheJournal) {
         const qint64 sid = test::add_singer(host.db().con(), QStringLiteral("Ann"));
         test::add_history(host.db().con(), {sid, "2024-01-01 20:00:00", "A", "T", "", 0, 100, old_path});
         QSignalSpy landed(&w.history_imports(), &ui::HistoryImports::_renames_done);
-        w.history_imports()._follow_renames_bg();
+        w.history_imports().follow_renames_bg();
         ASSERT_TRUE(landed.wait(30000));
         EXPECT_EQ(landed.at(0).at(0).toMap().value(QStringLiteral("songs")).toLongLong(), 1);
         EXPECT_EQ(w.statusBar()->currentMessage(), ui::host_logic::renames_status_line(1));
@@ -191,7 +191,7 @@ TEST(RenameCheck, BackgroundCheckFollowsTheJournal) {
 
         // Nothing left to follow: the counts land and the status line is not written again.
         w.statusBar()->clearMessage();
-        w.history_imports()._follow_renames_bg();
+        w.history_imports().follow_renames_bg();
         ASSERT_TRUE(landed.wait(30000));
         EXPECT_EQ(landed.at(1).at(0).toMap().value(QStringLiteral("songs")).toLongLong(), 0);
         EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());

@@ -95,7 +95,7 @@ TEST(Shortcuts, EscapeStopsEffectsInTheHostWindowAndHidesTheMusicInAWindowOfItsO
     QTest::keyClick(host->widgets().vol, Qt::Key_Escape);
     EXPECT_EQ(stops.count(), 1);
 
-    ui::BgmWindow* music = host->sections()._ensure_bgm_win();
+    ui::BgmWindow* music = host->sections().ensure_bgm_win();
     ASSERT_NE(music, nullptr);
     host->sections().music_room().pop_out();  // its own window, shown and asked to be active
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == music; }));
@@ -231,7 +231,7 @@ TEST(ListKeys, RotationAndQueueKeys) {
     const auto select_item = [&](qint64 qid) {
         for (int i = 0; i < w.widgets().queue_list->count(); ++i)
             if (w.widgets().queue_list->item(i)->data(Qt::UserRole).toLongLong() == qid) w.widgets().queue_list->setCurrentRow(i);
-        ASSERT_EQ(w.queue_control()._current_item_id(), qid);
+        ASSERT_EQ(w.queue_control().current_item_id(), qid);
     };
     select_item(qa);
     EXPECT_TRUE(press(w, w.widgets().queue_list, Qt::Key_Delete));

@@ -77,7 +77,7 @@ QStringList artists(MainWindow& w) {
 
 QStringList selected_paths(MainWindow& w) {
     QStringList out;
-    for (const db::SongRecord& s : w.library_panel()._selected_songs()) out << s.path;
+    for (const db::SongRecord& s : w.library_panel().selected_songs()) out << s.path;
     return out;
 }
 
@@ -198,14 +198,14 @@ TEST(LibraryPanel, TypingSearchesOnceOnTheWorker) {
     r.path = QStringLiteral("/k/zz.zip");
     r.artist = QStringLiteral("Stale");
     LibFound p{library::SearchResult{1, {r}, false}, QStringLiteral("yester"), false, false};
-    w.library_panel()._on_lib_found(w.library_panel().lib_gen() - 1, p);
+    w.library_panel().on_lib_found(w.library_panel().lib_gen() - 1, p);
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
-    w.library_panel()._on_lib_found(w.library_panel().lib_gen(), p);
+    w.library_panel().on_lib_found(w.library_panel().lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Stale"});
     // A failed worker search (no result) is searched again here, with the payload's text.
     p.result.reset();
     p.text = QStringLiteral("waterloo");
-    w.library_panel()._on_lib_found(w.library_panel().lib_gen(), p);
+    w.library_panel().on_lib_found(w.library_panel().lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Abba"});
 
     // The sort header searches again: titles descending.
@@ -301,9 +301,9 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     con->exec("DELETE FROM songs WHERE path = '/k/020.zip'");
     test::insert_songs(*con, {song("AAA First", "New", "/k/new.zip")});
     const int gen = w.library_panel().lib_gen();
-    w.library_panel()._library_changed();
+    w.library_panel().library_changed();
     ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
-    w.library_panel()._library_changed();  // a burst of changes: one refresh
+    w.library_panel().library_changed();  // a burst of changes: one refresh
     w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
     w.library_panel().refresh_library(true);
     // The refresh went to the worker: the table changes only once the event loop delivers it.
@@ -367,7 +367,7 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     QHeaderView* h = w.widgets().lib_view->horizontalHeader();
     const auto want = ui::host_logic::fit_widths(w.widgets().lib_view->viewport()->width());
     ASSERT_TRUE(want);
-    w.library_panel()._fit_columns_to_width();
+    w.library_panel().fit_columns_to_width();
     EXPECT_TRUE(w.widgets().lib_view->isColumnHidden(3));
     // Each column its share of the width, but never narrower than its title.
     const auto fitted = [&](int i) { return std::max((*want)[i], h->sectionSizeHint(i)); };
@@ -379,7 +379,7 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     h->resizeSection(2, 333);
     h->setSortIndicator(4, Qt::DescendingOrder);
     w.widgets().lib_view->setColumnHidden(3, false);
-    w.library_panel()._reset_columns();
+    w.library_panel().reset_columns();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(h->visualIndex(i), i);
     EXPECT_EQ(h->sortIndicatorSection(), 0);
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
@@ -394,7 +394,7 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     w.widgets().lib_view->setColumnHidden(3, false);
     w.widgets().lib_view->setFixedWidth(250);
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().lib_view->viewport()->width() < 300; }));
-    w.library_panel()._fit_columns_to_width();
+    w.library_panel().fit_columns_to_width();
     EXPECT_TRUE(w.widgets().lib_view->isColumnHidden(3));
     EXPECT_EQ(h->sectionSize(1), (*want)[1]);
 }
@@ -407,7 +407,7 @@ TEST(LibraryPanel, FittedColumnsShowTheirTitlesAtTheLargestTextSize) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.widgets().lib_view->setFixedWidth(900);
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().lib_view->viewport()->width() < 900; }));
-    w.library_panel()._fit_columns_to_width();
+    w.library_panel().fit_columns_to_width();
     QHeaderView* h = w.widgets().lib_view->horizontalHeader();
     for (int i : {0, 1, 2, 4, 5}) EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << i;
     qApp->setStyleSheet(QString());
@@ -441,7 +441,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     EXPECT_EQ(queued_titles(host, ann), QStringList{"Two"});
 
     // The table menu, with a selected singer: rows in table order, the whole rotation offered.
-    const ui::SongList picked = w.library_panel()._selected_songs();
+    const ui::SongList picked = w.library_panel().selected_songs();
     ASSERT_EQ(picked.size(), 3);
     EXPECT_EQ(picked[0].title, QStringLiteral("One"));
     EXPECT_EQ(picked[2].title, QStringLiteral("Four"));
@@ -488,7 +488,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
 
     // No selection: no menu at all.
     w.widgets().lib_view->clearSelection();
-    EXPECT_TRUE(w.library_panel()._selected_songs().isEmpty());
+    EXPECT_TRUE(w.library_panel().selected_songs().isEmpty());
     w.library_panel().on_library_menu(QPoint(5, 5));  // returns at once; a menu would wait for the host
 }
 
@@ -545,7 +545,7 @@ TEST(LibraryWarmUp, ReadsEverySongOnceAndLogs) {
 TEST(LibraryWarmUp, WindowStartsTheThreadForAFile) {
     test::HostWindow host(QByteArray(R"({"mpv_path": "/nowhere/mpv"})"));
     WarmLines log_lines;
-    host->library_panel()._warm_library();
+    host->library_panel().warm_library();
     ASSERT_TRUE(test::wait_until([&] { return !host->library_panel().warming_library(); }));
     EXPECT_EQ(log_lines.lines(), QStringList{"library warmed: 0 songs read"});
 }
@@ -575,7 +575,7 @@ TEST(LibraryWarmUp, DatabaseWithoutAFile) {
         EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("1 song found"));
 
         WarmLines log_lines;
-        w.library_panel()._warm_library();
+        w.library_panel().warm_library();
         EXPECT_FALSE(w.library_panel().warming_library());
         EXPECT_TRUE(log_lines.lines().isEmpty());
         EXPECT_FALSE(w.library_panel().lib_search());
@@ -677,7 +677,7 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     EXPECT_EQ(queued(ann), QStringList{QStringLiteral("/k/queen/b.mp4")});
 
     view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    std::unique_ptr<QMenu> menu(panel.library_menu(panel._selected_songs()));
+    std::unique_ptr<QMenu> menu(panel.library_menu(panel.selected_songs()));
     EXPECT_EQ(menu->parent(), &parts.window);
     QStringList entries;
     for (QAction* a : menu->actions()) entries << a->text();

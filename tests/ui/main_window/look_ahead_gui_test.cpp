@@ -110,9 +110,9 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
     const qint64 sid = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(sid, song(small, QStringLiteral("Tiny")));
 
-    w.next_song_check()._check_next_song();
+    w.next_song_check().check_next_song();
     EXPECT_TRUE(w.next_song_check().next_checking());
-    w.next_song_check()._check_next_song();  // a tick during a check does nothing
+    w.next_song_check().check_next_song();  // a tick during a check does nothing
     ASSERT_TRUE(test::wait_until([&] { return !w.next_song_check().next_checking() && w.next_song_check().next_problem().has_value(); }));
     const QString broken =
         QStringLiteral("The song file for the next singer is empty or broken - pick another version");
@@ -121,7 +121,7 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("\u26A0 Next up: Ann's song 'Tiny' - ") + broken);
     // The same row and path are not checked again.
-    w.next_song_check()._check_next_song();
+    w.next_song_check().check_next_song();
     EXPECT_FALSE(w.next_song_check().next_checking());
     EXPECT_EQ(logs.count(QStringLiteral("Next song check: Ann's 'Tiny'")), 1);
 
@@ -129,7 +129,7 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
     host.db().con().exec(QStringLiteral("UPDATE queue SET path='https://example.invalid/x' WHERE id=%1")
                              .arg(qid)
                              .toStdString());
-    w.next_song_check()._check_next_song();
+    w.next_song_check().check_next_song();
     EXPECT_FALSE(w.next_song_check().next_checking());
     EXPECT_FALSE(w.next_song_check().next_problem().has_value());
     EXPECT_FALSE(w.widgets().lbl_next->text().contains(broken));
@@ -140,14 +140,14 @@ TEST(LookAheadWindow, NextSongCheckMissingFileIsNotFound) {
     MainWindow& w = host.window();
     const qint64 sid = *host.show().add_singer(QStringLiteral("Bo"));
     const qint64 qid = host.show().add_song(sid, song(QDir(host.folder()).filePath("gone.mp3"), QStringLiteral("Gone")));
-    w.next_song_check()._check_next_song();
+    w.next_song_check().check_next_song();
     ASSERT_TRUE(test::wait_until([&] { return !w.next_song_check().next_checking() && w.next_song_check().next_problem().has_value(); }));
     EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
 
     // A good file that replaces it is a new key: checked again and the problem goes.
     const QString good = write_file(QDir(host.folder()).filePath(QStringLiteral("good.mp3")), 4096);
     host.db().con().exec(QStringLiteral("UPDATE queue SET path='%1' WHERE id=%2").arg(good).arg(qid).toStdString());
-    w.next_song_check()._check_next_song();
+    w.next_song_check().check_next_song();
     ASSERT_TRUE(test::wait_until([&] { return !w.next_song_check().next_checking(); }));
     EXPECT_FALSE(w.next_song_check().next_problem().has_value());
     EXPECT_EQ(w.next_song_check().next_checked(), (ui::NextCheckKey{qid, good}));
@@ -166,7 +166,7 @@ TEST(LookAheadWindow, AQueuedSongWhoseFolderGoesAwayIsWarnedAboutAtOnce) {
     host.library().restart_watchers();
     const qint64 sid = *host.show().add_singer(QStringLiteral("Cy"));
     const qint64 qid = host.show().add_song(sid, song(path, QStringLiteral("Here")));
-    w.next_song_check()._check_next_song();
+    w.next_song_check().check_next_song();
     ASSERT_TRUE(test::wait_until([&] { return w.next_song_check().next_checked() == ui::NextCheckKey{qid, path}; }));
     ASSERT_FALSE(w.next_song_check().next_problem().has_value());
 
@@ -197,12 +197,12 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     host.settings().set("requests_url", "http://127.0.0.1:9/sheets.velmoraforms.invalid/spreadsheets/d/x/pubhtml");
     const QString url = requests::csv_url(json::to_qstring(host.settings().get("requests_url")));
     const QString long_err(130, QLatin1Char('e'));
-    w.sheet_requests()._on_requests_fetched(QString(), long_err, url);
-    w.sheet_requests()._on_requests_fetched(QString(), long_err, url);
+    w.sheet_requests().on_requests_fetched(QString(), long_err, url);
+    w.sheet_requests().on_requests_fetched(QString(), long_err, url);
     EXPECT_EQ(w.sheet_requests().requests_state().error, QString(117, QLatin1Char('e')) + QStringLiteral("..."));
     EXPECT_EQ(logs.count(QStringLiteral("requests fetch failed: ") + long_err), 1);
     const QString err119(119, QLatin1Char('f'));
-    w.sheet_requests()._on_requests_fetched(QString(), err119, url);
+    w.sheet_requests().on_requests_fetched(QString(), err119, url);
     EXPECT_EQ(w.sheet_requests().requests_state().error, err119);
     EXPECT_EQ(w.widgets().btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
     EXPECT_TRUE(w.widgets().btn_requests->styleSheet().isEmpty());
@@ -211,7 +211,7 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     requests::pending(host.db().con());  // makes the request tables
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t1','r1','Sam','wagon wheel','', 'new', 0), ('t2','r2','Al','jolene','','new',0)");
-    w.sheet_requests()._requests_updated();
+    w.sheet_requests().requests_updated();
     EXPECT_EQ(w.widgets().btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (2)"));
     EXPECT_FALSE(w.widgets().btn_requests->styleSheet().isEmpty());
 
@@ -227,7 +227,7 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t3','r3','Bo','crown','', 'new', 0)");
     EXPECT_EQ(first->table->rowCount(), 2);
-    w.sheet_requests()._requests_updated();
+    w.sheet_requests().requests_updated();
     EXPECT_EQ(first->table->rowCount(), 3);
 }
 
@@ -312,7 +312,7 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
 
     // A batch whose starting count no longer matches (the link changed meanwhile) is dropped.
     w.sheet_requests().set_req_matching(true);
-    w.sheet_requests()._on_requests_prepared(QVariant(), 9, 1, QString());
+    w.sheet_requests().on_requests_prepared(QVariant(), 9, 1, QString());
     EXPECT_FALSE(w.sheet_requests().req_matching());
     EXPECT_EQ(seen(), 4);
 

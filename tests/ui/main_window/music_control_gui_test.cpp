@@ -100,7 +100,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_EQ(control.save_timer(), nullptr);
     EXPECT_EQ(host.settings()[std::string("bgm")], Json::object());
 
-    screens._create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
+    screens.create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
     control.start();
     ASSERT_NE(control.music(), nullptr);
     ASSERT_NE(control.music_screens(), nullptr);
@@ -121,7 +121,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
         return out;
     };
     EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, nullptr}));
-    screens._create_output(2);  // a screen opened later gets its player and is followed
+    screens.create_output(2);  // a screen opened later gets its player and is followed
     ASSERT_NE(screens.outputs()[2]->bgmv, nullptr);
     EXPECT_EQ(players(),
               (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, screens.outputs()[2]->bgmv}));
@@ -129,7 +129,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     delete screens.outputs()[2];
     screens.set_output(2, nullptr);
     EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, nullptr}));
-    screens._create_output(2);
+    screens.create_output(2);
     EXPECT_EQ(players(),
               (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, screens.outputs()[2]->bgmv}));
 

@@ -49,7 +49,7 @@ TEST(NextSongCheck, AMovedFileIsFoundInTheLibraryAndCheckedAgainWhereItIs) {
     QSignalSpy next_up_drawn(&parts.ctx(), &ui::HostContext::next_up_changed);
     QSignalSpy rotation_drawn(&parts.ctx(), &ui::HostContext::rotation_changed);
 
-    check._check_next_song();
+    check.check_next_song();
     ASSERT_TRUE(answered.wait(30000));
     // The turns' relocation re-pointed the row and told the host.
     EXPECT_EQ(sdb.queue_item(qid)->path, moved);
@@ -62,7 +62,7 @@ TEST(NextSongCheck, AMovedFileIsFoundInTheLibraryAndCheckedAgainWhereItIs) {
     EXPECT_EQ(next_up_drawn.count(), 1);
     EXPECT_EQ(rotation_drawn.count(), 0);
 
-    check._check_next_song();
+    check.check_next_song();
     ASSERT_TRUE(answered.wait(30000));
     EXPECT_EQ(check.next_checked(), (NextCheckKey{qid, moved}));
     EXPECT_FALSE(check.next_problem());

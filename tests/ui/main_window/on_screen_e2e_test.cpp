@@ -85,7 +85,7 @@ TEST(KeepOnScreenInXServer, WindowAndSingerScreenOnARealDisplay) {
         vid1.set_live(true);
         moved.clear();
         before = {vid1.video->wid(), vid1.fx_surface->wid()};
-        w.window_layout()._free_host_screen(QStringLiteral("double-click"));
+        w.window_layout().free_host_screen(QStringLiteral("double-click"));
         EXPECT_EQ(vid1.screen_index, -1);
         EXPECT_EQ(w.statusBar()->currentMessage(),
                   QStringLiteral("The singer screen is a normal window again. Drag it onto the TV and maximize it there "

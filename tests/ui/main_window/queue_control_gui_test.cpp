@@ -63,7 +63,7 @@ struct Alone {
 
     // Drops `paths` on a list and runs the event loop until the worker's answer has been handled.
     bool drop(const QStringList& paths, QueueControl::FileDrop target, qint64 sid = -1) {
-        queue._songs_from_files(paths, target, sid);
+        queue.read_dropped_files(paths, target, sid);
         // Made after the call, so it hears the answer after the control's own handler.
         QSignalSpy back(&queue, &QueueControl::_files_read);
         return back.wait(60000);
@@ -154,7 +154,7 @@ TEST(QueueControlAlone, KeyAndTempoStepsReachTheRowAndItsPills) {
     a.queue.adjust_item(0, -1);
     EXPECT_EQ(a.sdb->queue_item(two)->key, -2);
     EXPECT_EQ(a.sdb->queue_item(two)->tempo, 99);
-    EXPECT_EQ(a.queue._current_item_id(), two);
+    EXPECT_EQ(a.queue.current_item_id(), two);
     EXPECT_EQ(a.key_obj.text(), QStringLiteral("-2"));
     EXPECT_EQ(a.tempo_obj.text(), QStringLiteral("99%"));
     EXPECT_EQ(a.sdb->queue_item(one)->key, 1);

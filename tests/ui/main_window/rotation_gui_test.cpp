@@ -200,7 +200,7 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     // The next-song check finds a problem with Ann's first song.
     const std::optional<db::QueueRow> one = host.db().queue_item(first);
     ASSERT_TRUE(one);
-    w.next_song_check()._next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
+    w.next_song_check().next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
     w.rotation_control().refresh_rotation();
     const QListWidgetItem* row = w.widgets().rotation_list->item(0);
     EXPECT_EQ(row->text(), test::isolated(" 1.  {Ann}   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)"));
@@ -333,8 +333,8 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     host.settings().set("changeover_seconds", 75);
 
     // The first start of the program teaches nothing.
-    w.wait_estimates()._learn_changeover();
-    EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), 75.0);
+    w.wait_estimates().learn_changeover();
+    EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), 75.0);
 
     struct Step {
         double gap;
@@ -345,9 +345,9 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     for (const Step& s : steps) {
         w.wait_estimates().set_last_song_end(now);
         now += s.gap;
-        w.wait_estimates()._learn_changeover();
+        w.wait_estimates().learn_changeover();
         EXPECT_FALSE(w.wait_estimates().last_song_end().has_value()) << s.gap;  // used up, learned or not
-        EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), s.want) << s.gap;
+        EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), s.want) << s.gap;
         EXPECT_DOUBLE_EQ(stored().toDouble(), s.want) << s.gap;  // saved at once
     }
 
@@ -356,15 +356,15 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     now += 200.0;
     w.wait_estimates().set_last_song_end(now);
     now += 50.0;
-    w.wait_estimates()._learn_changeover();
-    EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), 90.2);
+    w.wait_estimates().learn_changeover();
+    EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), 90.2);
 
     // A stored value far off is learned from its bounded form.
     host.settings().set("changeover_seconds", 400);
     w.wait_estimates().set_last_song_end(now);
     now += 100.0;
-    w.wait_estimates()._learn_changeover();
-    EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), 140.0);
+    w.wait_estimates().learn_changeover();
+    EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), 140.0);
 }
 
 // The changeover as stored, whatever wrote it (the learning stores up to 168 s, a hand edit
@@ -387,7 +387,7 @@ TEST(RotationPanel, TheScreenAndThePhonesWaitTheSameChangeover) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.dump());
         host.settings().set("changeover_seconds", c.stored);
-        EXPECT_DOUBLE_EQ(w.wait_estimates()._changeover(), c.want);
+        EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), c.want);
         // Nothing plays: Ann waits one changeover, Bob Ann's song and two changeovers.
         const json::Json queue = phones->_payload(true)["queue"];
         ASSERT_EQ(queue.size(), 2u);

@@ -70,7 +70,7 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
     w.widgets().section_tabs->setCurrentIndex(1);
     ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
     EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
-    const QList<mpvplayer::MpvProcess*> players = w.sections()._bgm_pv_list();
+    const QList<mpvplayer::MpvProcess*> players = w.sections().bgm_pv_list();
     ASSERT_EQ(players.size(), 1);
     mpvplayer::MpvProcess* p = players[0];
     ASSERT_TRUE(test::wait_until([&] { return p->alive(); }, 30000));
@@ -90,7 +90,7 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
         return p->wid() == std::optional<qint64>(static_cast<qint64>(w.sections().bgm_preview()->surface->wid())) && p->alive();
     };
     ASSERT_TRUE(test::wait_until(follows, 30000));
-    EXPECT_EQ(w.sections()._bgm_pv_list(), players);
+    EXPECT_EQ(w.sections().bgm_pv_list(), players);
 
     // Docked back by the tab: no top-level window of its own any more (it lives on as a native
     // child of the host window), and the player follows again.

@@ -124,7 +124,7 @@ TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
     QSignalSpy changed(w.widgets().section_tabs, &QTabBar::currentChanged);
-    w.sections()._show_section(0);  // already current: nothing runs
+    w.sections().show_section(0);  // already current: nothing runs
     EXPECT_EQ(changed.count(), 0);
 
     test::ModalAnswer ok(QStringLiteral("OK"));
@@ -145,7 +145,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     const QStringList before = dock_states(w);
     QAction* preview_entry = dock(w, "preview")->toggleViewAction();
 
-    w.sections()._show_section(1);
+    w.sections().show_section(1);
     ui::BgmWindow* win = w.sections().bgm_win();
     ASSERT_NE(win, nullptr);
     EXPECT_TRUE(win->_embedded);
@@ -167,7 +167,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(preview_entry->toolTip(), QStringLiteral("Shown in \"On the screens\" on the Background Music tab"));
     // A docked preview shown by other means is hidden again at the next sync.
     dock(w, "preview")->show();
-    w.sections()._sync_preview_menu();
+    w.sections().sync_preview_menu();
     EXPECT_FALSE(dock(w, "preview")->isVisible());
 
     // Asked again: nothing changes, the layout from before the first call is kept.
@@ -176,7 +176,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(w.sections().music_room().room_state(), saved);
     EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
 
-    w.sections()._show_section(0);
+    w.sections().show_section(0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_FALSE(w.sections().music_room().room().has_value());
     EXPECT_FALSE(pv->moved);
@@ -186,9 +186,9 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(dock_states(w), before);
 
     // The second switch reuses the window; giving back a room never made shows nothing.
-    w.sections()._show_section(1);
+    w.sections().show_section(1);
     EXPECT_EQ(w.sections().bgm_win(), win);
-    w.sections()._show_section(0);
+    w.sections().show_section(0);
     dock(w, "waveform")->hide();
     w.sections().music_room().make_room(false);
     EXPECT_FALSE(dock(w, "waveform")->isVisible());
@@ -199,7 +199,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
 TEST(FrameNotices, ALayoutResetGoesBackToKaraokeAndTheDisplayOffEndsTheCountdown) {
     Shown s;
     MainWindow& w = s.w();
-    w.sections()._show_section(1);
+    w.sections().show_section(1);
     ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
     w.window_layout().reset_layout();
     EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
@@ -220,7 +220,7 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     // A floating preview stays where the host put it; the box shows its hint.
     dock(w, "preview")->setFloating(true);
     dock(w, "queue")->hide();
-    w.sections()._show_section(1);
+    w.sections().show_section(1);
     EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"waveform"}));
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
@@ -231,7 +231,7 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     EXPECT_TRUE(entry->isEnabled());
     EXPECT_FALSE(entry->toolTip().startsWith(QStringLiteral("Shown in")));
     EXPECT_FALSE(dock(w, "queue")->isVisible());  // hidden before: not brought under the rotation
-    w.sections()._show_section(0);
+    w.sections().show_section(0);
     EXPECT_TRUE(dock(w, "preview")->isFloating());
     EXPECT_FALSE(dock(w, "queue")->isVisible());
 }
@@ -244,12 +244,12 @@ TEST(BgmRoom, AHiddenRotationIsNotResizedAndTheQueueWaitsForKaraoke) {
     QDockWidget* rot = dock(w, "rotation");
     rot->hide();
     const QSize size = rot->size();
-    w.sections()._show_section(1);
+    w.sections().show_section(1);
     EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), size);
     EXPECT_FALSE(rot->isVisible());
     EXPECT_FALSE(dock(w, "queue")->isVisible());
-    w.sections()._show_section(0);
+    w.sections().show_section(0);
     EXPECT_TRUE(dock(w, "queue")->isVisible());
     EXPECT_FALSE(rot->isVisible());
 }
@@ -268,7 +268,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     Shown s;
     MainWindow& w = s.w();
     const QStringList before = dock_states(w);
-    w.sections()._show_section(1);
+    w.sections().show_section(1);
     ui::BgmWindow* win = w.sections().bgm_win();
     ASSERT_NE(win, nullptr);
     ASSERT_TRUE(win->on_dock);
@@ -314,13 +314,13 @@ TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
     QString folder;
     {
         Shown first;
-        first.w().sections()._show_section(1);
+        first.w().sections().show_section(1);
         first.w().sections().bgm_win()->on_dock();
         folder = first.host.folder();
     }
     test::HostWindow again(QByteArray(), QString(), QString(), false, folder);
     idle_music(again.window());
-    ui::BgmWindow* win = again->sections()._ensure_bgm_win();
+    ui::BgmWindow* win = again->sections().ensure_bgm_win();
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
     EXPECT_EQ(again->center_stack()->indexOf(win), -1);
@@ -334,24 +334,24 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     Shown s(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     MainWindow& w = s.w();
     ui::MusicControl& control = w.music_control();
-    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());  // no window yet
-    w.sections()._ensure_bgm_win();
-    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());  // made, not in view
+    EXPECT_TRUE(w.sections().bgm_pv_list().isEmpty());  // no window yet
+    w.sections().ensure_bgm_win();
+    EXPECT_TRUE(w.sections().bgm_pv_list().isEmpty());  // made, not in view
     EXPECT_EQ(w.sections().bgm_preview()->bgmv, nullptr);
 
     // A follower that takes no screens by itself: the test hands it the preview's record.
     control.set_music_screens(new bgm::BgmScreens(control.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
     control.music_screens()->shutdown();
 
-    w.sections()._show_section(1);
-    const QList<mpvplayer::MpvProcess*> first = w.sections()._bgm_pv_list();
+    w.sections().show_section(1);
+    const QList<mpvplayer::MpvProcess*> first = w.sections().bgm_pv_list();
     ASSERT_EQ(first.size(), 1);
     mpvplayer::MpvProcess* p = first[0];
     EXPECT_EQ(p->name(), QStringLiteral("bgmv-preview"));
     for (const char* arg : {"--hwdec=no", "--aid=no", "--mute=yes", "--audio-exclusive=no", "--keep-open=no"})
         EXPECT_TRUE(p->command_line().contains(QString::fromLatin1(arg))) << arg;
     EXPECT_EQ(p->wid(), std::optional<qint64>(static_cast<qint64>(w.sections().bgm_preview()->surface->wid())));
-    EXPECT_EQ(w.sections()._bgm_pv_list(), first);
+    EXPECT_EQ(w.sections().bgm_pv_list(), first);
     int previews = 0;
     for (auto* q : w.findChildren<mpvplayer::MpvProcess*>())
         if (q->name() == QStringLiteral("bgmv-preview")) ++previews;
@@ -360,35 +360,35 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
 
     // The page: the music video between singers, the holder otherwise.
     control.music_screens()->on = true;
-    w.sections()._bgm_pv_list();
+    w.sections().bgm_pv_list();
     EXPECT_EQ(w.sections().bgm_preview()->stack->currentIndex(), 1);
     control.music_screens()->on = false;
-    w.sections()._bgm_pv_list();
+    w.sections().bgm_pv_list();
     EXPECT_EQ(w.sections().bgm_preview()->stack->currentIndex(), 0);
 
     // Leaving rests the player once and makes the follower load afresh next time.
     bgm::screens::Screen& rec = control.music_screens()->_screens[p];
     rec.p = p;
     rec.path = QStringLiteral("/m/video.mp4");
-    w.sections()._show_section(0);
-    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());
+    w.sections().show_section(0);
+    EXPECT_TRUE(w.sections().bgm_pv_list().isEmpty());
     EXPECT_FALSE(w.sections().bgm_preview()->shown);
     EXPECT_FALSE(control.music_screens()->_screens[p].path.has_value());
     control.music_screens()->_screens[p].path = QStringLiteral("/m/video.mp4");
-    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());
+    EXPECT_TRUE(w.sections().bgm_pv_list().isEmpty());
     EXPECT_TRUE(control.music_screens()->_screens[p].path.has_value());  // once per leaving
     EXPECT_TRUE(p->alive());                                   // rested, not ended
 
     // Back in view: the same player.
-    w.sections()._show_section(1);
-    EXPECT_EQ(w.sections()._bgm_pv_list(), first);
+    w.sections().show_section(1);
+    EXPECT_EQ(w.sections().bgm_pv_list(), first);
     // A minimised own window is out of view.
     w.sections().bgm_win()->on_dock();
-    EXPECT_EQ(w.sections()._bgm_pv_list(), first);
+    EXPECT_EQ(w.sections().bgm_pv_list(), first);
     w.sections().bgm_win()->showMinimized();
     ASSERT_TRUE(test::wait_until([&] { return w.sections().bgm_win()->isMinimized(); }));
-    EXPECT_TRUE(w.sections()._bgm_pv_list().isEmpty());
+    EXPECT_TRUE(w.sections().bgm_pv_list().isEmpty());
     w.sections().bgm_win()->showNormal();
-    EXPECT_EQ(w.sections()._bgm_pv_list(), first);
+    EXPECT_EQ(w.sections().bgm_pv_list(), first);
 }
 }  // namespace VELMORA_UNITY_ID

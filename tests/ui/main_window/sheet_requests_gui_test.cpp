@@ -111,8 +111,8 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     settings.set("requests_url", QString(link).replace(QStringLiteral("/e/K/"), QStringLiteral("/e/L/")).toStdString());
     said.clear();
     const double last_ok = sheet.requests_state().last_ok;
-    sheet._on_requests_fetched(head + QStringLiteral("%1,Al - Crown,\r\n").arg(stamp(1)), QString(), old_url);
-    sheet._on_requests_fetched(QString(), QStringLiteral("timed out"), old_url);
+    sheet.on_requests_fetched(head + QStringLiteral("%1,Al - Crown,\r\n").arg(stamp(1)), QString(), old_url);
+    sheet.on_requests_fetched(QString(), QStringLiteral("timed out"), old_url);
     EXPECT_FALSE(sheet.req_matching());
     EXPECT_EQ(names_asked, 1);
     EXPECT_EQ(requests::pending(sdb.con()).size(), 1);

@@ -211,11 +211,11 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     fill_live_db(2);
     const QString usb = blocked_path(QStringLiteral("usb"));
     host.settings().set("backup_folder", usb.toStdString());
-    EXPECT_EQ(w.show_backups()._backup_dir(), backup::default_dir());
+    EXPECT_EQ(w.show_backups().backup_dir(), backup::default_dir());
 
     const QStringList before = autos(backup::default_dir());
     qsizetype log_start = test::read_log().size();
-    w.show_backups()._auto_backup(QStringLiteral("on close"));
+    w.show_backups().auto_backup(QStringLiteral("on close"));
     ASSERT_TRUE(jobs_done(w.show_backups()));
     const QStringList after = autos(backup::default_dir());
     ASSERT_EQ(after.size(), before.size() + 1);
@@ -233,10 +233,10 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     // Documents can't be written either.
     const QString no_documents = blocked_path(QStringLiteral("documents"));
     backup::set_documents_dir([no_documents] { return no_documents; });
-    EXPECT_EQ(w.show_backups()._backup_dir(), backup::default_dir());
-    EXPECT_FALSE(QFileInfo::exists(w.show_backups()._backup_dir()));
+    EXPECT_EQ(w.show_backups().backup_dir(), backup::default_dir());
+    EXPECT_FALSE(QFileInfo::exists(w.show_backups().backup_dir()));
     log_start = test::read_log().size();
-    w.show_backups()._auto_backup(QStringLiteral("on close"));
+    w.show_backups().auto_backup(QStringLiteral("on close"));
     ASSERT_TRUE(jobs_done(w.show_backups()));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup to Documents failed too")), 1);
@@ -245,7 +245,7 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     // No folder chosen: one attempt only.
     host.settings().set("backup_folder", "");
     log_start = test::read_log().size();
-    w.show_backups()._auto_backup(QStringLiteral("on close"));
+    w.show_backups().auto_backup(QStringLiteral("on close"));
     ASSERT_TRUE(jobs_done(w.show_backups()));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("failed too")), 0);
@@ -539,7 +539,7 @@ TEST_F(Backups, AFullDiskIsToldInTheHostsWords) {
     backup::set_documents_dir([folder] { return folder; });
     {
         test::ModalAnswer box(QStringLiteral("OK"));
-        host->show_backups()._auto_backup(QStringLiteral("before New Night"));
+        host->show_backups().auto_backup(QStringLiteral("before New Night"));
         ASSERT_TRUE(jobs_done(host->show_backups()));
         ASSERT_TRUE(box.answered());
         EXPECT_EQ(box.seen().title, QStringLiteral("Disk full"));

@@ -125,7 +125,7 @@ TEST(ShowRefreshAlone, LearnedLengthReachesTheQueueBeforeThePass) {
     std::optional<double> seen;
     c.parts.hooks.on_refresh_pass = [&] { seen = c.sdb.queue_item(qid)->duration; };
 
-    c.refresh._on_duration(QStringLiteral("/k/song.zip"), 215.5);
+    c.refresh.on_duration(QStringLiteral("/k/song.zip"), 215.5);
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(seen, std::optional<double>(215.5));
     EXPECT_EQ(c.passes, (QStringList{"rotation", "queue", "next_up", "screens", "live"}));

@@ -250,7 +250,7 @@ TEST(SongControls, DisplayScalingIsWrittenBeforeItsMessage) {
             const QJsonValue v = on_disk(host.settings()).value("dpi_whole_steps");
             if (v.isBool()) on_disk_when_shown = v.toBool();
         });
-        w.menus()._toggle_dpi(on);
+        w.menus().toggle_dpi(on);
         ASSERT_TRUE(answer.answered());
         EXPECT_EQ(answer.seen().title, QStringLiteral("Display scaling"));
         EXPECT_EQ(answer.seen().text, ui::host_logic::dpi_message(on));
@@ -337,7 +337,7 @@ TEST(SongControls, TickOverItsHostAlone) {
         engine.seam().duration = s.dur;
         engine.seam().time_pos = s.pos;
         const qsizetype before = ticks.count();
-        live._tick();
+        live.tick();
         EXPECT_EQ(live.get_ready_flag(), s.ready);
         EXPECT_EQ(refreshes, s.refreshes);
         EXPECT_EQ(ticks.count(), before + 1);

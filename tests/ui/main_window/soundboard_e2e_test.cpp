@@ -119,9 +119,9 @@ void fire_pads_and_clips() {
     pads.play_pad(0);
     EXPECT_EQ(pads.live_sfx(), (PadRef{QStringLiteral("soundboard"), 0}));
     EXPECT_FALSE(pads.looping().has_value());
-    EXPECT_TRUE(pads._effects_running());
+    EXPECT_TRUE(pads.effects_running());
     EXPECT_FALSE(pads.pad_buttons()[0]->styleSheet().isEmpty());
-    ASSERT_TRUE(test::wait_until([&] { return !pads._effects_running(); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return !pads.effects_running(); }, LONG_WAIT_MS));
     // The flash ends on its own timer, which a loaded machine may run after the player's end.
     EXPECT_TRUE(test::wait_until([&] { return pad->styleSheet().isEmpty(); }, LONG_WAIT_MS));
     EXPECT_EQ(pad->minimumSize(), min);
@@ -177,7 +177,7 @@ void fire_pads_and_clips() {
     EXPECT_TRUE(pads.meme_buttons()[0]->styleSheet().isEmpty());
     EXPECT_FALSE(vid1->fx_playing || vid2->fx_playing);
     EXPECT_FALSE(pads.looping().has_value() || pads.live_fx().has_value() || pads.live_sfx().has_value());
-    EXPECT_FALSE(pads._effects_running());
+    EXPECT_FALSE(pads.effects_running());
 
     // Right after the stop a clip waits for the rest of the quarter second; later, not at all.
     pads.set_fx_stopped_at(w.context().mono_now() - 0.1);
@@ -195,7 +195,7 @@ void fire_pads_and_clips() {
     vid2->stop_fx();
     log.reload();
     const size_t fx2_before = sets(log, QStringLiteral("fx2"), "volume").size();
-    pads._set_pad(QStringLiteral("memes"), 1, Json{{"volume", 100}});
+    pads.set_pad(QStringLiteral("memes"), 1, Json{{"volume", 100}});
     ASSERT_TRUE(vid1->fx_playing);
     EXPECT_TRUE(last_set_is(log, QStringLiteral("fx1"), "volume", 90));
     EXPECT_EQ(sets(log, QStringLiteral("fx2"), "volume").size(), fx2_before);

@@ -55,7 +55,7 @@ QAction* find_action(QMenu* menu, const QString& text) {
 
 // Builds the pad's menu and chooses the item with this text; false when it is not offered.
 bool choose(ui::Soundboard& pads, const QString& bank, int n, const QString& text) {
-    const std::unique_ptr<QMenu> menu(pads._pad_menu(bank, n));
+    const std::unique_ptr<QMenu> menu(pads.build_pad_menu(bank, n));
     QAction* a = find_action(menu.get(), text);
     if (!a) return false;
     a->trigger();
@@ -82,7 +82,7 @@ TEST(PadsGui, EntriesAreStoredAndShown) {
     const QString file = w.app_settings().path();
     w.app_settings().save();
     const Json saved = on_disk(w.app_settings());
-    Json copy = pads._pad_entry(SB, 0);
+    Json copy = pads.pad_entry(SB, 0);
     copy["label"] = "Changed";
     copy["volume"] = 0;
     EXPECT_EQ(w.app_settings()["soundboard"][0]["label"], "Horn");
@@ -90,7 +90,7 @@ TEST(PadsGui, EntriesAreStoredAndShown) {
     EXPECT_EQ(pads.pad_buttons()[0]->text(), QStringLiteral("F1  Horn"));
 
     // Storing a meme writes the file at once; the soundboard stays as it was.
-    pads._save_pad(MEMES, 4, Json{{"path", "/fx/boo.wav"}, {"label", "Boo"}, {"volume", 0}});
+    pads.save_pad(MEMES, 4, Json{{"path", "/fx/boo.wav"}, {"label", "Boo"}, {"volume", 0}});
     const Json now = on_disk(w.app_settings());
     EXPECT_EQ(now["memes"][4], (Json{{"path", "/fx/boo.wav"}, {"label", "Boo"}, {"volume", 0}}));
     EXPECT_EQ(now["memes"][0], saved["memes"][0]);
@@ -116,12 +116,12 @@ TEST(PadsGui, MenuEditsTheEntry) {
 
     // An empty pad offers only the assignment.
     {
-        const std::unique_ptr<QMenu> menu(pads._pad_menu(SB, 1));
+        const std::unique_ptr<QMenu> menu(pads.build_pad_menu(SB, 1));
         ASSERT_EQ(menu->actions().size(), 1);
         EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Assign sound or video clip..."));
     }
     {
-        const std::unique_ptr<QMenu> menu(pads._pad_menu(SB, 0));
+        const std::unique_ptr<QMenu> menu(pads.build_pad_menu(SB, 0));
         QAction* mute = find_action(menu.get(), QStringLiteral("Mute the clip's own sound"));
         ASSERT_NE(mute, nullptr);
         EXPECT_TRUE(mute->isChecked());
@@ -178,7 +178,7 @@ TEST(PadsGui, PadsThatCannotFire) {
     pads.play_pad(1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("File not found for F2: /nowhere/gone.mp3"));
     EXPECT_TRUE(pads.pad_buttons()[1]->styleSheet().isEmpty());
-    EXPECT_FALSE(pads._effects_running());
+    EXPECT_FALSE(pads.effects_running());
     EXPECT_FALSE(pads.live_sfx().has_value());
 }
 
@@ -218,9 +218,9 @@ TEST(PadsGui, ButtonsFireTheirPadsGuardedAndStopEndsEffects) {
     // The stop button ends a sound still counted as running and forgets the looping clip.
     pads.set_sfx_until(1e12);
     pads.set_looping(ui::PadRef{MEMES, 0});
-    ASSERT_TRUE(pads._effects_running());
+    ASSERT_TRUE(pads.effects_running());
     pads.btn_fx_stop()->click();
-    EXPECT_FALSE(pads._effects_running());
+    EXPECT_FALSE(pads.effects_running());
     EXPECT_FALSE(pads.looping().has_value());
 }
 
@@ -232,7 +232,7 @@ TEST(PadsGui, FlashKeepsTheButtonsSize) {
     QPushButton* b = pads.pad_buttons()[3];
     const QSize min = b->minimumSize();
     const QSize max = b->maximumSize();
-    pads._flash(b);
+    pads.flash(b);
     EXPECT_EQ(b->styleSheet(), QStringLiteral("background:#102030; color:#fefefe;"));
     EXPECT_EQ(b->minimumSize(), min);
     // Something resizes the button while it is lit: the flash's end puts the size back.

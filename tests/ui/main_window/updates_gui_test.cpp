@@ -107,9 +107,9 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         BoxWatch watch;
         w.updates().set_manual_update_check(r.manual);
         const std::string res = r.result;
-        if (res == "up") w.updates()._on_up_to_date(QString::fromLatin1(APP_VERSION));
-        else if (res == "failed") w.updates()._on_update_failed("No luck <b>here</b>");
-        else w.updates()._on_update_available(FEED);
+        if (res == "up") w.updates().on_up_to_date(QString::fromLatin1(APP_VERSION));
+        else if (res == "failed") w.updates().on_update_failed("No luck <b>here</b>");
+        else w.updates().on_update_available(FEED);
         EXPECT_EQ(watch.seen, r.seen);
         EXPECT_EQ(w.updates().button()->isVisibleTo(&w), r.button);
         EXPECT_EQ(w.updates().pending_update().has_value(), r.pending);
@@ -143,7 +143,7 @@ TEST(UpdatePrompts, AnUpdateThatDidNotInstallIsToldBeforeAnyOffer) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             seen << box->windowTitle() + "|" + box->text();
             // The first check finds an update while the box is still open.
-            if (window) window->window().updates()._on_update_available(FEED);
+            if (window) window->window().updates().on_update_available(FEED);
             box->done(QMessageBox::Ok);
         } else if (auto* d = qobject_cast<UpdateDialog*>(w)) {
             seen << QStringLiteral("offer");
@@ -178,7 +178,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     {  // Skip: stored and saved; nothing pending.
         BoxWatch watch([](UpdateDialog* d) { d->_skip(); });
         w.updates().set_manual_update_check(true);
-        w.updates()._on_update_available(FEED);
+        w.updates().on_update_available(FEED);
         EXPECT_EQ(watch.seen, QStringList{"offer"});
         EXPECT_FALSE(w.updates().pending_update());
         EXPECT_FALSE(w.updates().button()->isVisible());
@@ -200,7 +200,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     {  // Installed, but this copy runs from its build folder, not from the package: nothing is
        // started, the warning names the file; the window stays.
         BoxWatch watch(installed);
-        w.updates()._on_update_available(FEED);
+        w.updates().on_update_available(FEED);
         ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
         EXPECT_EQ(watch.seen[1], "Update|Couldn't start the installer:\nThis copy of Velmora Host was not installed from its "
                                  "package, so it can't install updates itself.\n\nYou can run it yourself from:\n" +
@@ -214,7 +214,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
             w.playback()->seam().loaded = true;
             installed(d);
         });
-        w.updates()._on_update_available(FEED);
+        w.updates().on_update_available(FEED);
         ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
         EXPECT_EQ(watch.seen[1], "Update|A song started - the update will install after the show. Use Help > Check for Updates.");
         EXPECT_FALSE(w.updates().button()->isVisible());
@@ -225,13 +225,13 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
         w.turns().set_show_started(true);
         Json newer = FEED;
         newer["version"] = "9.1";  // 9.0 is skipped by now
-        w.updates()._on_update_available(newer);  // after the show began: the button only
+        w.updates().on_update_available(newer);  // after the show began: the button only
         ASSERT_TRUE(w.updates().button()->isVisible());
-        w.updates()._update_button_clicked();
+        w.updates().update_button_clicked();
         EXPECT_EQ(watch.seen, QStringList{"Update|A song is playing. Click this again between songs or after the show to "
                                           "install the update."});
         w.playback()->seam().loaded = false;
-        w.updates()._update_button_clicked();
+        w.updates().update_button_clicked();
         EXPECT_EQ(watch.seen.last(), "offer");
         EXPECT_TRUE(w.updates().update_snoozed());
         EXPECT_TRUE(w.updates().button()->isVisible());
@@ -268,8 +268,8 @@ TEST(HelpCommands, AboutAndFreeTools) {
     const bool have_poster = QFileInfo::exists(QDir(tools).filePath("poster.html"));
     {
         test::UrlRecorder urls({"http", "https", "file"});
-        w.launchers()._open_free_tool("poster.html");
-        w.launchers()._open_free_tool("nothing-here.html");
+        w.launchers().open_free_tool("poster.html");
+        w.launchers().open_free_tool("nothing-here.html");
         ASSERT_EQ(urls.opened().size(), 2);
         if (have_poster) {
             EXPECT_EQ(urls.opened()[0], QUrl::fromLocalFile(QDir(tools).filePath("poster.html")));
@@ -281,7 +281,7 @@ TEST(HelpCommands, AboutAndFreeTools) {
         test::UrlRecorder other({"mailto"});
         watch.seen.clear();
         QDesktopServices::setUrlHandler("https", nullptr, nullptr);
-        w.launchers()._open_free_tool("missing.html");
+        w.launchers().open_free_tool("missing.html");
         if (!watch.seen.isEmpty()) {
             EXPECT_EQ(watch.seen[0], "Free KJ Tools|Open this in your web browser:\n" + config::SITE_URL + "missing");
         }

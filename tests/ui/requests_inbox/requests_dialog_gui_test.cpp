@@ -278,7 +278,7 @@ TEST_F(Inbox, ALargeInboxIsRedrawnInStepsAndEndsAsAWholeRefreshWould) {
     // A read of the sheet: the list on show stays whole until the new one is drawn over it.
     d->_select_id(waiting[400]);
     requests::set_status(con(), waiting.front(), QStringLiteral("dismissed"));
-    win().sheet_requests()._requests_updated();
+    win().sheet_requests().requests_updated();
     EXPECT_EQ(listed().front(), waiting.front());
     EXPECT_EQ(d->lbl->text(), status);
     waiting.removeFirst();

@@ -541,7 +541,7 @@ TEST(SingerCleaner, ABackupAlreadyBeingSavedRefusesTheChangeWithAWord) {
     Show s;
     s.seed();
     auto d = s.open();
-    ASSERT_TRUE(s.jobs._auto_backup(QStringLiteral("before New Night")));
+    ASSERT_TRUE(s.jobs.auto_backup(QStringLiteral("before New Night")));
     d->b_caps->click();
     EXPECT_EQ(d->status->text(), backup::busy_line());
     EXPECT_EQ(d->status->text(), "A backup is being saved. Try again once it's done.");

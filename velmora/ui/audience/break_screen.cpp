@@ -13,8 +13,9 @@
 namespace velmora::ui {
 namespace {
 
-const QString DEFAULT_TITLE = QStringLiteral("UP NEXT");
-const QString DEFAULT_CAPTION_COLOR = QStringLiteral("#e3262f");
+// The texts and colours a blank setting leaves to their rows' defaults.
+const QString DEFAULT_TITLE = QString::fromUtf8(config::setting::BreakTitle.fallback);
+const QString DEFAULT_CAPTION_COLOR = QString::fromUtf8(config::setting::QrCaptionColor.fallback);
 
 // Outlines around texts over a moving background, as fractions of the screen's height.
 struct Outline {

@@ -6,6 +6,7 @@
 //
 // GUI thread only; the frame clock fires there too.
 
+#include "velmora/config/setting_rows.h"
 #include "velmora/config/theme.h"
 #include "velmora/ui/audience/qr.h"
 #include "velmora/ui/audience/tips.h"
@@ -60,8 +61,9 @@ public:
     // Always ends with `_changed`, even when nothing differs.
     void configure(const QString& title, const QString& message, const QString& qr_url, const QString& qr_caption,
                    const QString& logo_path, const BreakColors& colors, double scale = 1.0,
-                   const QString& qr_image = QString(), const QString& qr_side = QStringLiteral("right"),
-                   double qr_size = 1.0, const QString& qr_caption_color = QStringLiteral("#e3262f"));
+                   const QString& qr_image = QString(),
+                   const QString& qr_side = QString::fromUtf8(config::setting::QrSide.fallback()), double qr_size = 1.0,
+                   const QString& qr_caption_color = QString::fromUtf8(config::setting::QrCaptionColor.fallback));
     // The tip line for `entries`. `show_qr` is accepted for older callers and changes nothing:
     // tip services never get a code of their own here.
     void set_tips(const QList<TipEntry>& entries, bool show_qr = true);
@@ -106,15 +108,15 @@ public:
 
     // What the screen shows; the painting code reads these and `configure` and the setters
     // write them.
-    QString title = QStringLiteral("UP NEXT");
+    QString title = QString::fromUtf8(config::setting::BreakTitle.fallback);
     QStringList singers;
     QString message;
     QString qr_caption;                    // empty whenever there is no code
     QrMatrix qr;                           // empty while the host's own QR picture is used
     std::optional<QPixmap> qr_pm;          // the host's own QR picture
-    QString qr_side = QStringLiteral("right");
+    QString qr_side = QString::fromUtf8(config::setting::QrSide.fallback());
     double qr_size = 1.0;
-    QString qr_caption_color = QStringLiteral("#e3262f");
+    QString qr_caption_color = QString::fromUtf8(config::setting::QrCaptionColor.fallback);
     QString countdown;
     QString tip_text;
     QList<QrSlide> slides;                 // the sign-up slide alone, or nothing

@@ -9,6 +9,7 @@
 // host's `on_save`; the window never writes the settings file itself. GUI thread only.
 
 #include "velmora/base/json.h"
+#include "velmora/config/option_rows.h"
 #include "velmora/bgm/tags.h"
 #include "velmora/bgm/track_data.h"
 #include "velmora/mpvplayer/mpv_process.h"
@@ -68,7 +69,7 @@ double stored_zoom(const json::Json& value);
 int stored_volume(const json::Json& value);
 // A menu option's tick: a missing key counts as on; a flag, a number (not 0) or a non-empty text
 // as stored; null and anything else as off.
-bool option_on(const json::Json& opt, const char* key);
+bool option_on(const json::Json& opt, const config::FlagSetting& option);
 
 class BgmWindow : public QDialog {
     Q_OBJECT

@@ -104,7 +104,7 @@ void BgmWindow::_tree_menu(const QPoint& pos) {
 // ---- pins --------------------------------------------------------------------------------
 
 QStringList BgmWindow::_pin_list() const {
-    return bgm ? stored_pins(bgm->opt().value("bgm_pins", json::Json())) : QStringList();
+    return bgm ? stored_pins(bgm->opt().value(config::bgm_option::Pins.key, json::Json())) : QStringList();
 }
 
 namespace {
@@ -113,7 +113,7 @@ void store_pins(bgm::BackgroundMusic* m, const QStringList& stored) {
     if (!m) return;
     json::Json out = json::Json::array();
     for (const QString& p : stored) out.push_back(json::from_qstring(p));
-    m->remember_option("bgm_pins", std::move(out));
+    m->remember_option(config::bgm_option::Pins.key, std::move(out));
 }
 
 }  // namespace
@@ -217,7 +217,7 @@ void BgmWindow::_open_folder(const QString& path) {
     // The host went elsewhere: the tree is no longer led anywhere.
     if (path != _reveal_path) _reveal_path.clear();
     _folder = path;
-    if (bgm) bgm->remember_option("bgm_folder", json::from_qstring(path));
+    if (bgm) bgm->remember_option(config::bgm_option::Folder.key, json::from_qstring(path));
     _list_folder();
 }
 

@@ -69,11 +69,7 @@ double stored_zoom(const json::Json& value) {
     return std::clamp(*x, MIN_SECONDS, MAX_SECONDS);
 }
 
-int stored_volume(const json::Json& value) {
-    const std::optional<double> x = as_number(value);
-    if (!x) return 60;
-    return static_cast<int>(std::clamp(std::trunc(*x), 0.0, 100.0));
-}
+int stored_volume(const json::Json& value) { return config::read_setting(config::bgm_option::Volume, &value); }
 
 BgmWindow::BgmWindow(bgm::BackgroundMusic* bgm_, QWidget* parent, OnSave on_save_, const json::Json& theme)
     : QDialog(parent), bgm(bgm_), on_save(on_save_ ? std::move(on_save_) : OnSave([](const json::Json&) {})) {
@@ -128,7 +124,7 @@ void BgmWindow::_build_top(const json::Json& theme) {
         bgm->take_song(path, now);
         _save();
     });
-    zoom->SECONDS = stored_zoom(opt_of(bgm, "bgm_zoom"));
+    zoom->SECONDS = stored_zoom(opt_of(bgm, config::bgm_option::Zoom.key));
     connect(zoom, &ZoomWaves::zoomed, this, &BgmWindow::_on_zoomed);
 
     auto* topcol = new QVBoxLayout;
@@ -193,7 +189,7 @@ void BgmWindow::_build_top(const json::Json& theme) {
     vol->setAccessibleName(QStringLiteral("Music volume"));
     vol->setRange(0, 100);
     vol->setFixedWidth(110);
-    vol->setValue(stored_volume(opt_of(bgm, "bgm_volume")));
+    vol->setValue(stored_volume(opt_of(bgm, config::bgm_option::Volume.key)));
     connect(vol, &QSlider::valueChanged, this, [this](int v) {
         if (bgm) bgm->set_volume(v);
     });

@@ -34,43 +34,40 @@ namespace velmora::ui::bgm_window {
 namespace {
 
 // The timing boxes of the option row, in their order.
+// Each box's range is its option's (config/option_rows.h).
 struct SpinRow {
     const char* label;
-    const char* key;
-    double lo, hi, step;
+    const config::DecimalSetting* option;
+    double step;
     const char* tip;
 };
 constexpr SpinRow SPINS[] = {
-    {"Mix", "bgm_xfade", 0, 15, 1, "How long two background songs overlap"},
-    {"Wait", "bgm_delay", 0, 20, 0.5, "Quiet time after a karaoke song before music comes back"},
-    {"In", "bgm_fade_in", 0.2, 15, 0.5, "Fade-in length after a singer"},
-    {"Out", "bgm_fade_out", 0.2, 5, 0.1, "Fade-out length when a singer starts"},
+    {"Mix", &config::bgm_option::Xfade, 1, "How long two background songs overlap"},
+    {"Wait", &config::bgm_option::Delay, 0.5, "Quiet time after a karaoke song before music comes back"},
+    {"In", &config::bgm_option::FadeIn, 0.5, "Fade-in length after a singer"},
+    {"Out", &config::bgm_option::FadeOut, 0.1, "Fade-out length when a singer starts"},
 };
 
 // The options menu's switches, in their order.
 struct MenuRow {
-    const char* key;
+    const config::FlagSetting* option;
     const char* text;
 };
 constexpr MenuRow MENU[] = {
-    {"bgm_level", "Even out loud and quiet tracks"},
-    {"bgm_during_pause", "Play while a karaoke song is paused"},
-    {"bgm_lyrics", "Show lyrics on the waveform (.lrc file, or looked up online)"},
-    {"bgm_vocals", "Show where the singing is, in its own color (from stem files or the song's lyrics)"},
+    {&config::bgm_option::Level, "Even out loud and quiet tracks"},
+    {&config::bgm_option::DuringPause, "Play while a karaoke song is paused"},
+    {&config::bgm_option::Lyrics, "Show lyrics on the waveform (.lrc file, or looked up online)"},
+    {&config::bgm_option::Vocals, "Show where the singing is, in its own color (from stem files or the song's lyrics)"},
 };
 
 // The engine's flag, or its default without an engine.
-bool flag_of(const bgm::BackgroundMusic* m, const char* key, bool fallback) {
-    return m ? m->flag(key) : fallback;
+bool flag_of(const bgm::BackgroundMusic* m, const config::FlagSetting& option) {
+    return m ? m->option(option) : option.fallback;
 }
 
 }  // namespace
 
-bool option_on(const json::Json& opt, const char* key) {
-    if (!opt.is_object()) return true;
-    auto it = opt.find(key);
-    return it == opt.end() || json::truthy(*it);
-}
+bool option_on(const json::Json& opt, const config::FlagSetting& option) { return config::read_in(opt, option); }
 
 void BgmWindow::_build_rest() {
     auto* root = static_cast<QVBoxLayout*>(layout());
@@ -78,14 +75,14 @@ void BgmWindow::_build_rest() {
     // One line where there is room; at a large text size in a narrow tab it goes on in a second
     // line rather than cutting the buttons' texts.
     auto* row = new WrapRow(10);
-    auto check = [&](const QString& text, const QString& tip, const char* key, bool fallback) {
+    auto check = [&](const QString& text, const QString& tip, const config::FlagSetting& option) {
         auto* c = new QCheckBox(text);
         if (!tip.isEmpty()) c->setToolTip(tip);
-        c->setChecked(flag_of(bgm, key, fallback));
+        c->setChecked(flag_of(bgm, option));
         return c;
     };
     auto_ = check(QStringLiteral("Between singers"),
-                  QStringLiteral("Fade out when a karaoke song starts, come back after it ends"), "bgm_auto", true);
+                  QStringLiteral("Fade out when a karaoke song starts, come back after it ends"), config::bgm_option::Auto);
     connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
         if (!bgm) return;
         bgm->set_auto(on);
@@ -94,17 +91,17 @@ void BgmWindow::_build_rest() {
     row->add_widget(auto_, WrapRow::Plain, Qt::AlignVCenter);
     autoplay = check(QStringLiteral("Autoplay"),
                      QStringLiteral("Go on to the next background song by itself (off = stop after each song)"),
-                     "bgm_autoplay", true);
+                     config::bgm_option::Autoplay);
     connect(autoplay, &QCheckBox::toggled, this, [this](bool on) {
         if (!bgm) return;
-        bgm->set_option(QStringLiteral("bgm_autoplay"), on);
+        bgm->set_option(QString::fromLatin1(config::bgm_option::Autoplay.key), on);
         _save();
     });
     row->add_widget(autoplay, WrapRow::Plain, Qt::AlignVCenter);
-    shuffle = check(QStringLiteral("Shuffle"), QString(), "bgm_shuffle", false);
+    shuffle = check(QStringLiteral("Shuffle"), QString(), config::bgm_option::Shuffle);
     connect(shuffle, &QCheckBox::toggled, this, [this](bool on) {
         if (!bgm) return;
-        bgm->set_option(QStringLiteral("bgm_shuffle"), on);
+        bgm->set_option(QString::fromLatin1(config::bgm_option::Shuffle.key), on);
         _save();
     });
     row->add_widget(shuffle, WrapRow::Plain, Qt::AlignVCenter);
@@ -118,7 +115,7 @@ void BgmWindow::_build_rest() {
         pair_row->setSpacing(10);
         auto* cap = new QLabel(QString::fromUtf8(s.label));
         pair_row->addWidget(cap);
-        QDoubleSpinBox* box = spin(s.key, s.lo, s.hi, s.step, QString::fromUtf8(s.tip));
+        QDoubleSpinBox* box = spin(s.option->key, s.option->lo, s.option->hi, s.step, QString::fromUtf8(s.tip));
         cap->setBuddy(box);
         pair_row->addWidget(box);
         row->add_widget(pair, WrapRow::Plain, Qt::AlignVCenter);
@@ -186,7 +183,7 @@ void BgmWindow::_build_rest() {
     _pos_track.clear();
     _was_playing = false;
 
-    QString first = json::to_qstring(bgm ? bgm->opt().value("bgm_folder", json::Json()) : json::Json());
+    QString first = bgm ? config::read_in(bgm->opt(), config::bgm_option::Folder) : QString();
     if (first.isEmpty()) first = QDir::homePath() + QStringLiteral("/Music");
     QTimer::singleShot(0, this, [this, first] { _goto_folder(first); });
     refresh();
@@ -227,8 +224,8 @@ QMenu* BgmWindow::_options_menu() {
     for (const MenuRow& r : MENU) {
         QAction* a = m->addAction(QString::fromUtf8(r.text));
         a->setCheckable(true);
-        a->setChecked(option_on(opt, r.key));
-        const QString k = QString::fromUtf8(r.key);
+        a->setChecked(option_on(opt, *r.option));
+        const QString k = QString::fromUtf8(r.option->key);
         connect(a, &QAction::toggled, this, [this, k](bool on) {
             if (!bgm) return;
             bgm->set_option(k, on);
@@ -254,7 +251,7 @@ void BgmWindow::_more_menu() {
 
 void BgmWindow::_on_zoomed(double sec) {
     if (!bgm) return;
-    bgm->remember_option("bgm_zoom", text::round_to(sec, 1));
+    bgm->remember_option(config::bgm_option::Zoom.key, text::round_to(sec, 1));
     _save();
 }
 

@@ -104,7 +104,7 @@ void BgmWindow::refresh(bool force_wave) {
     _feed_lanes(cur, up, force_wave);
 
     if (_clock() > _msg_until) _fit(state, m.state_text());
-    meter->setValue(meter_value(m.level(), m.num("bgm_volume")));
+    meter->setValue(meter_value(m.level(), m.option(config::bgm_option::Volume)));
     const bool on = music_on(m.audible_target(), m.level());
     play->setText(on ? QStringLiteral("⏸") : QStringLiteral("▶"));
     play->setAccessibleName(on ? QStringLiteral("Pause") : QStringLiteral("Play"));
@@ -120,8 +120,8 @@ void BgmWindow::refresh(bool force_wave) {
 
 void BgmWindow::_feed_lanes(const QString& cur, const QString& up, bool force_wave) {
     bgm::BackgroundMusic& m = *bgm;
-    const bool lyrics_on = option_on(m.opt(), "bgm_lyrics");
-    const bool vocals_on = option_on(m.opt(), "bgm_vocals");
+    const bool lyrics_on = m.option(config::bgm_option::Lyrics);
+    const bool vocals_on = m.option(config::bgm_option::Vocals);
     if (lyrics_on || vocals_on) {
         m.want_lyrics(cur);
         m.want_lyrics(up);

@@ -41,7 +41,7 @@ bool is_playlist_name(const QString& name) {
 }
 
 QString list_name(const bgm::BackgroundMusic* m) {
-    return m ? json::to_qstring(m->opt().value("bgm_list_name", json::Json())) : QString();
+    return m ? config::read_in(m->opt(), config::bgm_option::ListName) : QString();
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ void BgmWindow::_load_file(const QString& path) {
         return;
     }
     disconnect(notices);
-    bgm->remember_option("bgm_list_name", text::file_stem(path).toStdString());
+    bgm->remember_option(config::bgm_option::ListName.key, text::file_stem(path).toStdString());
     _msg(QStringLiteral("Loaded ") + QString::number(n) + QStringLiteral(" songs"));
     _save();
     _fill_lists();
@@ -134,7 +134,7 @@ void BgmWindow::_save_list() {
         warn(this, QStringLiteral("Couldn't save:"), e);
         return;
     }
-    bgm->remember_option("bgm_list_name", name.toStdString());
+    bgm->remember_option(config::bgm_option::ListName.key, name.toStdString());
     _save();
     _fill_lists(name);
     _msg(QStringLiteral("Saved '") + name + QStringLiteral("'"));

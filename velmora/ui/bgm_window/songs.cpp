@@ -98,7 +98,7 @@ QWidget* BgmWindow::_songs() {
 
     // The stored layout: none fits the columns once the window is up; text that is not
     // hexadecimal, or a state the header refuses, keeps the table's own widths.
-    const json::Json stored = bgm ? bgm->opt().value("bgm_cols", json::Json()) : json::Json();
+    const json::Json stored = bgm ? bgm->opt().value(config::bgm_option::Cols.key, json::Json()) : json::Json();
     const QString hex = json::to_qstring(stored);
     const bool none = stored.is_null() || (stored.is_boolean() && !stored.get<bool>()) ||
                       (stored.is_number() && stored.get<double>() == 0.0) || (stored.is_string() && hex.isEmpty()) ||
@@ -183,7 +183,7 @@ void BgmWindow::_fit_cols() {
 
 void BgmWindow::_save_cols() {
     if (!table || !bgm) return;
-    bgm->remember_option("bgm_cols", table->horizontalHeader()->saveState().toHex().toStdString());
+    bgm->remember_option(config::bgm_option::Cols.key, table->horizontalHeader()->saveState().toHex().toStdString());
     _save();
 }
 

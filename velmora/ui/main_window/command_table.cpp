@@ -14,11 +14,11 @@
 #include "velmora/ui/main_window/show/song_controls.h"
 #include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/main_window/admin/songbook_export.h"
+#include "velmora/ui/main_window/show/library_panel.h"
 #include "velmora/ui/main_window/show/transport.h"
 #include "velmora/ui/main_window/admin/update_offers.h"
 #include "velmora/ui/main_window/admin/window_launchers.h"
 
-#include <QLineEdit>
 
 #include <array>
 
@@ -47,7 +47,7 @@ std::span<const MainWindow::CommandRow> MainWindow::command_table() {
         {C::ExportHistoryCsv, "export_history_csv", [](W& w) { w._backups->export_history_csv(); }},
         {C::ChooseBackupFolder, "choose_backup_folder", [](W& w) { w._backups->choose_backup_folder(); }},
         // The folder is asked for when the entry is used, so a folder chosen later is the one opened.
-        {C::OpenBackupsFolder, "open_backups_folder", [](W& w) { w._ctx.open_path(w._backups->_backup_dir()); }},
+        {C::OpenBackupsFolder, "open_backups_folder", [](W& w) { w._ctx.open_path(w._backups->backup_dir()); }},
         {C::OpenBgm, "open_bgm", [](W& w) { w._sections->open_bgm(); }},
         {C::Settings, "open_settings", [](W& w) { w._settings_apply->open_settings(QString()); }},
         // Library menu
@@ -65,8 +65,8 @@ std::span<const MainWindow::CommandRow> MainWindow::command_table() {
         {C::Welcome, "open_welcome", [](W& w) { w._launchers->open_welcome(); }},
         {C::Tour, "open_tour", [](W& w) { w._launchers->open_tour(); }},
         {C::VideoTutorials, "open_video_tutorials", [](W& w) { w._launchers->open_video_tutorials(); }},
-        {C::PosterMaker, "_open_free_tool", [](W& w) { w._launchers->_open_free_tool(QStringLiteral("poster.html")); }},
-        {C::RequestSlips, "_open_free_tool", [](W& w) { w._launchers->_open_free_tool(QStringLiteral("slips.html")); }},
+        {C::PosterMaker, "_open_free_tool", [](W& w) { w._launchers->open_free_tool(QStringLiteral("poster.html")); }},
+        {C::RequestSlips, "_open_free_tool", [](W& w) { w._launchers->open_free_tool(QStringLiteral("slips.html")); }},
         {C::Feedback, "open_feedback", [](W& w) { w._launchers->open_feedback(); }},
         {C::CheckForUpdates, "check_for_updates", [](W& w) { w._updates->check_for_updates(true); }},
         {C::Hotkeys, "show_hotkeys", [](W& w) { w._launchers->show_hotkeys(); }},
@@ -84,9 +84,8 @@ std::span<const MainWindow::CommandRow> MainWindow::command_table() {
         {C::OpenEq, "open_eq", [](W& w) { w._song_controls->open_eq(); }},
         {C::FindSong, "find_song",
          [](W& w) {
-             w._sections->_show_section(0);
-             w._ui.search->setFocus();
-             w._ui.search->selectAll();
+             w._sections->show_section(0);
+             w._library_panel->focus_search();
          }},
         {C::KeyUp, "adjust_live_key", [](W& w) { w._song_controls->adjust_live_key(1); }},
         {C::KeyDown, "adjust_live_key", [](W& w) { w._song_controls->adjust_live_key(-1); }},

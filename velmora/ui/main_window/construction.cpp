@@ -150,7 +150,7 @@ void MainWindow::_make_frame_concerns() {
     // music window joins the central stack, the music control's engine fills it).
     _layout = std::make_unique<WindowLayout>(
         WindowLayout::Host{.ctx = _ctx, .ui = _ui, .soundboard = *_soundboard});
-    _layout->_build_docks();
+    _layout->build_docks();
     _screens = std::make_unique<AudienceScreens>(
         AudienceScreens::Host{
             .ctx = _ctx,
@@ -165,7 +165,7 @@ void MainWindow::_make_frame_concerns() {
     // The tabs themselves are built with the menus.
     _sections = std::make_unique<SectionTabs>(
         SectionTabs::Host{.ctx = _ctx, .docks = _layout->docks(), .ui = _ui, .music = *_music}, nullptr);
-    const auto [main_device, sfx_device] = _screens->_audio_devices();
+    const auto [main_device, sfx_device] = _screens->audio_devices();
     engine->set_audio_devices(main_device, sfx_device);
     engine->set_audio_buffer(settings.get(config::setting::AudioBufferSeconds));
     waveloader = new waveform::WaveformLoader(ffmpeg, this);
@@ -264,6 +264,7 @@ void MainWindow::_make_show_concerns() {
         .next_check = *_next_check,
         .waits = *_waits,
         .song_controls = *_song_controls,
+        .turns = *_turns,
         .ui = _ui,
     });
     _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{_ctx});
@@ -303,9 +304,9 @@ void MainWindow::_make_menus() {
         .music = *_music,
         .soundboard = *_soundboard,
     });
-    _menus->_build_menu();
-    _sections->_build_section_tabs();
-    _menus->_build_shortcuts();
+    _menus->build_menu();
+    _sections->build_section_tabs();
+    _menus->build_shortcuts();
     // The keys of the search box, the library table and both lists, once they and what the keys
     // reach are made.
     _keys = std::make_unique<HostKeys>(HostKeys::Host{
@@ -316,7 +317,7 @@ void MainWindow::_make_menus() {
         .queue = *_queue,
         .ui = _ui,
     });
-    _keys->_install_key_handlers();
+    _keys->install_key_handlers();
     // Every command of the entries and keys goes to the concern that answers it.
     for (const CommandRow& row : command_table())
         _menus->answer(row.command, row.name, [this, answer = row.answer] { answer(*this); });
@@ -324,7 +325,7 @@ void MainWindow::_make_menus() {
     _maker->songmaker_actions() = {_menus->entry(HostCommand::SongMakerJobs), _menus->entry(HostCommand::MakeSong)};
     _maker->refresh_songmaker_menu();
     apply_theme();
-    _song_controls->_update_eq_button();
+    _song_controls->update_eq_button();
 }
 
 void MainWindow::_make_engine() {
@@ -378,13 +379,13 @@ MainWindow::CrashStarter& MainWindow::crash_report_starter() { return starter_sl
 const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
     using W = MainWindow;
     static const std::vector<TimerRow> rows = {
-        {"_tick", WindowTimer::Tick, 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._song_controls->_tick(); }},
+        {"_tick", WindowTimer::Tick, 100, TimerRow::Repeating, &W::ui_timer, [](W& w) { w._song_controls->tick(); }},
         {"_save_play_position", WindowTimer::SavePlayPosition, 3000, TimerRow::Repeating, &W::_pos_timer,
-         [](W& w) { w._turns->_save_play_position(); }},
+         [](W& w) { w._turns->save_play_position(); }},
         {"_check_next_song", WindowTimer::CheckNextSong, 8000, TimerRow::Repeating, &W::_next_timer,
-         [](W& w) { w._next_check->_check_next_song(); }},
+         [](W& w) { w._next_check->check_next_song(); }},
         {"_countdown_tick", WindowTimer::CountdownTick, 1000, TimerRow::Idle, &W::count_timer,
-         [](W& w) { w._turns->_countdown_tick(); }},
+         [](W& w) { w._turns->countdown_tick(); }},
         {"refresh_library", WindowTimer::RefreshLibrary, 180, TimerRow::IdleSingleShot, &W::_lib_timer,
          [](W& w) { w._library_panel->refresh_library(); }},
         {"refresh_library(fuzzy_ok)", WindowTimer::RefreshLibraryFuzzy, 450, TimerRow::IdleSingleShot, &W::_fuzzy_timer,
@@ -396,21 +397,21 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
         {"refresh_library(keep_view)", WindowTimer::RefreshLibraryKeepView, 4000, TimerRow::IdleSingleShot,
          &W::_bg_lib_timer, [](W& w) { w._library_panel->refresh_library(true); }},
         {"_keep_on_screen", WindowTimer::KeepOnScreen, 3000, TimerRow::Repeating, &W::_onscreen_timer,
-         [](W& w) { w._layout->_keep_on_screen(); }},
+         [](W& w) { w._layout->keep_on_screen(); }},
         // One-time start-up work, by delay; the two 0 ms tasks run in this order.
         {"update_requests_badge", WindowTimer::None, 0, TimerRow::Deferred, nullptr,
          [](W& w) { w.update_requests_badge(); }},
         {"_start_players", WindowTimer::None, 0, TimerRow::Deferred, nullptr,
          [](W& w) {
-             if (w._screens->players_on_open()) w._screens->_start_players();
+             if (w._screens->players_on_open()) w._screens->start_players();
          }},
         {"_maybe_new_night", WindowTimer::None, 900, TimerRow::Deferred, nullptr,
-         [](W& w) { w._night->_maybe_new_night(); }},
+         [](W& w) { w._night->maybe_new_night(); }},
         {"_offer_resume", WindowTimer::None, 2500, TimerRow::Deferred, nullptr,
-         [](W& w) { w._turns->_offer_resume(); }},
+         [](W& w) { w._turns->offer_resume(); }},
         {"poll_requests", WindowTimer::None, 3000, TimerRow::Deferred, nullptr, [](W& w) { w.poll_requests(); }},
         {"_follow_renames_bg", WindowTimer::None, 4000, TimerRow::Deferred, nullptr,
-         [](W& w) { w._imports->_follow_renames_bg(); }},
+         [](W& w) { w._imports->follow_renames_bg(); }},
         {"retry_pending_optin", WindowTimer::None, 8000, TimerRow::Deferred, nullptr,
          [](W& w) {
              try {
@@ -420,8 +421,8 @@ const std::vector<MainWindow::TimerRow>& MainWindow::timer_table() {
              }
          }},
         {"_warm_library", WindowTimer::None, 10000, TimerRow::Deferred, nullptr,
-         [](W& w) { w._library_panel->_warm_library(); }},
-        {"_index_music", WindowTimer::None, 45000, TimerRow::Deferred, nullptr, [](W& w) { w._maker->_index_music(); }},
+         [](W& w) { w._library_panel->warm_library(); }},
+        {"_index_music", WindowTimer::None, 45000, TimerRow::Deferred, nullptr, [](W& w) { w._maker->index_music(); }},
     };
     return rows;
 }
@@ -437,7 +438,7 @@ const std::vector<MainWindow::NoticeRow>& MainWindow::notice_table() {
         {"refresh_display_content", &HostContext::display_content_changed,
          [](W& w) { w._audience_texts->refresh_display_content(); }},
         {"_update_live_labels", &HostContext::live_labels_changed,
-         [](W& w) { w._song_controls->_update_live_labels(); }},
+         [](W& w) { w._song_controls->update_live_labels(); }},
         {"cancel_countdown", &HostContext::countdown_cancel_wanted, [](W& w) { w._turns->cancel_countdown(); }},
     };
     return rows;
@@ -456,33 +457,33 @@ void MainWindow::_wire() {
     // background, the music window's feedback button to the form.
     _wire_widgets();
     _ctx.connect(_layout.get(), &WindowLayout::section_wanted, _sections.get(), "_show_section",
-                 &SectionTabs::_show_section);
+                 &SectionTabs::show_section);
     _ctx.connect(_layout.get(), &WindowLayout::preview_surface_moved, _sections.get(), "_check_preview_surface",
-                 &SectionTabs::_check_preview_surface);
+                 &SectionTabs::check_preview_surface);
     _ctx.connect(_layout.get(), &WindowLayout::columns_widen_wanted, _library_panel.get(), "widen_columns_to_titles",
                  &LibraryPanel::widen_columns_to_titles);
     _ctx.connect(_layout.get(), &WindowLayout::columns_fit_wanted, _library_panel.get(), "_fit_columns_to_width",
-                 &LibraryPanel::_fit_columns_to_width);
+                 &LibraryPanel::fit_columns_to_width);
     _ctx.connect(_music.get(), &MusicControl::tab_glow_changed, _sections.get(), "_style_section_tabs",
-                 &SectionTabs::_style_section_tabs);
+                 &SectionTabs::style_section_tabs);
     _ctx.connect(_screens.get(), &AudienceScreens::break_video_wanted, _break_bg.get(), "_apply_break_video",
-                 &BreakBackground::_apply_break_video);
+                 &BreakBackground::apply_break_video);
     _ctx.connect(_sections.get(), &SectionTabs::feedback_wanted, this, "open_feedback",
                  [&launchers = *_launchers](const QString& topic) { launchers.open_feedback(topic); });
 
     // The engine and the waveform loader; the loader answers from its worker thread.
     _ctx.connect(engine, &playback::PlaybackEngine::state_changed, this, "_on_engine_state",
-                 [this] { _transport->_on_engine_state(); });
+                 [this] { _transport->on_engine_state(); });
     _ctx.connect(engine, &playback::PlaybackEngine::song_ended, this, "_on_song_ended",
-                 [this](const QString& reason, double played) { _turns->_on_song_ended(reason, played); });
+                 [this](const QString& reason, double played) { _turns->on_song_ended(reason, played); });
     _ctx.connect(engine, &playback::PlaybackEngine::error, this, "status", [this](const QString& t) { status(t); });
     _ctx.connect(engine, &playback::PlaybackEngine::status, this, "status", [this](const QString& t) { status(t); });
     _ctx.connect(waveloader, &waveform::WaveformLoader::ready, this, "_on_wave_ready",
-                 [this](int tok, const QList<double>& peaks) { _turns->_on_wave_ready(tok, peaks); });
+                 [this](int tok, const QList<double>& peaks) { _turns->on_wave_ready(tok, peaks); });
     _ctx.connect(&show_mgr, &show::ShowManager::changed, this, "schedule_refresh",
                  [this] { _refresh->schedule_refresh(); });
     _ctx.connect(&library, &library::LibraryManager::changed, this, "_library_changed",
-                 [this] { _library_panel->_library_changed(); });
+                 [this] { _library_panel->library_changed(); });
     // A library folder that went away may hold the next singer's song: the NEXT UP panel warns
     // now, not when Next is pressed.
     _ctx.connect(&library, &library::LibraryManager::folder_gone, this, "recheck",
@@ -508,7 +509,7 @@ void MainWindow::_wire() {
 
     _ctx.connect(&library, &library::LibraryManager::status, this, "status", [this](const QString& t) { status(t); });
     _ctx.connect(&library, &library::LibraryManager::duration_ready, this, "_on_duration",
-                 [this](const QString& path, double dur) { _refresh->_on_duration(path, dur); });
+                 [this](const QString& path, double dur) { _refresh->on_duration(path, dur); });
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
     // reach the maker as reports.
@@ -521,7 +522,7 @@ void MainWindow::_wire() {
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
     _ctx.connect(_ui.search, &QLineEdit::textChanged, _fuzzy_timer, "stop_fuzzy_search", qOverload<>(&QTimer::stop));
 
-    _layout->_restore_geometry();
+    _layout->restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).
     for (const TimerRow& row : timer_table())
         if (row.kind == TimerRow::Repeating) (this->*(row.timer))->start();
@@ -550,7 +551,7 @@ void MainWindow::_wire() {
                  &AudienceScreens::screens_changed);
 
     // The deferred start-up work counts from the event loop's start, not from here.
-    QTimer::singleShot(0, this, _ctx.guard("_on_event_loop_started", [this] { _on_event_loop_started(); }));
+    _ctx.later(0, this, "_on_event_loop_started", [this] { _on_event_loop_started(); });
 }
 
 void MainWindow::_on_event_loop_started() {
@@ -569,7 +570,7 @@ void MainWindow::_on_event_loop_started() {
         if (row.ms == 0)
             _ctx.guarded(row.name, run);
         else
-            QTimer::singleShot(row.ms, this, _ctx.guard(row.name, run));
+            _ctx.later(row.ms, this, row.name, run);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "velmora/base/json.h"
 #include "velmora/config/counts.h"
@@ -117,6 +118,20 @@ public:
     QMetaObject::Connection connect(const Sender* sender, Signal signal, Receiver* receiver, const char* name,
                                     Slot slot, Qt::ConnectionType type = Qt::AutoConnection) const {
         return QObject::connect(sender, signal, receiver, guard(name, _bound(receiver, std::move(slot))), type);
+    }
+    // The one way the host window adds a menu entry that runs code (a context menu's, built
+    // when it opens): `fn` runs through guarded under `name` while `context` lives. The window's
+    // fixed menus go through the command table instead; a check over the folder
+    // (architecture_page_test.py guard) finds an entry, a timer or a posted call added bare.
+    template <typename Menu, typename F>
+    auto add_action(Menu* menu, const QString& text, const QObject* context, const char* name, F fn) const {
+        return menu->addAction(text, context, guard(name, std::move(fn)));
+    }
+    // The one way the host window runs code later: `fn` runs once after `ms` through guarded
+    // under `name`, unless `context` has gone by then.
+    template <typename Ms, typename F>
+    void later(Ms ms, const QObject* context, const char* name, F fn) const {
+        QTimer::singleShot(ms, context, guard(name, std::move(fn)));
     }
     // A relay whose failure belongs to whoever gave the signal: a direct connection, so that the
     // guard around the emitter reports it under the emitter's name (the status line: a line that

@@ -359,12 +359,12 @@ public:
     // dropped files (queue_control.h); made by the constructor. queue_songs and
     // apply_key_to_last hand on to it.
     QueueControl& queue_control() { return *_queue; }
-    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;  // safe
+    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;
 
     // ---- show administration --------------------------------------------------------------
     // The Settings dialog and the application of its changes (settings_apply.h); open_settings
     // hands on to it.
-    void open_settings(const QString& tab = QString()) override;  // safe
+    void open_settings(const QString& tab = QString()) override;
     SettingsApply& settings_apply() { return *_settings_apply; }
     // The windows the host opens: singer windows, the Library menu's tools, the Help menu's boxes
     // and guides, the feedback form (window_launchers.h). Made by the constructor before the menus.

@@ -78,7 +78,7 @@ void MainWindow::_wire_widgets() {
                 [&queue](qint64 sid, const SongList& songs) { queue.on_songs_dropped_on_singer(sid, songs); });
     ctx.connect(_ui.rotation_list, &RotationList::files_dropped, this, "_songs_from_files",
                 [&queue](qint64 sid, const QStringList& paths) {
-                    queue._songs_from_files(paths, QueueControl::FileDrop::Rotation, sid);
+                    queue.read_dropped_files(paths, QueueControl::FileDrop::Rotation, sid);
                 });
     ctx.connect(_ui.rotation_list, &RotationList::order_changed, this, "on_rotation_reordered",
                 [&rotation] { rotation.on_rotation_reordered(); });

@@ -50,7 +50,7 @@ void MainWindow::_build_ui() {
     _build_rotation_panel();
     _build_queue_panel();
     QWidget* pads = _build_pads();
-    soundboard()._update_pad_labels();
+    soundboard().update_pad_labels();
     // The blocks the docks will hold, and the central stack with the library first.
     _ui.controls_block = controls;
     _ui.pads_block = pads;
@@ -223,9 +223,9 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
 
     // After the resize: the block heights pass sizes the block (and its dock) for its lines.
     new WidthWatch(controls, [this, controls] {
-        QTimer::singleShot(0, controls, [this, controls] {
+        _ctx.later(0, controls, "_apply_block_heights", [this, controls] {
             if (!_ui.pads_block || _ui.controls_block != controls) return;
-            if (controls->heightForWidth(controls->width()) != controls->height()) _layout->_apply_block_heights();
+            if (controls->heightForWidth(controls->width()) != controls->height()) _layout->apply_block_heights();
         });
     });
     return controls;

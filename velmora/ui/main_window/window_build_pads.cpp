@@ -29,7 +29,7 @@ QWidget* MainWindow::_build_pads() {
     QWidget* pads = _soundboard->build_block();
     // After the resize: the block heights pass gives two-line pads the height their lines need.
     new WidthWatch(pads, [this, pads] {
-        QTimer::singleShot(0, pads, [this, pads] {
+        _ctx.later(0, pads, "_apply_block_heights", [this, pads] {
             if (_ui.pads_block != pads) return;
             const QList<QPushButton*>& pad_buttons = soundboard().pad_buttons();
             const QList<QPushButton*>& meme_buttons = soundboard().meme_buttons();
@@ -37,7 +37,7 @@ QWidget* MainWindow::_build_pads() {
             const host_logic::BlockHeights b = host_logic::block_heights(pads->fontMetrics().height());
             if (pad_bank_height(pad_buttons, b.pad) != pad_buttons[0]->height() ||
                 pad_bank_height(meme_buttons, b.meme) != meme_buttons[0]->height())
-                _layout->_apply_block_heights();
+                _layout->apply_block_heights();
         });
     });
     return pads;

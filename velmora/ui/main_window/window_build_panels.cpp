@@ -92,7 +92,7 @@ void MainWindow::_build_library_panel() {
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     _ctx.connect(header, &QHeaderView::customContextMenuRequested, this, "_header_menu",
-                 [this](const QPoint& p) { _library_panel->_header_menu(p); });
+                 [this](const QPoint& p) { _library_panel->header_menu(p); });
     _ctx.connect(_ui.lib_view, &QTableView::doubleClicked, this, "on_library_double",
                  [this](const QModelIndex& i) { _library_panel->on_library_double(i); });
     _ui.lib_view->setContextMenuPolicy(Qt::CustomContextMenu);

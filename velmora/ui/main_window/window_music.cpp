@@ -13,7 +13,7 @@ void MainWindow::_make_music_control() {
             .ctx = _ctx,
             .ui = _ui,
             // The section tabs, made after the control, keep the "On the screens" box.
-            .preview_players = [this] { return _sections->_bgm_pv_list(); },
+            .preview_players = [this] { return _sections->bgm_pv_list(); },
             .music_window = [this] { return _sections ? _sections->bgm_win() : nullptr; },
         },
         nullptr);

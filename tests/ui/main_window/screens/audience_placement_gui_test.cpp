@@ -45,7 +45,7 @@ json::Json outputs_setting(int s0, int s1, int s2) {
 
 // What `place` makes of a stored index after the host window's own rule.
 int expected_screen(MainWindow& w, int stored) {
-    const int idx = w.window_layout()._safe_screen(stored);
+    const int idx = w.window_layout().safe_screen(stored);
     return idx >= 0 && idx < QGuiApplication::screens().size() ? idx : -1;
 }
 
@@ -67,7 +67,7 @@ protected:
         w->move(100, 100);
     }
     void make_all() {
-        for (int i = 0; i < 3; ++i) audience()._create_output(i);
+        for (int i = 0; i < 3; ++i) audience().create_output(i);
     }
     ui::AudienceScreens& audience() { return w->audience_screens(); }
     std::unique_ptr<test::HostWindow> host;
@@ -152,8 +152,8 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
                              "Video Outputs on Monitors."));
 
     w->app_settings().set("outputs", outputs_setting(1, 1, -1));
-    audience()._create_output(0);
-    audience()._create_output(1);
+    audience().create_output(0);
+    audience().create_output(1);
     ASSERT_EQ(audience().outputs()[0]->screen_index, expected_screen(*w, 1));
     w->widgets().btn_display->setChecked(false);
     ASSERT_FALSE(audience().display_on());

@@ -400,7 +400,7 @@ TEST_F(Turns, EndingATurn) {
         ASSERT_TRUE(show().start_item(qid).has_value());
         const qint64 sung_before = times_sung(hal);
         win.wait_estimates().set_last_song_end(1.0);
-        win.turns()._on_song_ended(QString::fromLatin1(c.reason), c.played);
+        win.turns().on_song_ended(QString::fromLatin1(c.reason), c.played);
         EXPECT_EQ(show().playing_item(), std::nullopt);
         EXPECT_EQ(sdb().queue_item(qid).has_value(), !c.sung);
         EXPECT_EQ(times_sung(hal) - sung_before, c.sung ? 1 : 0);
@@ -421,7 +421,7 @@ TEST_F(Turns, EndingATurn) {
     const qint64 jo = singer("Jo");
     const qint64 qid = queue(jo, songs().long_tone, "Tune");
     win.wait_estimates().set_last_song_end(std::nullopt);
-    win.turns()._on_song_ended(QStringLiteral("eof"), 10.0);
+    win.turns().on_song_ended(QStringLiteral("eof"), 10.0);
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
     EXPECT_FALSE(win.wait_estimates().last_song_end().has_value());
     EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
@@ -448,7 +448,7 @@ TEST_F(Turns, ASongEndOnAFullDiskIsToldAsTheHostNeedsIt) {
         text = box->text();
         box->accept();
     });
-    win.turns()._on_song_ended(QStringLiteral("eof"), 200.0);
+    win.turns().on_song_ended(QStringLiteral("eof"), 200.0);
     con.exec("PRAGMA max_page_count = 1073741823");
 
     EXPECT_EQ(title, QStringLiteral("Disk full"));
@@ -545,7 +545,7 @@ TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
 TEST_F(Turns, Countdown) {
     MainWindow& win = w();
     ui::AudienceScreens& screens = win.audience_screens();
-    screens._create_output(0);
+    screens.create_output(0);
     ui::BreakScreen* screen = screens.outputs()[0]->break_screen;
     set("auto_play_delay", "3");
     const qint64 lu = singer("Lu");
@@ -557,13 +557,13 @@ TEST_F(Turns, Countdown) {
     EXPECT_EQ(screen->countdown, test::isolated("{Lu} starts in 3..."));
     EXPECT_EQ(bar(), test::isolated("Auto-start: {Lu} starts in 3...  (press Stop to cancel)"));
     EXPECT_TRUE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
-    win.turns()._countdown_tick();
+    win.turns().countdown_tick();
     EXPECT_EQ(screen->countdown, test::isolated("{Lu} starts in 2..."));
     // A change of the rotation shows at the next tick.
     show().make_next(mo);
-    win.turns()._countdown_tick();
+    win.turns().countdown_tick();
     EXPECT_EQ(screen->countdown, test::isolated("{Mo} starts in 1..."));
-    win.turns()._countdown_tick();
+    win.turns().countdown_tick();
     EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
     EXPECT_TRUE(screen->countdown.isEmpty());
     EXPECT_EQ(show().playing_item(), mo_song);
@@ -607,7 +607,7 @@ TEST_F(Turns, TickAndLiveLabels) {
     EXPECT_EQ(win.widgets().lbl_tempo->text(), QStringLiteral("100%"));
     EXPECT_EQ(win.widgets().lbl_tempo->styleSheet(), ui::PILL_CSS);
     EXPECT_EQ(win.widgets().lbl_sync->text(), QStringLiteral("0ms"));
-    win.song_controls()._tick();
+    win.song_controls().tick();
     EXPECT_EQ(win.widgets().lbl_time->text(), QStringLiteral("Next: 7:00"));
     EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
 
@@ -617,12 +617,12 @@ TEST_F(Turns, TickAndLiveLabels) {
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration() > 0 && win.playback()->time_pos() > 0.5; }));
     EXPECT_EQ(win.widgets().lbl_key->text(), QStringLiteral("+3"));
     EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
-    win.song_controls()._tick();
+    win.song_controls().tick();
     EXPECT_TRUE(win.widgets().lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
     EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
     EXPECT_GT(win.widgets().wave->dur(), 39.0);
     win.widgets().lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
-    win.song_controls()._tick();
+    win.song_controls().tick();
     EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:pink;"));
 
     // GET READY near the end of a song over 60 s; the flag follows the position both ways.
@@ -636,28 +636,28 @@ TEST_F(Turns, TickAndLiveLabels) {
                           Case{100, 55.1, true}}) {
         win.playback()->seam().duration = c.dur;
         win.playback()->seam().time_pos = c.pos;
-        win.song_controls()._tick();
+        win.song_controls().tick();
         EXPECT_EQ(win.song_controls().get_ready_flag(), c.ready) << c.dur << " " << c.pos;
     }
     win.playback()->seam().loaded = false;
-    win.song_controls()._tick();
+    win.song_controls().tick();
     EXPECT_FALSE(win.song_controls().get_ready_flag());
 
     // Only the current waveform request's peaks are drawn.
-    win.turns()._on_wave_ready(win.turns().wave_token() + 1, {0.5, 0.7});
+    win.turns().on_wave_ready(win.turns().wave_token() + 1, {0.5, 0.7});
     EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
-    win.turns()._on_wave_ready(win.turns().wave_token(), {0.5, 0.7});
+    win.turns().on_wave_ready(win.turns().wave_token(), {0.5, 0.7});
     EXPECT_EQ(win.widgets().wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.
-    win.library_panel()._library_changed();
+    win.library_panel().library_changed();
     const int first = win.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime();
     EXPECT_GT(first, 3000);
     ASSERT_TRUE(
         test::wait_until([&] {
             return win.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime() < first - 300;
         }));
-    for (int i = 0; i < 9; ++i) win.library_panel()._library_changed();
+    for (int i = 0; i < 9; ++i) win.library_panel().library_changed();
     EXPECT_LT(win.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime(), first - 200);
 }
 
@@ -668,7 +668,7 @@ TEST_F(Turns, PutTheLastSongBack) {
     const qint64 ola = singer("Ola");
     const qint64 qid = queue(ola, songs().short_tone, "Short");
     ASSERT_TRUE(show().start_item(qid).has_value());
-    win.turns()._on_song_ended(QStringLiteral("eof"), 1.5);
+    win.turns().on_song_ended(QStringLiteral("eof"), 1.5);
     ASSERT_FALSE(sdb().queue_item(qid).has_value());
     win.night_admin().on_undo_last();
     EXPECT_EQ(bar(), QStringLiteral("Put Ola's last song back at the top of their queue - they're up next"));
@@ -727,7 +727,7 @@ TEST_F(Turns, TheSingerDisplayAndMuteButtonsAlwaysShowWhatTheirOwnersDo) {
     host.reset();
     test::HostWindow again(QByteArray(), tool("mpv"), tool("ffmpeg"), false, folder);
     expect(again.window(), false, false, "the next run, before the players");
-    again->audience_screens()._start_players();
+    again->audience_screens().start_players();
     expect(again.window(), false, true, "the next run's players started");
 }
 // The close with a song playing and the music window open as a window of its own: the turn is
@@ -739,7 +739,7 @@ TEST_F(Turns, ClosingWithASongPlayingAndTheMusicWindowOpenEndsCleanly) {
     // No archive is due: the close is over when close() returns.
     host->settings().set("last_backup_at", json::Json(double(QDateTime::currentSecsSinceEpoch())));
     set("bgm_own_window", "true");
-    const QPointer<ui::BgmWindow> music = win.sections()._ensure_bgm_win();
+    const QPointer<ui::BgmWindow> music = win.sections().ensure_bgm_win();
     ASSERT_FALSE(music.isNull());
     ASSERT_EQ(music->parent(), nullptr);
     music->show();

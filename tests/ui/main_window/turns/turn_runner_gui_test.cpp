@@ -119,11 +119,11 @@ TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
     EXPECT_TRUE(a.count_timer->isActive());
     EXPECT_EQ(a.window.statusBar()->currentMessage(),
               test::isolated("Auto-start: {Ann} starts in 3...  (press Stop to cancel)"));
-    a.turns._countdown_tick();
-    a.turns._countdown_tick();
+    a.turns.countdown_tick();
+    a.turns.countdown_tick();
     EXPECT_EQ(a.turns.countdown_left(), 1);
     EXPECT_FALSE(a.turns.show_started());
-    a.turns._countdown_tick();
+    a.turns.countdown_tick();
     // The start was tried: the countdown is over, and the song that could not play stays queued.
     EXPECT_FALSE(a.count_timer->isActive());
     EXPECT_EQ(a.turns.countdown_left(), 0);
@@ -245,7 +245,7 @@ TEST(TurnRunnerAlone, NextUpsSongIsReadAheadAndAReadingThatHangsIsNeverDoubled) 
     test::HangShare share(a.dir + QStringLiteral("/share"));
     if (!share.why_not.isEmpty()) GTEST_SKIP() << share.why_not.toStdString();
     const qint64 qid = a.queue(QStringLiteral("Bob"), share.song, QStringLiteral("Hang"));
-    a.show.next_up();  // what the NEXT UP panel shows
+    a.turns.next_up_shown(a.show.next_up().item);  // what the NEXT UP panel shows
     a.turns.read_ahead();
     ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
     ASSERT_TRUE(share.hang());
@@ -258,7 +258,7 @@ TEST(TurnRunnerAlone, NextUpsSongIsReadAheadAndAReadingThatHangsIsNeverDoubled) 
     ASSERT_TRUE(a.sdb->queue_item(qid).has_value());
 
     // The next reading ahead hangs; ticks long after it add none.
-    a.show.next_up();
+    a.turns.next_up_shown(a.show.next_up().item);
     a.turns.read_ahead();
     for (int tick = 0; tick < 5; ++tick) {
         now += ui::TurnRunner::AHEAD_REFRESH_S;
@@ -282,7 +282,7 @@ TEST(TurnRunnerAlone, AReadingAheadThatIsOldOrMadeAgainSeesAFileThatWent) {
         const QString copy = a.library_copy();
         const QString old = test::write_file(a.dir + QStringLiteral("/old home/Band - Long.mp3"), QByteArray(4096, 'x'));
         const qint64 qid = a.queue(QStringLiteral("Bo"), old, QStringLiteral("Long"));
-        a.show.next_up();
+        a.turns.next_up_shown(a.show.next_up().item);
         a.turns.read_ahead();
         ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
         ASSERT_TRUE(QFile::remove(old));

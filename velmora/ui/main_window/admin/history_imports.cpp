@@ -73,7 +73,7 @@ void HistoryImports::_renames_landed(const QVariant& result) {
     _host.ctx.refresh_wanted();
 }
 
-void HistoryImports::_follow_renames_bg() {
+void HistoryImports::follow_renames_bg() {
     // The worker opens the window's database file over a connection of its own; a database
     // without a file has nothing another connection could open.
     QString db_file;

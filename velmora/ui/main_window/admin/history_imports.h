@@ -39,7 +39,7 @@ public:
 
     // ---- renamed files (the library tool's journal and rename lists) ----
     // The same on the "follow-renames" worker; its counts land through _renames_done.
-    void _follow_renames_bg();
+    void follow_renames_bg();
     void import_rename_list();
 
     // ---- singer history ----

@@ -29,7 +29,7 @@ constexpr double SURELY_NOT_IDLE_S = (host_logic::NEW_NIGHT_IDLE_HOURS - 2.0) * 
 
 NightAdmin::NightAdmin(Host host) : _host(std::move(host)), _song_loaded_at(_host.ctx.wall_now()) {}
 
-void NightAdmin::_maybe_new_night() {
+void NightAdmin::maybe_new_night() {
     std::optional<QString> question;
     try {
         question = host_logic::new_night_offer(_host.ctx.show.rotation().size(), _host.ctx.show.last_activity(),
@@ -71,7 +71,7 @@ bool NightAdmin::_ask_new_night(const QString& question) {
 void NightAdmin::new_night_steps() {
     // The archive is written on a worker while the show goes on; the rotation is cleared only
     // once it holds tonight's.
-    _host.backups._auto_backup(QStringLiteral("before New Night"), [this] { _clear_night(); });
+    _host.backups.auto_backup(QStringLiteral("before New Night"), [this] { _clear_night(); });
 }
 
 bool NightAdmin::_song_loaded() {

@@ -38,7 +38,7 @@ public:
     explicit NightAdmin(Host host);
 
     // The start-up offer of a New Night when the last show was long enough ago.
-    void _maybe_new_night();
+    void maybe_new_night();
     // The same offer at the host's Next Singer, for a program left open since the last show:
     // asked when no song is loaded, the rotation has singers and no song was loaded for 8 hours
     // or more (since the last one, or since the start), once for each such spell. The question

@@ -131,7 +131,7 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
             if (engine) engine->set_loudness(settings.get(config::setting::LoudnessMode));
             break;
         case ApplyStep::AudioDevices: {
-            const auto [main_dev, sfx_dev] = _host.screens._audio_devices();
+            const auto [main_dev, sfx_dev] = _host.screens.audio_devices();
             if (engine) engine->set_audio_devices(main_dev, sfx_dev);
             if (_host.music.music()) _host.music.music()->follow_device();
             // Only Vid 1's clip player has sound.
@@ -166,20 +166,20 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
             engine->sfx()->set(QStringLiteral("volume"), settings.get(config::setting::SoundboardVolume));
             Soundboard& pads = _host.soundboard;
             for (const std::optional<PadRef>* pad : {&pads.live_sfx(), &pads.live_fx()})
-                if (*pad) pads._apply_live_pad_volume((*pad)->first, (*pad)->second);
+                if (*pad) pads.apply_live_pad_volume((*pad)->first, (*pad)->second);
             break;
         }
         case ApplyStep::PadLabels:
-            _host.soundboard._update_pad_labels();
+            _host.soundboard.update_pad_labels();
             break;
         case ApplyStep::OutputSet:
-            _host.screens._sync_output_set();
+            _host.screens.sync_output_set();
             break;
         case ApplyStep::Theme:
             Q_EMIT theme_changed();
             break;
         case ApplyStep::ScreenContent:
-            _host.screens._configure_outputs_content();
+            _host.screens.configure_outputs_content();
             break;
         case ApplyStep::RefreshAll:
             _host.ctx.refresh_wanted();

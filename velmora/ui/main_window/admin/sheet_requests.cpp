@@ -74,11 +74,11 @@ QList<requests::SignupRow> rows_of(const QList<QStringList>& cells) {
 
 SheetRequests::SheetRequests(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
     _host.ctx.connect(this, &SheetRequests::_req_prepared, this, "_on_requests_prepared",
-                      &SheetRequests::_on_requests_prepared);
+                      &SheetRequests::on_requests_prepared);
     _req_fetcher = new requests::Fetcher(this);
     _host.ctx.connect(
         _req_fetcher, &requests::Fetcher::done, this, "_on_requests_fetched",
-        [this](const QString& text, const QString& err, const QString& url) { _on_requests_fetched(text, err, url); });
+        [this](const QString& text, const QString& err, const QString& url) { on_requests_fetched(text, err, url); });
 }
 
 void SheetRequests::poll_requests() {
@@ -97,7 +97,7 @@ void SheetRequests::poll_requests() {
     _req_fetcher->start(url);
 }
 
-void SheetRequests::_on_requests_fetched(const QString& text, const QString& err, const QString& url) {
+void SheetRequests::on_requests_fetched(const QString& text, const QString& err, const QString& url) {
     // A sheet that arrives after the link changed is not the new sheet's first read.
     if (url != requests::csv_url(requests_link(_host.ctx.settings))) return;
     if (!err.isEmpty()) {
@@ -105,7 +105,7 @@ void SheetRequests::_on_requests_fetched(const QString& text, const QString& err
         if (_state.error != recorded)
             log::warning(lcSheet(), QStringLiteral("requests fetch failed: ") + log::plain(err));
         _state.error = recorded;
-        _requests_updated();
+        requests_updated();
         return;
     }
     QList<requests::SignupRow> rows;
@@ -114,14 +114,14 @@ void SheetRequests::_on_requests_fetched(const QString& text, const QString& err
     } catch (...) {
         log::exception(lcSheet(), QStringLiteral("requests import failed"));
         _state.error = QStringLiteral("Couldn't read the sheet (%1)").arg(error_type_name(std::current_exception()));
-        _requests_updated();
+        requests_updated();
         return;
     }
-    // Only a stored batch moves last_ok and clears the error (see _on_requests_prepared).
+    // Only a stored batch moves last_ok and clears the error (see on_requests_prepared).
     QList<QStringList> cells;
     for (const requests::SignupRow& r : rows) cells << r.values();
     if (_start_request_matching(cells)) return;
-    _requests_updated();
+    requests_updated();
 }
 
 bool SheetRequests::_start_request_matching(const QList<QStringList>& cells) {
@@ -165,7 +165,7 @@ bool SheetRequests::_start_request_matching(const QList<QStringList>& cells) {
     return true;
 }
 
-void SheetRequests::_on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err) {
+void SheetRequests::on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err) {
     _req_matching = false;
     config::Settings& settings = _host.ctx.settings;
     if (!err.isEmpty()) {
@@ -192,10 +192,10 @@ void SheetRequests::_on_requests_prepared(const QVariant& prepared, int n, int s
                 QStringLiteral("Couldn't save the requests (%1)").arg(error_type_name(std::current_exception()));
         }
     }
-    _requests_updated();
+    requests_updated();
 }
 
-void SheetRequests::_requests_updated() {
+void SheetRequests::requests_updated() {
     update_requests_badge();
     refresh_inbox();
 }

@@ -59,11 +59,11 @@ public:
     // not-connected warning once.
     void poll_requests();
     // The sheet's text (or its download's error) from the address `url`.
-    void _on_requests_fetched(const QString& text, const QString& err, const QString& url);
+    void on_requests_fetched(const QString& text, const QString& err, const QString& url);
     // The worker's new requests (rows seen `n`, counted from `seen_at_start`) or its error.
-    void _on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
+    void on_requests_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
     // The button and a visible inbox follow the stored requests.
-    void _requests_updated();
+    void requests_updated();
     // The count of waiting requests (or the not-connected look) on the Requests button.
     void update_requests_badge();
     // Opens the Requests Inbox, asking for the sheet's link first when neither it nor phone

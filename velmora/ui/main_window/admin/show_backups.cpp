@@ -94,7 +94,7 @@ ShowBackups::~ShowBackups() = default;
 // Where the file dialogs start and what Open Backups Folder opens: the backup folder, made when
 // missing; when it can't be made (a drive not plugged in), the default folder's path, which
 // then need not exist.
-QString ShowBackups::_backup_dir() {
+QString ShowBackups::backup_dir() {
     try {
         return backup::backup_dir(_host.ctx.settings);
     } catch (const OSError&) {
@@ -152,7 +152,8 @@ backup::Progress ShowBackups::_progress_relay() {
         if (!app) return;
         QMetaObject::invokeMethod(
             app, [target, percent] {
-                if (*target) (*target)->_show_progress(percent);
+                if (ShowBackups* backups = *target)
+                    backups->_host.ctx.guarded("_show_progress", [&] { backups->_show_progress(percent); });
             },
             Qt::QueuedConnection);
     };
@@ -174,7 +175,7 @@ void ShowBackups::_show_progress(int percent) {
 // The show goes on meanwhile; the status line says the backup is under way. When the chosen
 // folder fails (a drive not plugged in), the same archive goes to the default folder in
 // Documents; the host's choice stays as it is.
-bool ShowBackups::_auto_backup(const QString& reason, std::function<void()> then) {
+bool ShowBackups::auto_backup(const QString& reason, std::function<void()> then) {
     _host.ctx.settings.flush();  // the archive takes the settings file as it is on disk
     const QString folder = _host.ctx.settings.get(config::setting::BackupFolder);
     return _start_job(
@@ -235,7 +236,7 @@ bool ShowBackups::backup_on_close(bool due, std::function<void()> done) {
 
 void ShowBackups::_limit_close_wait(std::function<void()> done) {
     const quint64 id = _job_id;
-    QTimer::singleShot(_close_wait_limit, this, _host.ctx.guard("_limit_close_wait", [this, id, done] {
+    _host.ctx.later(_close_wait_limit, this, "_limit_close_wait", [this, id, done] {
         // Still the wait it was set for: the close ends without what is still being written (a
         // partial archive the next start removes).
         if (id != _job_id || !_busy) return;
@@ -247,7 +248,7 @@ void ShowBackups::_limit_close_wait(std::function<void()> done) {
         _after_job = {};
         _close_wait.reset();
         if (done) done();
-    }));
+    });
 }
 
 void ShowBackups::_show_close_wait(const QString& line) {
@@ -336,7 +337,7 @@ bool ShowBackups::backup_first(const QString& reason, std::function<void(std::ex
         reason, false,
         [this, failed](std::exception_ptr e) {
             // Told as a failure on the worker is, once this has returned.
-            QTimer::singleShot(0, this, _host.ctx.guard("backup_first", [failed, e] { failed(e); }));
+            _host.ctx.later(0, this, "backup_first", [failed, e] { failed(e); });
         },
         [this, done, failed](JobResult r) {
             if (r.error) {
@@ -390,7 +391,7 @@ void ShowBackups::backup_now() {
 // Stores the chosen folder at once (not tested for writing: Back Up Now reports on it).
 void ShowBackups::choose_backup_folder() {
     const QString folder = QFileDialog::getExistingDirectory(
-        &_host.ctx.window, QStringLiteral("Where should backups be saved?"), _backup_dir(),
+        &_host.ctx.window, QStringLiteral("Where should backups be saved?"), backup_dir(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
     _host.ctx.settings.set(config::setting::BackupFolder, folder);
@@ -410,7 +411,7 @@ void ShowBackups::restore_backup() {
         return;
     }
     const QString chosen = QFileDialog::getOpenFileName(
-        &_host.ctx.window, QStringLiteral("Choose a Velmora Host backup"), _backup_dir(),
+        &_host.ctx.window, QStringLiteral("Choose a Velmora Host backup"), backup_dir(),
         QStringLiteral("Velmora Host backup (*.zip *.db);;All files (*)"), nullptr, QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return;
     _start_job(
@@ -483,7 +484,7 @@ void ShowBackups::_restore_checked(JobResult checked) {
                   QStringLiteral("The backup couldn't be set up for the restore:\n") + error_message(e));
         return;
     }
-    _auto_backup(QStringLiteral("before restore"), [this] {
+    auto_backup(QStringLiteral("before restore"), [this] {
         // Kept in memory for the shutdown, which saves the settings and so makes no second archive.
         _host.ctx.settings.set(config::setting::LastBackupAt, double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
         QMessageBox::information(&_host.ctx.window, RESTORE_TITLE,
@@ -497,7 +498,7 @@ void ShowBackups::_restore_checked(JobResult checked) {
 void ShowBackups::export_history_csv() {
     const QString path = QFileDialog::getSaveFileName(
         &_host.ctx.window, QStringLiteral("Export singer history"),
-        QDir(_backup_dir()).filePath(QStringLiteral("singer-history.csv")), QStringLiteral("CSV (*.csv)"),
+        QDir(backup_dir()).filePath(QStringLiteral("singer-history.csv")), QStringLiteral("CSV (*.csv)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (path.isEmpty()) return;
     qint64 rows = 0;

@@ -40,12 +40,12 @@ public:
     ~ShowBackups() override;
 
     // Where the file dialogs start and what Open Backups Folder opens.
-    QString _backup_dir();
+    QString backup_dir();
     // An automatic archive into the backup folder, or into Documents when that fails, written on
     // the "Backup" worker; failures are logged. `then` runs on the GUI thread once it is written or
     // has failed. While another backup job runs, nothing is started, the status line says why
     // and false is returned (`then` never runs).
-    bool _auto_backup(const QString& reason, std::function<void()> then = {});
+    bool auto_backup(const QString& reason, std::function<void()> then = {});
     // True while a backup job runs on its worker.
     bool busy() const { return _busy; }
     // The close's backups: with `due`, starts the close's automatic archive on a worker; either

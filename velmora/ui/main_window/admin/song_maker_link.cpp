@@ -37,7 +37,7 @@ void SongMakerLink::refresh_songmaker_menu() {
 
 void SongMakerLink::open_studio_connect() { song_maker::open_connect(*this, &_host.ctx.window); }
 
-void SongMakerLink::_index_music() {
+void SongMakerLink::index_music() {
     try {
         song_maker::index_music_async(_host.ctx.settings);
     } catch (...) {

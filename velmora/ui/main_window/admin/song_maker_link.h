@@ -56,7 +56,7 @@ public:
     void refresh_songmaker_menu() override;
     void open_studio_connect();
     // Brings the own-music index up to date in the background; a failure to start is logged.
-    void _index_music();
+    void index_music();
     void open_song_maker();
     void open_song_maker_jobs();
     // Opens the make-a-song dialog over `parent` (the host window) for `artist`, `title` and

@@ -44,11 +44,11 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     QMainWindow* window = &_host.ctx.window;
     updater = new net::UpdateChecker(settings.get(config::setting::UpdateFeed), this);
     _host.ctx.connect(updater, &net::UpdateChecker::update_available, this, "_on_update_available",
-                      [this](const json::Json& f) { _on_update_available(f); });
+                      [this](const json::Json& f) { on_update_available(f); });
     _host.ctx.connect(updater, &net::UpdateChecker::up_to_date, this, "_on_up_to_date",
-                      [this](const QString& c) { _on_up_to_date(c); });
+                      [this](const QString& c) { on_up_to_date(c); });
     _host.ctx.connect(updater, &net::UpdateChecker::failed, this, "_on_update_failed",
-                      [this](const QString& m) { _on_update_failed(m); });
+                      [this](const QString& m) { on_update_failed(m); });
 
     btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), window);
     btn_update->setToolTip(
@@ -56,7 +56,7 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     btn_update->setStyleSheet(
         QStringLiteral("QPushButton { background:#2e7d32; color:white; font-weight:bold; padding:2px 10px; }"));
     _host.ctx.connect(btn_update, &QPushButton::clicked, this, "_update_button_clicked",
-                      [this] { _update_button_clicked(); });
+                      [this] { update_button_clicked(); });
     btn_update->hide();
     window->statusBar()->addPermanentWidget(btn_update);
 
@@ -64,13 +64,13 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     // before any new offer (an offer waits while a box is open).
     if (const std::optional<QString> why = platform::take_install_result(net::update_install_places().result_file)) {
         log::warning(lcUpdater(), log::plain(*why));
-        QTimer::singleShot(0, this, _host.ctx.guard("_tell_update_not_installed", [this, text = *why] {
+        _host.ctx.later(0, this, "tell_update_not_installed", [this, text = *why] {
             plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"), text);
-        }));
+        });
     }
 
     if (settings.get(config::setting::CheckUpdates))
-        QTimer::singleShot(4000, this, _host.ctx.guard("check_for_updates", [this] { check_for_updates(false); }));
+        _host.ctx.later(4000, this, "check_for_updates", [this] { check_for_updates(false); });
 }
 
 // The button stays with the window's status bar; the checker goes with this object.
@@ -87,17 +87,17 @@ void UpdateOffers::offer_before_first_song() {
     if (_pending_update && !_host.ctx.engine.loaded() && !_update_snoozed && !_host.turns.show_started()) _offer_update_when_idle();
 }
 
-void UpdateOffers::_on_up_to_date(const QString& current) {
+void UpdateOffers::on_up_to_date(const QString& current) {
     if (_manual_update_check)
         plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"),
                   QStringLiteral("You have the latest version (") + current + QStringLiteral(")."));
 }
 
-void UpdateOffers::_on_update_failed(const QString& msg) {
+void UpdateOffers::on_update_failed(const QString& msg) {
     if (_manual_update_check) plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"), msg);
 }
 
-void UpdateOffers::_on_update_available(const json::Json& feed) {
+void UpdateOffers::on_update_available(const json::Json& feed) {
     const QString version = version_text(feed);
     if (!_manual_update_check) {
         if (_host.ctx.settings.get(config::setting::SkipVersion) == version) return;
@@ -153,7 +153,7 @@ void UpdateOffers::_offer_update_when_idle() {
     }
 }
 
-void UpdateOffers::_update_button_clicked() {
+void UpdateOffers::update_button_clicked() {
     if (_host.ctx.engine.loaded()) {
         plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Update"),
                   QStringLiteral("A song is playing. Click this again between songs or after the show to install the update."));

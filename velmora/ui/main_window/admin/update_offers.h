@@ -53,10 +53,10 @@ public:
     void offer_before_first_song();
 
     // The checker's results.
-    void _on_update_available(const json::Json& feed);
-    void _on_up_to_date(const QString& current);
-    void _on_update_failed(const QString& msg);
-    void _update_button_clicked();
+    void on_update_available(const json::Json& feed);
+    void on_up_to_date(const QString& current);
+    void on_update_failed(const QString& msg);
+    void update_button_clicked();
 
     // The status bar's update button ("⬆ Update ready"), shown while an update waits for the host.
     QPushButton* button() const { return btn_update; }

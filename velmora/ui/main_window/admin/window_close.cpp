@@ -83,7 +83,7 @@ void WindowClose::_close_steps() {
     QMainWindow& window = _host.ctx.window;
     config::Settings& settings = _host.ctx.settings;
     playback::PlaybackEngine* const engine = &_host.ctx.engine;
-    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _host.sections._show_section(0); });
+    _close_step(QStringLiteral("back to karaoke tab on close"), [this] { _host.sections.show_section(0); });
     _close_step(QStringLiteral("save on close"), [&] {
         settings.set(config::setting::WindowGeometry, base64_text(window.saveGeometry()));
         settings.set(config::setting::WindowState, base64_text(window.saveState(0)));

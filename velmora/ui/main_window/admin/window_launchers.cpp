@@ -135,7 +135,7 @@ void WindowLaunchers::show_about() {
     box.exec();
 }
 
-void WindowLaunchers::_open_free_tool(const QString& name) {
+void WindowLaunchers::open_free_tool(const QString& name) {
     const QString path = QDir(QDir(config::ASSETS_DIR()).filePath(QStringLiteral("tools"))).filePath(name);
     QUrl url;
     if (QFileInfo::exists(path))

@@ -71,7 +71,7 @@ public:
 
     // ---- help, guides and feedback ----
     void show_about();
-    void _open_free_tool(const QString& name);
+    void open_free_tool(const QString& name);
     void open_welcome();
     void open_tour();
     void open_video_tutorials();

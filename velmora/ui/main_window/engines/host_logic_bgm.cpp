@@ -1,5 +1,6 @@
 // The background-music indicator's state, look and tooltip, and the stepper's value.
 
+#include "velmora/config/option_rows.h"
 #include "velmora/ui/main_window/host_logic_audience.h"
 #include "velmora/ui/main_window/engines/host_logic_bgm.h"
 #include "velmora/ui/main_window/host_logic_sections.h"
@@ -67,9 +68,7 @@ QString bgm_tooltip(BgmState state, const QString& title, bool own_window) {
 }
 
 int bgm_stepper_value(const json::Json& opt) {
-    const json::Json v = opt.is_object() && opt.contains("bgm_volume") ? opt["bgm_volume"] : json::Json(nullptr);
-    const double x = setting_number(v, 60.0);
-    return static_cast<int>(std::trunc(std::clamp(x, -1.0e6, 1.0e6)));
+    return config::read_in(opt, config::bgm_option::Volume);
 }
 
 }  // namespace velmora::ui::host_logic

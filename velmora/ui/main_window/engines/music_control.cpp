@@ -79,10 +79,7 @@ QWidget* MusicControl::build_pill() {
     _button = new QPushButton(QStringLiteral("🎵 BGM"));
     _button->setToolTip(QStringLiteral("Background music between singers (beta). Click to show or hide its "
                                        "window: the music keeps going either way."));
-    json::Json group = _host.ctx.settings.get(config::setting::Bgm);
-    int start = 60;
-    if (group.is_object() && group.contains("bgm_volume") && group["bgm_volume"].is_number())
-        start = static_cast<int>(group["bgm_volume"].get<double>());
+    const int start = config::read_in(_host.ctx.settings.get(config::setting::Bgm), config::bgm_option::Volume);
     _stepper = new StepVolume(0, 100, start, 5);
     _stepper->set_name(QStringLiteral("Background music volume"));
     _stepper->setToolTip(QStringLiteral("Background music volume, between singers (the mouse wheel works here "

@@ -109,7 +109,7 @@ QString Soundboard::_pad_text(const QString& prefix, const json::Json& e, int wi
     return host_logic::pad_text(prefix, e, width);
 }
 
-void Soundboard::_update_pad_labels() {
+void Soundboard::update_pad_labels() {
     for (const QString& bank : {SOUNDBOARD, MEMES}) {
         const json::Json list = _host.ctx.settings.get(bank_setting(bank));
         const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? _pad_buttons : _meme_buttons;
@@ -121,24 +121,24 @@ void Soundboard::_update_pad_labels() {
     }
 }
 
-json::Json Soundboard::_pad_entry(const QString& bank, int n) {
+json::Json Soundboard::pad_entry(const QString& bank, int n) {
     const json::Json list = _host.ctx.settings.get(bank_setting(bank));
     if (list.is_array() && size_t(n) < list.size() && list[size_t(n)].is_object()) return list[size_t(n)];
     return json::Json{{"path", ""}, {"label", ""}};
 }
 
-void Soundboard::_save_pad(const QString& bank, int n, const json::Json& entry) {
+void Soundboard::save_pad(const QString& bank, int n, const json::Json& entry) {
     json::Json list = _host.ctx.settings.get(bank_setting(bank));
     if (!list.is_array()) list = json::Json::array();
     while (list.size() <= size_t(n)) list.push_back(json::Json{{"path", ""}, {"label", ""}});
     list[size_t(n)] = entry;
     _host.ctx.settings.set(bank_setting(bank), std::move(list));
     _host.ctx.settings.save_async();
-    _update_pad_labels();
+    update_pad_labels();
 }
 
-QMenu* Soundboard::_pad_menu(const QString& bank, int n) {
-    const host_logic::PadMenu items = host_logic::pad_menu_items(_pad_entry(bank, n));
+QMenu* Soundboard::build_pad_menu(const QString& bank, int n) {
+    const host_logic::PadMenu items = host_logic::pad_menu_items(pad_entry(bank, n));
     auto* menu = new QMenu(&_host.ctx.window);
     QMenu* volume = nullptr;
     for (const host_logic::PadMenuItem& item : items.items) {
@@ -165,7 +165,7 @@ QMenu* Soundboard::_pad_menu(const QString& bank, int n) {
                 break;
             case host_logic::PadAction::Set:
                 name = "_set_pad";
-                run = [this, bank, n, changes = item.changes] { _set_pad(bank, n, changes); };
+                run = [this, bank, n, changes = item.changes] { set_pad(bank, n, changes); };
                 break;
             case host_logic::PadAction::Rename:
                 name = "_rename_pad";
@@ -173,7 +173,7 @@ QMenu* Soundboard::_pad_menu(const QString& bank, int n) {
                 break;
             case host_logic::PadAction::Clear:
                 name = "_save_pad";
-                run = [this, bank, n] { _save_pad(bank, n, json::Json{{"path", ""}, {"label", ""}}); };
+                run = [this, bank, n] { save_pad(bank, n, json::Json{{"path", ""}, {"label", ""}}); };
                 break;
         }
         _host.ctx.connect(act, &QAction::triggered, this, name, std::move(run));
@@ -186,33 +186,33 @@ void Soundboard::pad_menu(const QString& bank, int n) {
     const QList<QPushButton*>& buttons = bank == SOUNDBOARD ? _pad_buttons : _meme_buttons;
     QPushButton* button = buttons.value(n);
     if (!button) return;
-    const std::unique_ptr<QMenu> menu(_pad_menu(bank, n));
+    const std::unique_ptr<QMenu> menu(build_pad_menu(bank, n));
     menu->exec(button->mapToGlobal(button->rect().bottomLeft()));
 }
 
-void Soundboard::_set_pad(const QString& bank, int n, const json::Json& changes) {
-    json::Json e = _pad_entry(bank, n);
+void Soundboard::set_pad(const QString& bank, int n, const json::Json& changes) {
+    json::Json e = pad_entry(bank, n);
     if (changes.is_object())
         for (auto it = changes.begin(); it != changes.end(); ++it) e[it.key()] = it.value();
     if (text_of(e, "sound").isEmpty()) e.erase("sound");
-    _save_pad(bank, n, e);
-    if (changes.is_object() && changes.contains("volume")) _apply_live_pad_volume(bank, n);
+    save_pad(bank, n, e);
+    if (changes.is_object() && changes.contains("volume")) apply_live_pad_volume(bank, n);
 }
 
 void Soundboard::_rename_pad(const QString& bank, int n) {
-    const json::Json e = _pad_entry(bank, n);
+    const json::Json e = pad_entry(bank, n);
     bool ok = false;
     const QString typed = QInputDialog::getText(&_host.ctx.window, QStringLiteral("Rename pad"), QStringLiteral("Label:"),
                                                 QLineEdit::Normal, text_of(e, "label"), &ok);
     if (!ok) return;
-    _set_pad(bank, n, json::Json{{"label", host_logic::pad_renamed_label(typed).toStdString()}});
+    set_pad(bank, n, json::Json{{"label", host_logic::pad_renamed_label(typed).toStdString()}});
 }
 
 void Soundboard::_pick_pad_sound(const QString& bank, int n) {
     const QString path =
         dialogs::pick_media_file(&_host.ctx.window, QStringLiteral("Sound to play with this clip"), dialogs::AUDIO_FILTER);
     if (path.isEmpty()) return;
-    _set_pad(bank, n, json::Json{{"sound", dialogs::normalise_folder(path).toStdString()}});
+    set_pad(bank, n, json::Json{{"sound", dialogs::normalise_folder(path).toStdString()}});
 }
 
 void Soundboard::assign_pad(const QString& bank, int n) {
@@ -220,13 +220,13 @@ void Soundboard::assign_pad(const QString& bank, int n) {
         dialogs::pick_media_file(&_host.ctx.window, QStringLiteral("Assign file to pad"), dialogs::MEDIA_FILTER);
     if (path.isEmpty()) return;
     const QString stored = dialogs::normalise_folder(path);
-    _save_pad(bank, n,
+    save_pad(bank, n,
               json::Json{{"path", stored.toStdString()},
                          {"label", host_logic::pad_assigned_label(stored).toStdString()},
                          {"volume", 100}});
 }
 
-void Soundboard::_flash(QPushButton* b) {
+void Soundboard::flash(QPushButton* b) {
     if (!b) return;
     const QSize min = b->minimumSize();
     const QSize max = b->maximumSize();
@@ -241,11 +241,11 @@ void Soundboard::_flash(QPushButton* b) {
     };
     b->setStyleSheet(host_logic::pad_flash_css(_host.ctx.theme));
     keep();
-    QTimer::singleShot(FLASH_MS, b, _host.ctx.guard("flash_pad", [held, keep] {
-                           if (!held) return;
-                           held->setStyleSheet(QString());
-                           keep();
-                       }));
+    _host.ctx.later(FLASH_MS, b, "flash_pad", [held, keep] {
+        if (!held) return;
+        held->setStyleSheet(QString());
+        keep();
+    });
 }
 
 int Soundboard::_pad_volume(const json::Json& e) {
@@ -261,7 +261,7 @@ void Soundboard::play_meme(int n) {
 }
 
 void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, const QString& key) {
-    const json::Json e = _pad_entry(bank, n);
+    const json::Json e = pad_entry(bank, n);
     const QString path = text_of(e, "path");
     if (path.isEmpty()) {
         status(key + QStringLiteral(" is empty - right-click the pad to assign a sound or video clip"));
@@ -275,12 +275,12 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
     const bool video = _is_video(path);
     const bool loop = video && host_logic::pad_loops(e);
     // A looping clip's pad pressed again ends the loop.
-    if (loop && _looping == me && _effects_running()) {
+    if (loop && _looping == me && effects_running()) {
         stop_all_effects();
         status(QStringLiteral("Stopped the ") + key + QStringLiteral(" loop"));
         return;
     }
-    _flash(button);
+    flash(button);
     const int volume = _pad_volume(e);
     playback::PlaybackEngine* const player = engine();
     if (!video) {
@@ -312,7 +312,7 @@ void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
     }
     const int wait = int((_fx_stopped_at + CLIP_GUARD_S - _host.ctx.mono_now()) * 1000.0);
     if (wait > 0) {
-        QTimer::singleShot(wait, this, _host.ctx.guard("_play_clip", [this, path, volume, loop] { _play_clip(path, volume, loop); }));
+        _host.ctx.later(wait, this, "_play_clip", [this, path, volume, loop] { _play_clip(path, volume, loop); });
         return;
     }
     for (OutputWindow* out : _host.ctx.outputs) {
@@ -325,11 +325,11 @@ void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
     }
 }
 
-void Soundboard::_apply_live_pad_volume(const QString& bank, int n) {
+void Soundboard::apply_live_pad_volume(const QString& bank, int n) {
     const PadRef me{bank, n};
-    const int volume = _pad_volume(_pad_entry(bank, n));
+    const int volume = _pad_volume(pad_entry(bank, n));
     playback::PlaybackEngine* const player = engine();
-    if (_live_sfx == me && _effects_running() && player && player->sfx())
+    if (_live_sfx == me && effects_running() && player && player->sfx())
         player->sfx()->set(QStringLiteral("volume"), volume);
     if (_live_fx == me)
         for (OutputWindow* out : _host.ctx.outputs)
@@ -340,7 +340,7 @@ void Soundboard::effects_player_ended(const QString& reason) {
     if (reason != QLatin1String("stop")) _sfx_until = 0.0;
 }
 
-bool Soundboard::_effects_running() {
+bool Soundboard::effects_running() {
     for (OutputWindow* out : _host.ctx.outputs)
         if (out && out->fx_playing) return true;
     return _sfx_until > _host.ctx.wall_now();

@@ -45,7 +45,7 @@ public:
     Soundboard(Host host, QObject* parent);
 
     // Makes the soundboard block: the two rows of nine pads and the stop button beside them, in a
-    // grid (labels not yet set: _update_pad_labels). Called once.
+    // grid (labels not yet set: update_pad_labels). Called once.
     QWidget* build_block();
     const QList<QPushButton*>& pad_buttons() const { return _pad_buttons; }
     const QList<QPushButton*>& meme_buttons() const { return _meme_buttons; }
@@ -53,25 +53,25 @@ public:
 
     // ---- the entries --------------------------------------------------------------------------
     // Sets every pad's text and tool tip from its entry.
-    void _update_pad_labels();
+    void update_pad_labels();
     // A copy of the pad's entry (an empty one when none is stored).
-    json::Json _pad_entry(const QString& bank, int n);
+    json::Json pad_entry(const QString& bank, int n);
     // Stores the pad's entry, writes the settings and shows it.
-    void _save_pad(const QString& bank, int n, const json::Json& entry);
+    void save_pad(const QString& bank, int n, const json::Json& entry);
     // The right-click menu of a pad, filled but not yet shown (pad_menu runs it).
-    QMenu* _pad_menu(const QString& bank, int n);
+    QMenu* build_pad_menu(const QString& bank, int n);
     // Sets the named fields of a pad's entry (a JSON object of field name to value) and stores it.
-    void _set_pad(const QString& bank, int n, const json::Json& changes = json::Json::object());
+    void set_pad(const QString& bank, int n, const json::Json& changes = json::Json::object());
     // Gives a pad's new level to what it plays now: the effects player, the screens showing its clip.
-    void _apply_live_pad_volume(const QString& bank, int n);
+    void apply_live_pad_volume(const QString& bank, int n);
 
     // ---- firing -------------------------------------------------------------------------------
     // Lights the button for a quarter second, keeping its size.
-    void _flash(QPushButton* b);
+    void flash(QPushButton* b);
     void play_pad(int n);
     void play_meme(int n);
     // A sound still counts as running, or a clip plays on a screen.
-    bool _effects_running();
+    bool effects_running();
     void stop_all_effects();
     // The effects player ended its file for `reason`: unless another sound replaced it ("stop"),
     // no sound counts as running any more.

@@ -51,7 +51,7 @@ AudienceScreens::AudienceScreens(Host host, QObject* parent)
 
 // ---- players and windows -------------------------------------------------------------------
 
-void AudienceScreens::_start_players() {
+void AudienceScreens::start_players() {
     playback::PlaybackEngine* engine = &_host.ctx.engine;
     config::Settings& settings = _host.ctx.settings;
     if (_host.ctx.mpv_path.isEmpty()) {
@@ -61,14 +61,14 @@ void AudienceScreens::_start_players() {
     // The players start one per turn from the next one on, so that the window answers
     // between them; what they are told meanwhile waits for their connection.
     const mpvplayer::MpvProcess::PacedStarts paced;
-    _create_output(0);
+    create_output(0);
     engine->create_master(qint64(_host.outputs[0]->video->wid()));
     _host.outputs[0]->start_fx_player();
     engine->add_mirror(QStringLiteral("preview"), qint64(_host.ui.preview_video->wid()));
     const json::Json records = settings.get(config::setting::Outputs);
     for (int i = 1; i < config::OUTPUT_COUNT; ++i) {
         if (!host_logic::output_slot(records, i).enabled) continue;
-        _create_output(i);
+        create_output(i);
         engine->add_mirror(host_logic::mirror_name(i), qint64(_host.outputs[i]->video->wid()));
         _host.outputs[i]->start_fx_player();
     }
@@ -89,11 +89,11 @@ void AudienceScreens::_start_players() {
     }
     Q_EMIT mute_restore_wanted();
     place_outputs();
-    _configure_outputs_content();
+    configure_outputs_content();
     update_outputs();
 }
 
-void AudienceScreens::_create_output(int i) {
+void AudienceScreens::create_output(int i) {
     config::Settings& settings = _host.ctx.settings;
     auto* w = new OutputWindow(i, *_host.ctx.engine.cdg(), _host.ctx.mpv_path, settings.get(config::setting::Hwdec));
     try {
@@ -110,10 +110,10 @@ void AudienceScreens::_create_output(int i) {
     _host.ctx.connect(w, &OutputWindow::fx_finished, this, "update_outputs", [this] { update_outputs(); });
     _host.ctx.connect(w, &OutputWindow::surfaces_changed, this, "_reattach_output", [this, i] { _reattach_output(i); });
     _host.ctx.connect(w, &OutputWindow::maximized, this, "fullscreen_output_soon", [this] {
-        QTimer::singleShot(150, this, _host.ctx.guard("fullscreen_output_here", [this] { fullscreen_output_here(); }));
+        _host.ctx.later(150, this, "fullscreen_output_here", [this] { fullscreen_output_here(); });
     });
     _host.ctx.connect(w, &OutputWindow::escape, this, "_free_host_screen",
-                      [this] { _host.layout._free_host_screen(QStringLiteral("double-click")); });
+                      [this] { _host.layout.free_host_screen(QStringLiteral("double-click")); });
     if (w->fx_device) {
         _host.ctx.connect(w->fx_device, &mpvplayer::DeviceWatch::lost, this, "status",
                           [this](const QString& text) { _host.ctx.status(text); });
@@ -122,7 +122,7 @@ void AudienceScreens::_create_output(int i) {
     }
     // In its slot before it is placed: a placement that rebuilds the surfaces finds it there.
     _host.outputs[i] = w;
-    w->place(_host.layout._safe_screen(host_logic::output_slot(settings.get(config::setting::Outputs), i).screen));
+    w->place(_host.layout.safe_screen(host_logic::output_slot(settings.get(config::setting::Outputs), i).screen));
     if (_host.music.music()) w->start_bgm_player();
 }
 
@@ -139,7 +139,7 @@ void AudienceScreens::_reattach_output(int i) {
     if (w->bgmv) w->bgmv->reattach(qint64(w->bgm_surface->wid()));
 }
 
-void AudienceScreens::_sync_output_set() {
+void AudienceScreens::sync_output_set() {
     playback::PlaybackEngine& engine = _host.ctx.engine;
     if (_host.ctx.mpv_path.isEmpty() || engine.master() == nullptr) return;
     const json::Json records = _host.ctx.settings.get(config::setting::Outputs);
@@ -147,7 +147,7 @@ void AudienceScreens::_sync_output_set() {
         const bool want = host_logic::output_slot(records, i).enabled;
         const bool have = _host.outputs[i] != nullptr;
         if (want && !have) {
-            _create_output(i);
+            create_output(i);
             engine.add_mirror(host_logic::mirror_name(i), qint64(_host.outputs[i]->video->wid()));
             _host.outputs[i]->start_fx_player();
         } else if (have && !want) {
@@ -168,17 +168,17 @@ void AudienceScreens::_sync_output_set() {
 void AudienceScreens::place_outputs() {
     const json::Json records = _host.ctx.settings.get(config::setting::Outputs);
     for (int i = 0; i < int(_host.outputs.size()); ++i)
-        if (OutputWindow* w = _host.outputs[i]) w->place(_host.layout._safe_screen(host_logic::output_slot(records, i).screen));
+        if (OutputWindow* w = _host.outputs[i]) w->place(_host.layout.safe_screen(host_logic::output_slot(records, i).screen));
     update_outputs();
 }
 
 void AudienceScreens::screens_changed() {
     // Every change places the screens once; nothing is merged.
-    QTimer::singleShot(500, this, _host.ctx.guard("place_outputs", [this] {
+    _host.ctx.later(500, this, "place_outputs", [this] {
         if (_host.quitting()) return;
         if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("place_outputs"));
         place_outputs();
-    }));
+    });
 }
 
 void AudienceScreens::reset_output_windows() {
@@ -218,7 +218,7 @@ void AudienceScreens::fullscreen_output_here() {
         }
         spots.push_back(spot);
     }
-    const host_logic::FullscreenPlan plan = host_logic::fullscreen_plan(spots, monitors, _host.layout._host_screen_index());
+    const host_logic::FullscreenPlan plan = host_logic::fullscreen_plan(spots, monitors, _host.layout.host_screen_index());
     config::Settings& settings = _host.ctx.settings;
     for (std::size_t i = 0; i < plan.verdicts.size(); ++i) {
         if (plan.verdicts[i] != host_logic::Fullscreen::Made) continue;
@@ -242,7 +242,7 @@ void AudienceScreens::fullscreen_output_here() {
 // ---- what every screen shows ----------------------------------------------------------------
 
 void AudienceScreens::update_outputs() {
-    try {
+    _host.ctx.guarded("update_outputs", [&] {
         Soundboard& pads = _host.soundboard;
         host_logic::OutputInputs in;
         in.loaded = _host.ctx.engine.loaded();
@@ -269,27 +269,25 @@ void AudienceScreens::update_outputs() {
             w->set_base_page(d.page);
             w->set_live(d.live);
         }
-        _sync_display_button();
+        sync_display_button();
         _host.ui.preview_stack->setCurrentIndex(d.preview_page);
         _host.ui.preview_idle->setText(d.idle_text);
-    } catch (...) {
-        log::exception(lcScreens(), QStringLiteral("update_outputs failed"));
-    }
+    });
 }
 
-std::pair<QString, QString> AudienceScreens::_audio_devices() {
+std::pair<QString, QString> AudienceScreens::audio_devices() {
     config::Settings& settings = _host.ctx.settings;
     return host_logic::audio_devices(settings.get(config::setting::AudioDevice), settings.get(config::setting::SfxDevice));
 }
 
 void AudienceScreens::set_display_on(bool on) {
     _display_on = on;
-    _sync_display_button();
+    sync_display_button();
     if (!on) _host.ctx.countdown_cancel_wanted();
     update_outputs();
 }
 
-void AudienceScreens::_sync_display_button() {
+void AudienceScreens::sync_display_button() {
     QPushButton* btn_display = _host.ui.btn_display;
     if (btn_display == nullptr) return;
     const bool on = _display_on;
@@ -304,7 +302,7 @@ void AudienceScreens::_sync_display_button() {
 
 // ---- the UP NEXT screen's settings and background ---------------------------------------------
 
-void AudienceScreens::_configure_outputs_content() {
+void AudienceScreens::configure_outputs_content() {
     config::Settings& settings = _host.ctx.settings;
     const json::Json theme = _host.ctx.theme;
     BreakColors colors;

@@ -71,14 +71,14 @@ public:
     // ---- players and windows --------------------------------------------------------------
     // Starts the players and the windows they draw into, then places and fills the screens;
     // without a player program only tells the host.
-    void _start_players();
-    // Whether the event loop's start runs _start_players (start_players_on_open when made).
+    void start_players();
+    // Whether the event loop's start runs start_players (start_players_on_open when made).
     bool players_on_open() const { return _players_on_open; }
     // The main and the effects device the settings choose.
-    std::pair<QString, QString> _audio_devices();
-    void _create_output(int i);
+    std::pair<QString, QString> audio_devices();
+    void create_output(int i);
     // Opens and closes Vid 2 and Vid 3 as the settings say, with their players.
-    void _sync_output_set();
+    void sync_output_set();
 
     // ---- placement ------------------------------------------------------------------------
     void place_outputs();
@@ -88,9 +88,10 @@ public:
     void screens_changed();
 
     // ---- what every screen shows ------------------------------------------------------------
+    // Guarded ("update_outputs"): a failure is reported under its name and its caller goes on.
     void update_outputs();
     // The UP NEXT screen's settings, colours, tips and background on every screen.
-    void _configure_outputs_content();
+    void configure_outputs_content();
     // ---- the Singer Display ------------------------------------------------------------------
     // The screens own it: whether it is on, and the button's check and text, which always say
     // so. Everything else asks here: the button's own toggle (on_display_toggled), Ctrl+D
@@ -104,7 +105,7 @@ public:
     void on_display_toggled(bool on) { set_display_on(on); }
     // Sets the button's check and text to the state without running its handler; the one place
     // the button is written.
-    void _sync_display_button();
+    void sync_display_button();
     bool display_on() const { return _display_on; }
 
     // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1; null where one is not open).

@@ -24,11 +24,11 @@ VELMORA_LOGGER(lcBreakBg, "velmora.ui.main_window")
 }  // namespace
 
 BreakBackground::BreakBackground(Host host) : _host(std::move(host)) {
-    _host.ctx.connect(this, &BreakBackground::_bg_loaded, this, "_on_bg_loaded", &BreakBackground::_on_bg_loaded,
+    _host.ctx.connect(this, &BreakBackground::_bg_loaded, this, "_on_bg_loaded", &BreakBackground::on_bg_loaded,
                       Qt::QueuedConnection);
 }
 
-void BreakBackground::_apply_break_video() {
+void BreakBackground::apply_break_video() {
     config::Settings& settings = _host.ctx.settings;
     const QString choice = settings.get(config::setting::BreakVideo);
     const double dim = settings.get(config::setting::BreakVideoDim) / 100.0;
@@ -63,7 +63,7 @@ void BreakBackground::_apply_break_video() {
     }
 }
 
-void BreakBackground::_on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps) {
+void BreakBackground::on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps) {
     if (_bg_loading == choice) _bg_loading.reset();
     if (choice != _host.ctx.settings.get(config::setting::BreakVideo)) return;
     if (!choice.isEmpty() && frames.isEmpty())
@@ -71,7 +71,7 @@ void BreakBackground::_on_bg_loaded(const QString& choice, const QList<QByteArra
     _bg_choice = choice;
     _bg_frames = frames;
     _bg_fps = fps;
-    _apply_break_video();
+    apply_break_video();
 }
 
 }  // namespace velmora::ui

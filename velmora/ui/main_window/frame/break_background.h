@@ -34,9 +34,9 @@ public:
 
     // Shows the chosen background on every break screen: the cached frames when they are of the
     // choice, else starts one load of it (none while that choice loads).
-    void _apply_break_video();
+    void apply_break_video();
     // A load's result; dropped when the choice has changed since.
-    void _on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
+    void on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
 
     // What tests read: the cached choice and its rate, the choice loading.
     const QString& bg_choice() const { return _bg_choice; }

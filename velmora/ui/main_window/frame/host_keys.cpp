@@ -43,7 +43,7 @@ bool window_escape_live(QWidget* widget) {
 
 HostKeys::HostKeys(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
-void HostKeys::_install_key_handlers() {
+void HostKeys::install_key_handlers() {
     for (QObject* w : std::initializer_list<QObject*>{_host.ui.search, _host.ui.lib_view, _host.ui.queue_list,
                                                       _host.ui.rotation_list})
         if (w) w->installEventFilter(this);
@@ -77,31 +77,29 @@ bool HostKeys::_list_key(QObject* obj, int key) {
     Soundboard& soundboard = _host.soundboard;
     if (obj == search) {
         if (key == Qt::Key_Down && _host.ui.lib_model->rowCount() > 0) {
-            lib_view->setFocus();
-            lib_view->selectRow(0);
+            _host.library_panel.focus_first_song();
             return true;
         }
         if (key == Qt::Key_Escape) {
-            if (soundboard._effects_running())
+            if (soundboard.effects_running())
                 soundboard.stop_all_effects();
             else
-                search->clear();
+                _host.library_panel.search_for(QString());
             return true;
         }
         return false;
     }
     if (obj == lib_view && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        const SongList songs = _host.library_panel._selected_songs();
+        const SongList songs = _host.library_panel.selected_songs();
         if (songs.isEmpty()) return true;
         _host.queue.queue_for_selected(songs);
         return true;
     }
     if (obj == lib_view && key == Qt::Key_Escape) {
-        if (soundboard._effects_running()) {
+        if (soundboard.effects_running()) {
             soundboard.stop_all_effects();
         } else {
-            search->setFocus();
-            search->selectAll();
+            _host.library_panel.focus_search();
         }
         return true;
     }
@@ -111,7 +109,7 @@ bool HostKeys::_list_key(QObject* obj, int key) {
         return true;
     }
     if (obj == _host.ui.queue_list && key == Qt::Key_Delete) {
-        const std::optional<qint64> qid = _host.queue._current_item_id();
+        const std::optional<qint64> qid = _host.queue.current_item_id();
         if (!qid) return true;
         if (qid == _host.ctx.show.playing_item()) {
             _host.ctx.status(QStringLiteral("That song is playing now - stop it first"));

@@ -53,7 +53,7 @@ public:
     explicit HostKeys(Host host, QObject* parent = nullptr);
 
     // Watches the search box, the library table and both lists (those that are made).
-    void _install_key_handlers();
+    void install_key_handlers();
     // A key press on a watched widget goes to _list_key; a failing key handler is logged and
     // the key goes on to the widget.
     bool eventFilter(QObject* obj, QEvent* ev) override;

@@ -27,7 +27,7 @@ QByteArray stored_bytes(const QString& text) { return QByteArray::fromBase64(tex
 
 }  // namespace
 
-void WindowLayout::_restore_geometry() {
+void WindowLayout::restore_geometry() {
     config::Settings& settings = _host.ctx.settings;
     try {
         using namespace config;
@@ -48,22 +48,22 @@ void WindowLayout::_restore_geometry() {
             // Category stays hidden whatever the saved state said.
             _host.ui.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
             // Once the sheet's text size has reached the header.
-            QTimer::singleShot(0, this, _host.ctx.guard("widen_columns_to_titles", [this] { Q_EMIT columns_widen_wanted(); }));
+            _host.ctx.later(0, this, "widen_columns_to_titles", [this] { Q_EMIT columns_widen_wanted(); });
         } else {
-            QTimer::singleShot(0, this, _host.ctx.guard("_fit_columns_to_width", [this] {
+            _host.ctx.later(0, this, "_fit_columns_to_width", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
                 Q_EMIT columns_fit_wanted();
-            }));
+            });
         }
 
         QByteArray state = stored_bytes(settings.get(setting::WindowState));
         if (!plan.keep_docks) {
             state.clear();
             settings.set(setting::LayoutVersion, plan.layout_version);
-            QTimer::singleShot(800, this, _host.ctx.guard("_refit_to_screen", [this] {
+            _host.ctx.later(800, this, "_refit_to_screen", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
-                _refit_to_screen();
-            }));
+                refit_to_screen();
+            });
         }
         if (!state.isEmpty()) _host.ctx.window.restoreState(state);
 

@@ -105,7 +105,7 @@ QAction* HostMenus::entry(HostCommand command) const { return _entries[_index(co
 
 // The five menus, built once. The only keys bound here are Ctrl+I and Ctrl+, (the window's other
 // keys are application-wide shortcuts, so no key is bound twice).
-void HostMenus::_build_menu() {
+void HostMenus::build_menu() {
     using C = HostCommand;
     QMenuBar* bar = _host.ctx.window.menuBar();
     // An entry the menus answer, through the window's guard under `name`.
@@ -177,7 +177,7 @@ void HostMenus::_build_menu() {
     // Checked by the build from the settings before the signal is connected: building the menu
     // never runs the handler.
     _host.ctx.connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window, "_toggle_dpi",
-                      [this](bool on) { _toggle_dpi(on); });
+                      [this](bool on) { toggle_dpi(on); });
     video->addAction(_host.ui.act_dpi);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
@@ -197,7 +197,7 @@ void HostMenus::_build_menu() {
     _add(help, QStringLiteral("About"), C::About);
 }
 
-void HostMenus::_build_shortcuts() {
+void HostMenus::build_shortcuts() {
     using C = HostCommand;
     // Each shortcut works whichever window of the program is active, but Escape: it stops the
     // effects only while this window is active, so that a window of its own (the background
@@ -253,7 +253,7 @@ void HostMenus::_build_shortcuts() {
 
 // The scaling mode is chosen while the program starts, before its first window, so the change
 // is written at once and takes effect with the next start.
-void HostMenus::_toggle_dpi(bool on) {
+void HostMenus::toggle_dpi(bool on) {
     _host.ctx.settings.set(config::setting::DpiWholeSteps, on);
     _host.ctx.settings.save_async();
     QMessageBox::information(&_host.ctx.window, host_logic::dpi_title(), host_logic::dpi_message(on));

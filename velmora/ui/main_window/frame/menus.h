@@ -140,11 +140,11 @@ public:
     explicit HostMenus(Host host);
 
     // The five menus, built once.
-    void _build_menu();
+    void build_menu();
     // The application-wide keys, built once after the section tabs.
-    void _build_shortcuts();
+    void build_shortcuts();
     // The Video menu's display-scaling switch: written at once, in force from the next start.
-    void _toggle_dpi(bool on);
+    void toggle_dpi(bool on);
 
     // Runs `answer` for every entry and key of `command`, all through the window's guard under
     // `name` (the same report whichever way the command came); the window connects each command

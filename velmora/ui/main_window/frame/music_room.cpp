@@ -34,7 +34,7 @@ void MusicRoom::make_room(bool on) {
     QMainWindow& window = _host.ctx.window;
     const QHash<QString, QDockWidget*>& docks = _host.docks;
     BgmPreview* pv = _host.sections.bgm_preview();
-    const auto later = [this](auto fn) { QTimer::singleShot(300, this, _host.ctx.guard("make_room", fn)); };
+    const auto later = [this](auto fn) { _host.ctx.later(300, this, "make_room", fn); };
     if (on) {
         if (_room) return;  // already given: the layout saved then stays
         _room_state = window.saveState();
@@ -49,9 +49,9 @@ void MusicRoom::make_room(bool on) {
             if (pv->hint) pv->hint->hide();
             pv->holder->layout()->addWidget(_host.ui.preview_stack);
             pv->moved = true;
-            later([this] { _host.sections._check_preview_surface(); });
+            later([this] { _host.sections.check_preview_surface(); });
         }
-        _host.sections._sync_preview_menu();
+        _host.sections.sync_preview_menu();
         QDockWidget* rot = docks.value(QStringLiteral("rotation"));
         if (!rot || !rot->isVisible() || rot->isFloating()) return;
         window.resizeDocks({rot}, {host_logic::bgm_room_rotation_width(rot->width())}, Qt::Horizontal);
@@ -72,14 +72,14 @@ void MusicRoom::make_room(bool on) {
             box->insertWidget(0, _host.ui.preview_stack, 3);
         pv->moved = false;
         if (pv->hint) pv->hint->show();
-        later([this] { _host.sections._check_preview_surface(); });
+        later([this] { _host.sections.check_preview_surface(); });
     }
-    _host.sections._sync_preview_menu();
+    _host.sections.sync_preview_menu();
     if (!room || room->isEmpty()) return;
     for (const QString& entry : *room)
         if (QDockWidget* dock = docks.value(entry.section(QLatin1Char('@'), 0, 0))) dock->show();
     if (!_room_state.isEmpty()) window.restoreState(_room_state);
-    if (room->contains(QStringLiteral("preview"))) later([this] { _host.sections._check_preview_surface(); });
+    if (room->contains(QStringLiteral("preview"))) later([this] { _host.sections.check_preview_surface(); });
 }
 
 // ---- tab or own window ---------------------------------------------------------------------------
@@ -93,7 +93,7 @@ void MusicRoom::toggle_dock() {
 
 void MusicRoom::pop_out() {
     BgmWindow* win = _host.sections.bgm_win();
-    _host.sections._show_section(0);
+    _host.sections.show_section(0);
     // Again, for when the tabs were already on Karaoke.
     _host.sections.show_library_page();
     make_room(false);
@@ -106,7 +106,7 @@ void MusicRoom::pop_out() {
     win->showNormal();
     win->raise();
     win->activateWindow();
-    QTimer::singleShot(300, this, _host.ctx.guard("_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); }));
+    _host.ctx.later(300, this, "_bgm_pv_reattach", [this] { _host.sections.bgm_pv_reattach(); });
     _host.ctx.settings.set(config::setting::BgmOwnWindow, true);
     _host.ctx.settings.save_async();
 }
@@ -120,13 +120,13 @@ void MusicRoom::dock_in() {
     win->set_embedded(true);
     _host.ctx.settings.set(config::setting::BgmOwnWindow, false);
     _host.ctx.settings.save_async();
-    _host.sections._show_section(1);
+    _host.sections.show_section(1);
     // The tabs made the room already unless they were on Background Music before.
     make_room(true);
     _host.sections.take_music_page(true);
     win->show();
     win->refresh(true);
-    QTimer::singleShot(300, this, _host.ctx.guard("_bgm_pv_reattach", [this] { _host.sections._bgm_pv_reattach(); }));
+    _host.ctx.later(300, this, "_bgm_pv_reattach", [this] { _host.sections.bgm_pv_reattach(); });
 }
 
 }  // namespace velmora::ui

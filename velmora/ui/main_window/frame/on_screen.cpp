@@ -34,8 +34,8 @@ double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEp
 
 }  // namespace
 
-void WindowLayout::_refit_to_screen() {
-    QTimer::singleShot(0, this, [this] {
+void WindowLayout::refit_to_screen() {
+    _host.ctx.later(0, this, "_refit_to_screen", [this] {
         try {
             QMainWindow& w = _host.ctx.window;
             QScreen* scr = w.screen();
@@ -47,7 +47,7 @@ void WindowLayout::_refit_to_screen() {
             }
             if (w.isMaximized()) {
                 w.showNormal();
-                QTimer::singleShot(60, this, [this] { _host.ctx.window.showMaximized(); });
+                _host.ctx.later(60, this, "_refit_to_screen", [this] { _host.ctx.window.showMaximized(); });
                 return;
             }
             if (!avail) return;
@@ -58,7 +58,7 @@ void WindowLayout::_refit_to_screen() {
     });
 }
 
-int WindowLayout::_host_screen_index() {
+int WindowLayout::host_screen_index() {
     try {
         std::vector<QRect> monitors;
         for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
@@ -68,9 +68,9 @@ int WindowLayout::_host_screen_index() {
     }
 }
 
-int WindowLayout::_safe_screen(int idx) {
+int WindowLayout::safe_screen(int idx) {
     if (idx < 0) return -1;
-    const int safe = host_logic::safe_screen(idx, _host_screen_index());
+    const int safe = host_logic::safe_screen(idx, host_screen_index());
     if (safe < 0) {
         log::info(lcScreen(),
                   QStringLiteral("Singer screen was set to Host's own monitor (%1) - opening it as a window instead")
@@ -82,10 +82,10 @@ int WindowLayout::_safe_screen(int idx) {
     return safe;
 }
 
-void WindowLayout::_free_host_screen(const QString& why) {
+void WindowLayout::free_host_screen(const QString& why) {
     _host.ctx.guarded("_free_host_screen", [this, &why] {
         const bool double_click = why == QStringLiteral("double-click");
-        const int host = _host_screen_index();
+        const int host = host_screen_index();
         int freed = 0;
         for (OutputWindow* ow : _host.ctx.outputs) {
             if (!ow || !host_logic::frees_screen(why, ow->screen_index, host)) continue;
@@ -97,7 +97,7 @@ void WindowLayout::_free_host_screen(const QString& why) {
                 // In front, but the keyboard stays with the host window.
                 if (double_click) {
                     ow->raise();
-                    QTimer::singleShot(150, ow, [ow] { ow->raise(); });
+                    _host.ctx.later(150, ow, "_free_host_screen", [ow] { ow->raise(); });
                 }
             }
             ++freed;
@@ -124,16 +124,16 @@ void WindowLayout::_free_host_screen(const QString& why) {
     });
 }
 
-void WindowLayout::_keep_on_screen() {
+void WindowLayout::keep_on_screen() {
     QMainWindow& w = _host.ctx.window;
     // Phase 1: a visible singer screen full screen on the host's monitor is made a window.
     try {
-        const int host = _host_screen_index();
+        const int host = host_screen_index();
         if (host >= 0 && !w.isMinimized()) {
             bool covered = false;
             for (OutputWindow* ow : _host.ctx.outputs)
                 if (ow && ow->isVisible() && ow->screen_index == host) covered = true;
-            if (covered) _free_host_screen(QStringLiteral("covering Host"));
+            if (covered) free_host_screen(QStringLiteral("covering Host"));
         }
     } catch (...) {
         log::exception(lcScreen(), QStringLiteral("singer screen cover check"));
@@ -152,7 +152,7 @@ void WindowLayout::_keep_on_screen() {
                                                 _last_onscreen_fix)) {
                 _last_onscreen_fix = now;
                 log::info(lcScreen(), QStringLiteral("Window wider than the screen - re-fitting it"));
-                _refit_to_screen();
+                refit_to_screen();
             }
         } else if (const auto fix = host_logic::pull_back({w.frameGeometry(), w.size()}, avail)) {
             place(&w, *fix);

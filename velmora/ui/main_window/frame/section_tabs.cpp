@@ -62,7 +62,7 @@ QTabBar* SectionTabs::make_tab_bar(QMainWindow& window) {
 }
 
 // The music tab's room comes first, made once, with or without the bar.
-void SectionTabs::_build_section_tabs() {
+void SectionTabs::build_section_tabs() {
     if (!_music_room) {
         _music_room = new MusicRoom(
             MusicRoomHost{.ctx = _host.ctx, .docks = _host.docks, .ui = _host.ui, .sections = *this}, &_host.ctx.window);
@@ -71,18 +71,18 @@ void SectionTabs::_build_section_tabs() {
     if (!tabs) return;
     // Karaoke is current and the centre already shows the library: nothing runs now.
     _host.ctx.connect(tabs, &QTabBar::currentChanged, this, "_section_changed", [this](int i) { _section_changed(i); });
-    _style_section_tabs();
+    style_section_tabs();
 }
 
 // The whole sheet is set again each time (theme changes and the music tab's glow both call this).
-void SectionTabs::_style_section_tabs() {
+void SectionTabs::style_section_tabs() {
     if (!_host.ui.section_tabs) return;
     _host.ui.section_tabs->setStyleSheet(
         host_logic::section_tabs_css(_host.ctx.settings.get(config::setting::Theme), _host.music.tab_glow_css()));
 }
 
 // The change itself runs in _section_changed; asking for the current section runs nothing.
-void SectionTabs::_show_section(int i) {
+void SectionTabs::show_section(int i) {
     if (_host.ui.section_tabs && _host.ui.section_tabs->currentIndex() != i) _host.ui.section_tabs->setCurrentIndex(i);
 }
 
@@ -102,7 +102,7 @@ void SectionTabs::_section_changed(int i) {
                                  QStringLiteral("Background music isn't running (the video engine didn't start)."));
         return;
     }
-    BgmWindow* win = _ensure_bgm_win();
+    BgmWindow* win = ensure_bgm_win();
     if (!win->_embedded) {
         // In its own window: the tab brings it back (docking in makes the room itself).
         _music_room->dock_in();
@@ -135,11 +135,11 @@ void SectionTabs::open_bgm() {
         return;
     }
     const bool fresh = _music_window == nullptr;
-    BgmWindow* win = _ensure_bgm_win();
+    BgmWindow* win = ensure_bgm_win();
     if (!win) return;
     if (win->_embedded) {
         QTabBar* tabs = _host.ui.section_tabs;
-        _show_section(tabs && tabs->currentIndex() == 1 ? 0 : 1);
+        show_section(tabs && tabs->currentIndex() == 1 ? 0 : 1);
         return;
     }
     // A click on the button takes the focus from the window first; was_in_front still knows.
@@ -152,7 +152,7 @@ void SectionTabs::open_bgm() {
     win->activateWindow();
 }
 
-BgmWindow* SectionTabs::_ensure_bgm_win() {
+BgmWindow* SectionTabs::ensure_bgm_win() {
     if (_music_window) return _music_window;
     // No parent: as its own window it stands beside the host window, not over it.
     auto* win = new BgmWindow(
@@ -221,7 +221,7 @@ BgmPreview* SectionTabs::_bgm_pv_widget() {
 
 // Runs on every pass of the screens' follower (ten times a second): once the player exists it
 // only reads flags.
-QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
+QList<mpvplayer::MpvProcess*> SectionTabs::bgm_pv_list() {
     BgmPreview* pv = _bgm_pv.get();
     BgmWindow* win = _music_window;
     if (!pv || !win || !pv->box) return {};
@@ -265,7 +265,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::_bgm_pv_list() {
 
 // The preview dock's surface gets a new native window when the dock floats or docks again (and
 // when the preview moves in or out of the music room): the preview player follows it.
-void SectionTabs::_check_preview_surface() {
+void SectionTabs::check_preview_surface() {
     mpvplayer::MpvProcess* player = nullptr;
     for (const auto& [name, p] : _host.ctx.engine.mirrors())
         if (name == QStringLiteral("preview")) player = p;
@@ -278,7 +278,7 @@ void SectionTabs::_check_preview_surface() {
 
 // The surface's native window changes when the music window moves between tab and own window;
 // the player moves over without waiting for its old process to end.
-void SectionTabs::_bgm_pv_reattach() {
+void SectionTabs::bgm_pv_reattach() {
     try {
         BgmPreview* pv = _bgm_pv.get();
         if (!pv || !pv->bgmv || !pv->surface) return;
@@ -290,7 +290,7 @@ void SectionTabs::_bgm_pv_reattach() {
 
 // View > Video Preview is greyed while the preview sits in "On the screens", so it cannot open a
 // second, empty preview.
-void SectionTabs::_sync_preview_menu() {
+void SectionTabs::sync_preview_menu() {
     const bool moved = _bgm_pv && _bgm_pv->moved;
     QDockWidget* dock = _host.docks.value(QStringLiteral("preview"));
     if (!dock) return;

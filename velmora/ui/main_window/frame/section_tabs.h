@@ -67,10 +67,10 @@ public:
     // when background music is on for the run (named widget section_tabs).
     static QTabBar* make_tab_bar(QMainWindow& window);
     // Makes the music tab's room (once), then answers and styles the tab bar when there is one.
-    void _build_section_tabs();
-    void _style_section_tabs();
-    void _show_section(int i);
-    void _sync_preview_menu();
+    void build_section_tabs();
+    void style_section_tabs();
+    void show_section(int i);
+    void sync_preview_menu();
     // The room the music tab takes and the music window's docking (music_room.h); made with the
     // section tabs.
     MusicRoom& music_room() const { return *_music_room; }
@@ -79,11 +79,11 @@ public:
     // The music button, menu entry and Ctrl+B: switches the section when the music window is a
     // tab; shows, raises or hides it as its own window; a box while the music isn't running.
     void open_bgm();
-    bgm_window::BgmWindow* _ensure_bgm_win();
+    bgm_window::BgmWindow* ensure_bgm_win();
     // What tests read of the music tab: the "On the screens" box (null before it is made).
     BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
-    QList<mpvplayer::MpvProcess*> _bgm_pv_list();
-    void _bgm_pv_reattach();
+    QList<mpvplayer::MpvProcess*> bgm_pv_list();
+    void bgm_pv_reattach();
     // The music window as made (null before, and once the close let it go); the tabs own it. The
     // setter is a seam for tests that put a window of their own in its place.
     bgm_window::BgmWindow* bgm_win() const { return _music_window; }
@@ -98,7 +98,7 @@ public:
     void close_bgm_window();
 
     // Moves the preview player to the preview surface's present native window.
-    void _check_preview_surface();
+    void check_preview_surface();
 
 Q_SIGNALS:
     // The host asked the music window for the feedback form about `topic`.
@@ -110,10 +110,10 @@ private:
     BgmPreview* _bgm_pv_widget();
 
     Host _host;
-    // The music window, made by the first _ensure_bgm_win: a page of the central stack, or a
+    // The music window, made by the first ensure_bgm_win: a page of the central stack, or a
     // window of its own without a parent, deleted with the host window.
     bgm_window::BgmWindow* _music_window = nullptr;
-    // Background Music tab: its room, made by the first _build_section_tabs (a child of the window).
+    // Background Music tab: its room, made by the first build_section_tabs (a child of the window).
     MusicRoom* _music_room = nullptr;
     // The "On the screens" box, made with the music window; none before.
     std::unique_ptr<BgmPreview> _bgm_pv;

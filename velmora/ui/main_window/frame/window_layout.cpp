@@ -35,7 +35,7 @@ VELMORA_LOGGER(lcDocks, "velmora.ui.main_window")
 
 WindowLayout::WindowLayout(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
-void WindowLayout::_build_docks() {
+void WindowLayout::build_docks() {
     QMainWindow& w = _host.ctx.window;
     QWidget* const controls = _host.ui.controls_block;
     QWidget* const pads = _host.ui.pads_block;
@@ -81,13 +81,13 @@ void WindowLayout::_build_docks() {
     w.resizeDocks({wav, snd}, {64, 90}, Qt::Vertical);
 
     _host.ctx.connect(pre, &QDockWidget::topLevelChanged, this, "preview_docked",
-                      [this](bool) { QTimer::singleShot(300, this, [this] { Q_EMIT preview_surface_moved(); }); });
+                      [this](bool) { _host.ctx.later(300, this, "preview_docked", [this] { Q_EMIT preview_surface_moved(); }); });
 
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     _host.ui.wave->setMinimumHeight(34);
     _host.ui.preview_panel->setMinimumWidth(180);
-    _apply_block_heights();
+    apply_block_heights();
     _default_layout = w.saveState();
 }
 
@@ -108,7 +108,7 @@ void WindowLayout::set_layout_locked(bool locked) {
     }
     _host.ctx.settings.set(config::setting::LayoutLocked, locked);
     if (_host.ui.act_lock) _host.ui.act_lock->setChecked(locked);
-    if (_host.ui.pads_block) QTimer::singleShot(0, this, [this] { _apply_block_heights(); });
+    if (_host.ui.pads_block) _host.ctx.later(0, this, "_apply_block_heights", [this] { apply_block_heights(); });
 }
 
 // ---- block heights and live text widths ------------------------------------------------------
@@ -161,7 +161,7 @@ void fit_dock_titles(const QHash<QString, QDockWidget*>& docks, bool slim) {
 
 }  // namespace
 
-void WindowLayout::_apply_block_heights() {
+void WindowLayout::apply_block_heights() {
     if (on_block_heights_pass) on_block_heights_pass();
     QWidget* const pads = _host.ui.pads_block;
     QWidget* const controls = _host.ui.controls_block;
@@ -200,7 +200,7 @@ void WindowLayout::_apply_block_heights() {
     controls->setFixedHeight(controls_h);
     controls->updateGeometry();
     wave->setMaximumHeight(compact ? wave->minimumHeight() : host_logic::block_heights(h).wave_max);
-    _fix_live_widths();
+    fix_live_widths();
 
     // The heights are read after the widths pass: it may have changed the controls block.
     const std::pair<const char*, int> blocks[] = {
@@ -226,12 +226,12 @@ void WindowLayout::settle_first_frame() {
     if (_blocks_settled || !_host.ui.pads_block || !_host.ui.controls_block) return;
     _blocks_settled = true;
     _host.ctx.guarded("_apply_block_heights", [this] {
-        _apply_block_heights();
+        apply_block_heights();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     });
 }
 
-void WindowLayout::_fix_live_widths() {
+void WindowLayout::fix_live_widths() {
     QLabel* const lbl_time = _host.ui.lbl_time;
     QPushButton* const btn_restart = _host.ui.btn_restart;
     QPushButton* const btn_play = _host.ui.btn_play;
@@ -264,7 +264,7 @@ void WindowLayout::_fix_live_widths() {
         if (!_docks.isEmpty() && !_in_block_heights) {
             _in_block_heights = true;
             try {
-                _apply_block_heights();
+                apply_block_heights();
             } catch (...) {
                 _in_block_heights = false;
                 throw;
@@ -297,9 +297,9 @@ void WindowLayout::reset_layout() {
         dock->show();
     }
     _host.ctx.window.restoreState(_default_layout);
-    _refit_to_screen();
-    QTimer::singleShot(300, this, _host.ctx.guard("reset_layout", [this] { Q_EMIT preview_surface_moved(); }));
-    QTimer::singleShot(350, this, _host.ctx.guard("reset_layout", [this] { _host.ctx.outputs_changed(); }));
+    refit_to_screen();
+    _host.ctx.later(300, this, "reset_layout", [this] { Q_EMIT preview_surface_moved(); });
+    _host.ctx.later(350, this, "reset_layout", [this] { _host.ctx.outputs_changed(); });
     _host.ctx.status(QStringLiteral("Layout reset to default"));
 }
 

@@ -62,20 +62,20 @@ public:
     // ---- docks and block heights (window_layout.cpp) ------------------------------------------
     // Makes the six docks around the library in their first arrangement and keeps it as the
     // built-in layout.
-    void _build_docks();
+    void build_docks();
     // The docks by key ("controls", "rotation", "preview", "queue", "waveform", "soundboard");
-    // empty before _build_docks.
+    // empty before build_docks.
     const QHash<QString, QDockWidget*>& docks() const { return _docks; }
-    // The docks' first arrangement, as saved by _build_docks.
+    // The docks' first arrangement, as saved by build_docks.
     const QByteArray& default_layout() const { return _default_layout; }
     // Sizes the fixed blocks (pads, controls, waveform, their docks) from the font height and
     // measures the live texts again.
-    void _apply_block_heights();
+    void apply_block_heights();
     // Gives the controls and soundboard blocks a smaller text size on a short screen.
     void style_blocks(int pt);
     // Gives every text that changes during a show room for its widest value; guarded ("fix live
     // widths").
-    void _fix_live_widths();
+    void fix_live_widths();
     // Called at the start of each block-height pass (a seam for diagnostics and tests).
     std::function<void()> on_block_heights_pass;
     // True while the widths pass runs the nested block-height pass; the setter is a seam for
@@ -89,16 +89,16 @@ public:
     void reset_layout();
 
     // ---- keeping on screen (on_screen.cpp) -----------------------------------------------------
-    void _refit_to_screen();
-    int _host_screen_index();
-    int _safe_screen(int idx);
-    void _free_host_screen(const QString& why = QString());  // safe
+    void refit_to_screen();
+    int host_screen_index();
+    int safe_screen(int idx);
+    void free_host_screen(const QString& why = QString());
     // The 3 s safety net: a singer screen off the host's monitor, the window and its floating
     // panels back inside their monitors.
-    void _keep_on_screen();
+    void keep_on_screen();
 
     // ---- the saved layout (layout_memory.cpp) --------------------------------------------------
-    void _restore_geometry();
+    void restore_geometry();
 
 Q_SIGNALS:
     // Section `i`'s page should be shown (the reset goes back to the library, 0).
@@ -117,7 +117,7 @@ private:
     QByteArray _default_layout;
     // Wall-clock seconds of the safety net's last re-fit of a maximized window (0: never).
     double _last_onscreen_fix = 0.0;
-    // True only while _fix_live_widths runs the nested block-height pass.
+    // True only while fix_live_widths runs the nested block-height pass.
     bool _in_block_heights = false;
     bool _blocks_settled = false;  // the block heights were settled for the first frame
 };

@@ -18,6 +18,7 @@
 #include "velmora/ui/audience/tips.h"
 #include "velmora/ui/main_window/show/next_song_check.h"
 #include "velmora/ui/main_window/show/song_controls.h"
+#include "velmora/ui/main_window/show/turn_runner.h"
 #include "velmora/ui/main_window/show/wait_estimates.h"
 
 #include <QLabel>
@@ -33,6 +34,7 @@ void AudienceTexts::refresh_next_up() {
     const QString html = host_logic::next_up_html(next.singer, name, next.item, _host.ctx.theme, limit,
                                                   _host.next_check.next_problem());
     _host.next_check.next_up_shown(next);
+    _host.turns.next_up_shown(next.item);
     if (_host.ui.lbl_next) {
         _host.ui.lbl_next->setTextFormat(Qt::RichText);
         _host.ui.lbl_next->setText(html);

@@ -23,6 +23,7 @@ namespace velmora::ui {
 class NextSongCheck;
 class OutputWindow;
 class SongControls;
+class TurnRunner;
 class WaitEstimates;
 
 class AudienceTexts {
@@ -38,13 +39,16 @@ public:
         WaitEstimates& waits;
         // The song controls: GET READY shows on the audience screens (the song is near its end).
         SongControls& song_controls;
+        // The turns: the song the NEXT UP panel shows, which Next Singer reads ahead.
+        TurnRunner& turns;
         // The window's named widgets: the NEXT UP panel.
         const HostWidgets& ui;
     };
 
     explicit AudienceTexts(Host host);
 
-    // The NEXT UP panel: the next singer and song, a long song and a problem with its file.
+    // The NEXT UP panel: the next singer and song, a long song and a problem with its file; the
+    // turns are handed the song it shows.
     void refresh_next_up();
     // UP NEXT, the singer on stage and the marquee line on every open audience window.
     void refresh_display_content();

@@ -50,7 +50,7 @@ LibraryPanel::LibraryPanel(Host host)
     // handler runs on the GUI thread.
     qRegisterMetaType<LibFound>();
     _host.ctx.connect(this, &LibraryPanel::_lib_found, this, "_on_lib_found",
-                      [this](int gen, const LibFound& payload) { _on_lib_found(gen, payload); });
+                      [this](int gen, const LibFound& payload) { on_lib_found(gen, payload); });
     // The search worker stops cleanly at quit (the process ends without destroying the window).
     _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "end_search_worker", [this] { _lib_search.reset(); });
 }
@@ -94,14 +94,24 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
     }
     // A database without a file: nothing another connection could open.
     const library::SearchResult r = run_library_search(_host.ctx.sdb.con(), req);
-    _show_library(r.total, r.rows, r.fuzzy, req.text, fuzzy_ok, keep_view);
+    show_library(r.total, r.rows, r.fuzzy, req.text, fuzzy_ok, keep_view);
 } catch (...) {
     _host.ctx.report_failure("refresh_library", std::current_exception());
 }
 
 void LibraryPanel::search_for(const QString& text) { _host.ui.search->setText(text); }
 
-void LibraryPanel::_on_lib_found(int gen, const LibFound& payload) {
+void LibraryPanel::focus_search() {
+    _host.ui.search->setFocus();
+    _host.ui.search->selectAll();
+}
+
+void LibraryPanel::focus_first_song() {
+    _host.ui.lib_view->setFocus();
+    _host.ui.lib_view->selectRow(0);
+}
+
+void LibraryPanel::on_lib_found(int gen, const LibFound& payload) {
     if (gen != _lib_gen.load()) return;
     library::SearchResult r;
     if (payload.result) {
@@ -112,10 +122,10 @@ void LibraryPanel::_on_lib_found(int gen, const LibFound& payload) {
         req.text = payload.text;
         r = run_library_search(_host.ctx.sdb.con(), req);
     }
-    _show_library(r.total, r.rows, r.fuzzy, payload.text, payload.fuzzy_ok, payload.keep_view);
+    show_library(r.total, r.rows, r.fuzzy, payload.text, payload.fuzzy_ok, payload.keep_view);
 }
 
-void LibraryPanel::_show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
+void LibraryPanel::show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
                                  bool fuzzy_ok, bool keep_view) {
     // An exact search that found nothing for what is still typed: try forgivingly once the host
     // pauses; the empty result shows meanwhile.
@@ -159,7 +169,7 @@ void LibraryPanel::_show_library(qint64 total, const QList<library::SongRow>& ro
     _host.ui.lbl_count->setText(host_logic::count_line(total, rows.size(), fuzzy));
 }
 
-void LibraryPanel::_library_changed() {
+void LibraryPanel::library_changed() {
     if (!_host.bg_lib_timer->isActive()) _host.bg_lib_timer->start();
 }
 
@@ -170,16 +180,16 @@ void LibraryPanel::save_library_header() {
     _host.ctx.settings.set(config::setting::LibraryHeader, QString::fromLatin1(state.toBase64()));
 }
 
-void LibraryPanel::_header_menu(const QPoint& pos) {
+void LibraryPanel::header_menu(const QPoint& pos) {
     QMenu menu(&_host.ctx.window);
-    add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, _host.ctx, "_fit_columns_to_width", [this] { _fit_columns_to_width(); });
+    add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, _host.ctx, "_fit_columns_to_width", [this] { fit_columns_to_width(); });
     add_entry(&menu, QStringLiteral("Fit Columns to Content"), this, _host.ctx, "resizeColumnsToContents",
               [this] { _host.ui.lib_view->resizeColumnsToContents(); });
-    add_entry(&menu, QStringLiteral("Reset Columns"), this, _host.ctx, "_reset_columns", [this] { _reset_columns(); });
+    add_entry(&menu, QStringLiteral("Reset Columns"), this, _host.ctx, "_reset_columns", [this] { reset_columns(); });
     menu.exec(_host.ui.lib_view->horizontalHeader()->mapToGlobal(pos));
 }
 
-void LibraryPanel::_fit_columns_to_width() {
+void LibraryPanel::fit_columns_to_width() {
     _host.ui.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
     const auto widths = host_logic::fit_widths(_host.ui.lib_view->viewport()->width());
     if (!widths) return;
@@ -201,10 +211,10 @@ void LibraryPanel::widen_columns_to_titles() {
             header->resizeSection(i, header->sectionSizeHint(i));
 }
 
-void LibraryPanel::_reset_columns() {
+void LibraryPanel::reset_columns() {
     _host.ui.lib_view->horizontalHeader()->restoreState(_default_header_state);
     _host.ui.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
-    _fit_columns_to_width();
+    fit_columns_to_width();
 }
 
 // ---- queueing from the table ---------------------------------------------------------------
@@ -216,7 +226,7 @@ void LibraryPanel::on_library_double(const QModelIndex& index) {
     _host.queue.queue_for_selected(SongList{song});
 }
 
-SongList LibraryPanel::_selected_songs() {
+SongList LibraryPanel::selected_songs() {
     QList<int> picked;
     for (const QModelIndex& i : _host.ui.lib_view->selectionModel()->selectedRows()) picked << i.row();
     std::sort(picked.begin(), picked.end());
@@ -241,7 +251,7 @@ QMenu* LibraryPanel::library_menu(const SongList& songs) {
     for (qint64 sid : _host.ctx.show.rotation())
         add_entry(to, _host.ctx.sdb.singer_name(sid), this, _host.ctx, "queue_songs",
                   [this, sid, songs] { _host.queue.queue_songs(sid, songs); });
-    add_entry(menu, QStringLiteral("Add to new singer..."), this, _host.ctx, "_queue_new_singer", [this, songs] { _host.queue._queue_new_singer(songs); });
+    add_entry(menu, QStringLiteral("Add to new singer..."), this, _host.ctx, "_queue_new_singer", [this, songs] { _host.queue.queue_new_singer(songs); });
     menu->addSeparator();
     const QString first = songs.isEmpty() ? QString() : songs.first().path;
     add_entry(menu, QStringLiteral("Open file location"), this, _host.ctx, "open_path",
@@ -250,7 +260,7 @@ QMenu* LibraryPanel::library_menu(const SongList& songs) {
 }
 
 void LibraryPanel::on_library_menu(const QPoint& pos) {
-    const SongList songs = _selected_songs();
+    const SongList songs = selected_songs();
     if (songs.isEmpty()) return;
     QMenu* menu = library_menu(songs);
     menu->exec(_host.ui.lib_view->viewport()->mapToGlobal(pos));
@@ -259,7 +269,7 @@ void LibraryPanel::on_library_menu(const QPoint& pos) {
 
 // ---- warm-up ---------------------------------------------------------------------------------
 
-void LibraryPanel::_warm_library() {
+void LibraryPanel::warm_library() {
     QString file;
     try {
         file = database_file(_host.ctx.sdb.con());
@@ -271,7 +281,7 @@ void LibraryPanel::_warm_library() {
     auto busy = _warm_busy;
     busy->store(true);
     threads::start_thread(QStringLiteral("lib-warm"), [file, mpv, busy] {
-        warm_library(file, mpv);
+        ui::warm_library(file, mpv);
         busy->store(false);
     }).detach();
 }

@@ -69,33 +69,37 @@ public:
     // Starts one library search of the search box's text: on the "lib-search" worker (the GUI
     // thread searches only for a database without a file); `keep_view` keeps the host's
     // selection and scroll place, `fuzzy_ok` lets the forgiving passes run.
-    void refresh_library(bool keep_view = false, bool fuzzy_ok = false);  // safe
+    void refresh_library(bool keep_view = false, bool fuzzy_ok = false);
     // Puts `text` in the search box (the Requests Inbox's hand-over); its edit starts the search.
     void search_for(const QString& text);
+    // The keyboard goes to the search box with its text selected (Ctrl+F, Escape in the table).
+    void focus_search();
+    // The keyboard goes to the table with its first song selected (Down in the search box).
+    void focus_first_song();
     // A search result from the worker; dropped when a newer ordinary request was made since.
-    void _on_lib_found(int gen, const LibFound& payload);
+    void on_lib_found(int gen, const LibFound& payload);
     // What tests read of the search: the latest ordinary search's generation, and the worker
     // (null until the first search that has a database file).
     int lib_gen() const { return _lib_gen.load(); }
     const LibrarySearch* lib_search() const { return _lib_search.get(); }
-    void _show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
+    void show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
                        bool fuzzy_ok, bool keep_view);
     // The library changed: one keep-view refresh, at most every 4000 ms.
-    void _library_changed();
+    void library_changed();
 
     // ---- columns ----
     // The header's built-in layout, as the panel's table was built (before any saved layout is
     // brought back); "Reset Columns" returns to it.
     const QByteArray& default_header_state() const { return _default_header_state; }
-    void _header_menu(const QPoint& pos);
-    void _reset_columns();
-    void _fit_columns_to_width();
+    void header_menu(const QPoint& pos);
+    void reset_columns();
+    void fit_columns_to_width();
     // Widths that no longer hold their column's title are widened to it.
     void widen_columns_to_titles();
     void save_library_header();
 
     // ---- queueing from the table ----
-    SongList _selected_songs();
+    SongList selected_songs();
     // The table's right-click menu for these songs, not yet shown (on_library_menu runs it).
     QMenu* library_menu(const SongList& songs);
     void on_library_double(const QModelIndex& index);
@@ -104,7 +108,7 @@ public:
     // ---- warm-up ----
     // Reads the song table once on a "lib-warm" thread (library_search.h: warm_library), for a
     // database that has a file.
-    void _warm_library();
+    void warm_library();
     // True while the warm-up thread runs.
     bool warming_library() const { return _warm_busy->load(); }
 

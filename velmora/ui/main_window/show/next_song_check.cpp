@@ -35,14 +35,14 @@ NextSongCheck::NextSongCheck(Host host) : _host(std::move(host)) {
     qRegisterMetaType<db::QueueRow>();
     _host.ctx.connect(this, &NextSongCheck::_next_checked_sig, this, "_next_check_done",
                       [this](const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
-                             const QString& found) { _next_check_done(key, row, problem, found); });
+                             const QString& found) { next_check_done(key, row, problem, found); });
 }
 
 void NextSongCheck::next_up_shown(const show::NextUp& next) {
     _next_duration = host_logic::next_duration(next.singer, next.item);
 }
 
-void NextSongCheck::_check_next_song() {
+void NextSongCheck::check_next_song() {
     try {
         if (_next_checking) return;
         const std::optional<db::QueueRow> row = _host.ctx.show.next_up().item;
@@ -118,10 +118,10 @@ void NextSongCheck::recheck() {
         _again = true;
         return;
     }
-    _check_next_song();
+    check_next_song();
 }
 
-void NextSongCheck::_next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem_in,
+void NextSongCheck::next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem_in,
                                      const QString& found_path) {
     _next_checking = false;
     const auto again = qScopeGuard([this] {
@@ -132,7 +132,7 @@ void NextSongCheck::_next_check_done(const NextCheckKey& key, const db::QueueRow
         if (problem == QLatin1String("missing")) {
             const std::optional<QString> where =
                 found_path.isEmpty() ? std::nullopt : std::optional<QString>(found_path);
-            const std::optional<db::QueueRow> found = _host.turns._relocate_if_missing(row, where);
+            const std::optional<db::QueueRow> found = _host.turns.relocate_if_missing(row, where);
             if (!found) throw Error(QStringLiteral("the queue entry could not be looked up again"));
             if (where && !found->path.isEmpty() && found->path != row.path) {
                 log::info(lcNext(), QStringLiteral("Next song found at its new place"));

@@ -52,12 +52,12 @@ public:
 
     // Starts the check of the next song unless one runs or this row and path were checked; a
     // web address is never checked and clears the problem shown.
-    void _check_next_song();
+    void check_next_song();
     // Checks the next song again now, whatever was checked before (a library folder went
     // away); a check under way is followed by one more.
     void recheck();
     // `found`: where the check's worker found a missing file in the library (empty: nowhere).
-    void _next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
+    void next_check_done(const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
                           const QString& found = QString());
     // The NEXT UP panel now shows `next`: keeps its song's length for the clock.
     void next_up_shown(const show::NextUp& next);

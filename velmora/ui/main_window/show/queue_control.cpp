@@ -49,7 +49,7 @@ QueueControl::QueueControl(Host host, QObject* parent) : HostObject(parent), _ho
     _host.ctx.connect(list, &QueueList::songs_dropped, this, "on_songs_dropped_on_queue",
                       [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
     _host.ctx.connect(list, &QueueList::files_dropped, this, "_songs_from_files",
-                      [this](const QStringList& paths) { _songs_from_files(paths, FileDrop::Queue); });
+                      [this](const QStringList& paths) { read_dropped_files(paths, FileDrop::Queue); });
     _host.ctx.connect(list, &QueueList::order_changed, this, "on_queue_reordered",
                       [this] { _host.ctx.guarded("on_queue_reordered", [this] { on_queue_reordered(); }); });
     _host.ctx.connect(list, &QListWidget::customContextMenuRequested, this, "on_queue_menu",
@@ -61,7 +61,7 @@ QueueControl::QueueControl(Host host, QObject* parent) : HostObject(parent), _ho
 }
 
 void QueueControl::refresh_queue() {
-    const std::optional<qint64> keep = _current_item_id();
+    const std::optional<qint64> keep = current_item_id();
     QueueList* const queue_list = _host.ui.queue_list;
     {
         const QSignalBlocker block(queue_list);
@@ -111,7 +111,7 @@ void QueueControl::refresh_queue() {
     _update_item_controls();
 }
 
-std::optional<qint64> QueueControl::_current_item_id() {
+std::optional<qint64> QueueControl::current_item_id() {
     const QListWidgetItem* item = _host.ui.queue_list->currentItem();
     if (!item) return std::nullopt;
     return item->data(Qt::UserRole).toLongLong();
@@ -119,7 +119,7 @@ std::optional<qint64> QueueControl::_current_item_id() {
 
 void QueueControl::_update_item_controls() {
     std::optional<db::QueueRow> row;
-    if (const std::optional<qint64> id = _current_item_id()) row = _host.ctx.sdb.queue_item(*id);
+    if (const std::optional<qint64> id = current_item_id()) row = _host.ctx.sdb.queue_item(*id);
     const QString accent = theme_colour(_host.ctx.theme, "accent");
     const host_logic::PillLook key =
         host_logic::key_pill(row ? std::optional<qint64>(row->key) : std::nullopt, accent, PILL_CSS);
@@ -132,7 +132,7 @@ void QueueControl::_update_item_controls() {
 }
 
 void QueueControl::adjust_item(int key, int tempo) try {
-    std::optional<qint64> qid = _current_item_id();
+    std::optional<qint64> qid = current_item_id();
     if (!qid) {
         const std::optional<qint64>& singer = _host.selection.singer();
         const QList<db::QueueRow> queue = singer ? _host.ctx.sdb.queue(*singer) : QList<db::QueueRow>();
@@ -174,13 +174,15 @@ void QueueControl::on_queue_reordered() {
 
 QMenu* QueueControl::queue_menu(qint64 qid) {
     auto* menu = new QMenu(&_host.ctx.window);
-    menu->addAction(QStringLiteral("▶ Play Now"), this, [this, qid] { _host.turns.start_item(qid); });
-    menu->addAction(QStringLiteral("Move to Top"), this, [this, qid] { _queue_move(qid); });
-    menu->addAction(QStringLiteral("Remove from Queue"), this, [this, qid] { _host.ctx.show.remove_song(qid); });
+    _host.ctx.add_action(menu, QStringLiteral("▶ Play Now"), this, "start_item",
+                         [this, qid] { _host.turns.start_item(qid); });
+    _host.ctx.add_action(menu, QStringLiteral("Move to Top"), this, "_queue_move", [this, qid] { _queue_move(qid); });
+    _host.ctx.add_action(menu, QStringLiteral("Remove from Queue"), this, "remove_song",
+                         [this, qid] { _host.ctx.show.remove_song(qid); });
     menu->addSeparator();
     // The engine is left alone: a song playing now keeps sounding as it is.
-    menu->addAction(QStringLiteral("Reset Key && Tempo"), this,
-                    [this, qid] { _host.ctx.show.set_item_settings(qid, 0, 100); });
+    _host.ctx.add_action(menu, QStringLiteral("Reset Key && Tempo"), this, "reset_key_tempo",
+                         [this, qid] { _host.ctx.show.set_item_settings(qid, 0, 100); });
     return menu;
 }
 

@@ -67,14 +67,14 @@ public:
     // Draws the selected singer's queue (the header names them), keeping the selected row.
     void refresh_queue();
     // The queue id of the selected row, or none.
-    std::optional<qint64> _current_item_id();
+    std::optional<qint64> current_item_id();
     // Steps the selected queued song's key and tempo (the selected singer's first song when no
     // row is selected), live on the engine when it is the song playing now. Guarded
     // ("adjust_item").
-    void adjust_item(int key = 0, int tempo = 0);  // safe
+    void adjust_item(int key = 0, int tempo = 0);
     // Library songs dropped on the list: queued for the selected singer (after the question
     // which singer when none is). Guarded ("on_songs_dropped_on_queue").
-    void on_songs_dropped_on_queue(const SongList& songs);  // safe
+    void on_songs_dropped_on_queue(const SongList& songs);
     // The dragged order of the list, with the playing song kept first.
     void on_queue_reordered();
     // The queue list's right-click menu for one queued song, not yet shown; on_queue_menu runs it.
@@ -84,7 +84,7 @@ public:
     // Queues `songs` for singer `sid`: with `ask`, songs already waiting in a queue are first put
     // to the host; without, they are queued with a note. Answers how many were added (1 when a
     // request's key note was applied). Guarded ("queue_songs").
-    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true);  // safe
+    std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true);
     // Shifts the key of singer `sid`'s last queued song by `semitones` (a request's note).
     void apply_key_to_last(qint64 sid, int semitones);
 
@@ -94,17 +94,17 @@ public:
     // Queues `songs` for the selected singer, after the question which singer when none is.
     void queue_for_selected(const SongList& songs);
     // Asks which singer and queues the songs for them.
-    void _queue_new_singer(const SongList& songs);
+    void queue_new_singer(const SongList& songs);
     // Songs dropped on the rotation list: queued for the singer of the row (-1: below the rows,
     // after the question which singer). Guarded ("on_songs_dropped_on_singer").
-    void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);  // safe
+    void on_songs_dropped_on_singer(qint64 sid, const SongList& songs);
 
     // ---- dropped files ----------------------------------------------------------------------
     // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the
     // records come back through _files_read to the handler of the list dropped on, with the
     // singer id taken at the drop (-1: no singer row; unused for the queue).
     enum class FileDrop { Rotation, Queue };
-    void _songs_from_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
+    void read_dropped_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
 
 Q_SIGNALS:
     // A drop's song records (target is a FileDrop), delivered queued on the GUI thread.

@@ -249,7 +249,7 @@ void QueueControl::queue_for_selected(const SongList& songs) {
     if (sid) queue_songs(*sid, songs);
 }
 
-void QueueControl::_queue_new_singer(const SongList& songs) {
+void QueueControl::queue_new_singer(const SongList& songs) {
     if (const std::optional<qint64> sid = ask_singer()) queue_songs(*sid, songs);
 }
 
@@ -263,7 +263,7 @@ void QueueControl::on_songs_dropped_on_singer(qint64 sid, const SongList& songs)
     _host.ctx.report_failure("on_songs_dropped_on_singer", std::current_exception());
 }
 
-void QueueControl::_songs_from_files(const QStringList& paths, FileDrop target, qint64 sid) {
+void QueueControl::read_dropped_files(const QStringList& paths, FileDrop target, qint64 sid) {
     const QString file = [this] {
         try {
             return database_file(_host.ctx.sdb.con());

@@ -51,7 +51,7 @@ void RotationControl::refresh_rotation() {
     const playback::PlaybackEngine* engine = &_host.ctx.engine;
     const double remaining = engine && engine->loaded() ? std::max(0.0, engine->duration() - engine->time_pos()) : 0.0;
     // One wait list for the whole pass; each row reads its own entry from it.
-    const QList<show::Wait> waits = _host.ctx.show.wait_list(remaining, _host.waits._changeover());
+    const QList<show::Wait> waits = _host.ctx.show.wait_list(remaining, _host.waits.changeover());
     const std::optional<qint64> stage = _host.ctx.show.on_stage();
     const QString since = _host.ctx.show.night_started();
 
@@ -122,7 +122,7 @@ void RotationControl::on_add_singer() {
     _host.ui.add_singer_edit->clear();
     if (QCompleter* c = _host.ui.add_singer_edit->completer()) c->popup()->hide();
     // The completer may put its pick back once control returns to the event loop.
-    QTimer::singleShot(0, _host.ui.add_singer_edit, [edit = _host.ui.add_singer_edit] { edit->clear(); });
+    _host.ctx.later(0, _host.ui.add_singer_edit, "add_singer", [edit = _host.ui.add_singer_edit] { edit->clear(); });
     if (!sid) return;
     _host.selection.select(sid);
     const QString name = _host.ctx.sdb.singer_name(*sid);
@@ -150,42 +150,47 @@ void RotationControl::on_rotation_reordered() {
 QMenu* RotationControl::rotation_menu(std::optional<qint64> sid) {
     auto* menu = new QMenu(&_host.ctx.window);
     if (!sid) {
-        menu->addAction(QStringLiteral("Add singer..."), &_host.ctx.window, [this] {
+        _host.ctx.add_action(menu, QStringLiteral("Add singer..."), &_host.ctx.window, "ask_singer", [this] {
             if (_host.queue.ask_singer()) _host.ctx.refresh_wanted();
         });
         return menu;
     }
     const qint64 id = *sid;
     show::ShowManager& mgr = _host.ctx.show;
-    menu->addAction(QStringLiteral("▶  Make Next Singer"), &_host.ctx.window, [&mgr, id] { mgr.make_next(id); });
+    _host.ctx.add_action(menu, QStringLiteral("▶  Make Next Singer"), &_host.ctx.window, "make_next",
+                         [&mgr, id] { mgr.make_next(id); });
     if (mgr.upcoming(1) == QList<qint64>{id})
-        menu->addAction(QStringLiteral("⏭  Skip Their Turn (this round)"), &_host.ctx.window,
-                        [&mgr] { mgr.skip_next(); });
-    menu->addAction(QStringLiteral("Sing Now (start their next song)"), &_host.ctx.window,
-                    [this] { _host.ctx.guarded("on_play_singer_now", [this] { on_play_singer_now(); }); });
+        _host.ctx.add_action(menu, QStringLiteral("⏭  Skip Their Turn (this round)"), &_host.ctx.window, "skip_next",
+                             [&mgr] { mgr.skip_next(); });
+    _host.ctx.add_action(menu, QStringLiteral("Sing Now (start their next song)"), &_host.ctx.window, "on_play_singer_now",
+                         [this] { on_play_singer_now(); });
     if (mgr.away().contains(id))
-        menu->addAction(QStringLiteral("☕  Back From Break"), &_host.ctx.window, [&mgr, id] { mgr.set_away(id, false); });
+        _host.ctx.add_action(menu, QStringLiteral("☕  Back From Break"), &_host.ctx.window, "set_away",
+                             [&mgr, id] { mgr.set_away(id, false); });
     else
-        menu->addAction(QStringLiteral("☕  On Break (skip until back)"), &_host.ctx.window,
-                        [&mgr, id] { mgr.set_away(id, true); });
+        _host.ctx.add_action(menu, QStringLiteral("☕  On Break (skip until back)"), &_host.ctx.window, "set_away",
+                             [&mgr, id] { mgr.set_away(id, true); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Move to Top"), &_host.ctx.window, [&mgr, id] {
+    _host.ctx.add_action(menu, QStringLiteral("Move to Top"), &_host.ctx.window, "move_singer_to_top", [&mgr, id] {
         QList<qint64> order{id};
         for (qint64 other : mgr.rotation())
             if (other != id) order << other;
         mgr.set_order(order);
     });
-    menu->addAction(QStringLiteral("Move to Bottom"), &_host.ctx.window, [&mgr, id] {
+    _host.ctx.add_action(menu, QStringLiteral("Move to Bottom"), &_host.ctx.window, "move_singer_to_bottom", [&mgr, id] {
         QList<qint64> order;
         for (qint64 other : mgr.rotation())
             if (other != id) order << other;
         mgr.set_order(order << id);
     });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Rename..."), &_host.ctx.window, [this, id] { rename_singer(id); });
-    menu->addAction(QStringLiteral("Song History..."), &_host.ctx.window, [this, id] { _host.open_history(id); });
+    _host.ctx.add_action(menu, QStringLiteral("Rename..."), &_host.ctx.window, "rename_singer",
+                         [this, id] { rename_singer(id); });
+    _host.ctx.add_action(menu, QStringLiteral("Song History..."), &_host.ctx.window, "open_history",
+                         [this, id] { _host.open_history(id); });
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Remove from Rotation"), &_host.ctx.window, [this, id] { remove_singer(id); });
+    _host.ctx.add_action(menu, QStringLiteral("Remove from Rotation"), &_host.ctx.window, "remove_singer",
+                         [this, id] { remove_singer(id); });
     return menu;
 }
 

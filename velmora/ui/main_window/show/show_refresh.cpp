@@ -16,10 +16,10 @@ ShowRefresh::ShowRefresh(Host host, QObject* parent) : HostObject(parent), _host
 void ShowRefresh::schedule_refresh() {
     if (_refresh_pending) return;
     _refresh_pending = true;
-    QTimer::singleShot(0, this, _host.ctx.guard("refresh_all", [this] {
+    _host.ctx.later(0, this, "refresh_all", [this] {
         // A pass asked for directly since (a start redraws at once) has drawn these changes.
         if (_refresh_pending) refresh_all();
-    }));
+    });
 }
 
 void ShowRefresh::refresh_all() try {
@@ -35,7 +35,7 @@ void ShowRefresh::refresh_all() try {
     _host.ctx.report_failure("refresh_all", std::current_exception());
 }
 
-void ShowRefresh::_on_duration(const QString& path, double dur) {
+void ShowRefresh::on_duration(const QString& path, double dur) {
     _host.ctx.sdb.update_durations_for_path(path, dur);
     schedule_refresh();
 }

@@ -38,10 +38,10 @@ public:
     // the selected singer, which the queue then follows), the queue, the NEXT UP panel, the
     // audience screens' texts and the live read-outs. A failure is reported under "refresh_all"
     // and ends the pass.
-    void refresh_all();  // safe
+    void refresh_all();
     // A song length the library learned: the queue and history rows of its file take it, and
     // the views show it with the next refresh.
-    void _on_duration(const QString& path, double dur);
+    void on_duration(const QString& path, double dur);
 
     // A pass is scheduled and has not started yet.
     bool refresh_pending() const { return _refresh_pending; }

@@ -32,7 +32,7 @@ VELMORA_LOGGER(lcTick, "velmora.ui.main_window")
 
 }  // namespace
 
-void SongControls::_tick() {
+void SongControls::tick() {
     try {
         Q_EMIT ticked();
         const playback::PlaybackEngine& e = _host.ctx.engine;
@@ -71,7 +71,7 @@ void SongControls::_time_color(const QString& col) {
     _host.ui.lbl_time->setStyleSheet(QStringLiteral("color:") + col + QStringLiteral(";"));
 }
 
-void SongControls::_update_live_labels() {
+void SongControls::update_live_labels() {
     const playback::PlaybackEngine& engine = _host.ctx.engine;
     const QString acc = config::theme_colour(_host.ctx.theme, "accent");
     qint64 k = 0;

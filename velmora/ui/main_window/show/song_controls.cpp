@@ -39,7 +39,7 @@ void SongControls::adjust_live_key(int delta) {
     engine.set_key(k);
     if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
         _host.ctx.show.set_item_settings(*qid, k, std::nullopt);
-    _update_live_labels();
+    update_live_labels();
 }
 
 void SongControls::adjust_live_tempo(int delta) {
@@ -52,7 +52,7 @@ void SongControls::adjust_live_tempo(int delta) {
     engine.set_tempo(t);
     if (const std::optional<qint64> qid = _host.ctx.show.playing_item())
         _host.ctx.show.set_item_settings(*qid, std::nullopt, t);
-    _update_live_labels();
+    update_live_labels();
 }
 
 // One offset for the whole show, between songs too. It is kept in memory only and reaches the
@@ -61,7 +61,7 @@ void SongControls::adjust_sync(int delta) {
     const int v = host_logic::live_sync(_host.ctx.engine.audio_delay_ms(), delta);
     _host.ctx.engine.set_audio_delay(v);
     _host.ctx.settings.set(config::setting::SyncMs, v);
-    _update_live_labels();
+    update_live_labels();
 }
 
 // ---- volume and mute ---------------------------------------------------------------------------
@@ -130,7 +130,7 @@ void SongControls::_on_eq_changed(const json::Json& eq) {
     } catch (...) {
         log::exception(lcLive(), QStringLiteral("save EQ"));
     }
-    _update_eq_button();
+    update_eq_button();
 }
 
 void SongControls::_on_eq_presets(const json::Json& presets) {
@@ -142,7 +142,7 @@ void SongControls::_on_eq_presets(const json::Json& presets) {
     }
 }
 
-void SongControls::_update_eq_button() {
+void SongControls::update_eq_button() {
     QPushButton* const btn_eq = _host.ui.btn_eq;
     if (!btn_eq) return;
     const auto look = host_logic::eq_button_look(_host.ctx.engine.eq(), _host.ctx.theme);

@@ -56,10 +56,10 @@ public:
 
     // ---- the tick and the read-outs -------------------------------------------------------
     // The window's 100 ms tick: time label, waveform cursor, GET READY, the idle update offer.
-    void _tick();
+    void tick();
     // The key, tempo and sync pills, the Play/Pause caption and the now-playing line; redrawn
     // on events, never from the tick.
-    void _update_live_labels();
+    void update_live_labels();
 
     // ---- key, tempo and sync of the playing song ----------------------------------------------
     void adjust_live_key(int delta);
@@ -86,7 +86,7 @@ public:
 
     // ---- house EQ -------------------------------------------------------------------------
     void open_eq();
-    void _update_eq_button();
+    void update_eq_button();
     // The house EQ panel (null before the first open_eq).
     EqPanel* eq_panel() const { return _eq_panel; }
 

@@ -30,7 +30,7 @@ void Transport::on_next_singer() {
     _host.turns.start_next();
 }
 
-void Transport::_on_engine_state() {
+void Transport::on_engine_state() {
     _host.ctx.live_labels_changed();
     _host.ctx.outputs_changed();
 }

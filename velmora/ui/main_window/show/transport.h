@@ -53,13 +53,13 @@ public:
     void on_play_pause();
     // Cancels the countdown; fades the loaded song out, or with none loaded stops the background
     // music that is heard. Guarded ("on_stop").
-    void on_stop();  // safe
+    void on_stop();
     void on_stop_all();
     void on_restart();
 
     // ---- the engine -------------------------------------------------------------------------
     // Every change of the engine's state: the read-outs and the audience screens.
-    void _on_engine_state();
+    void on_engine_state();
     // A song is loaded and not paused, as the engine's last state change left it; any thread
     // (the music index's worker asks).
     bool song_running() const { return _song_loaded.load() && !_song_paused.load(); }

@@ -56,7 +56,7 @@ void TurnRunner::start_next() {
     // at once).
     std::optional<EarlyRead> early;
     std::optional<ReadAhead> ahead = std::exchange(_ahead, std::nullopt);
-    if (const std::optional<db::QueueRow>& seen = _host.ctx.show.next_up_seen();
+    if (const std::optional<db::QueueRow>& seen = _next_up_shown;
         seen && !_host.ctx.engine.loaded() && !is_web_path(seen->path)) {
         // The reading ahead of this very file, made a moment ago under today's settings.
         if (ahead && ahead->reads(seen->path, _host.ctx.settings.get(config::setting::SkipSilentStart)) &&
@@ -73,8 +73,10 @@ void TurnRunner::start_next() {
     _start_item(next.item->id, std::nullopt, std::move(early), next.item);
 }
 
+void TurnRunner::next_up_shown(const std::optional<db::QueueRow>& row) { _next_up_shown = row; }
+
 void TurnRunner::read_ahead() {
-    const std::optional<db::QueueRow>& seen = _host.ctx.show.next_up_seen();
+    const std::optional<db::QueueRow>& seen = _next_up_shown;
     if (_host.ctx.engine.loaded() || starting() || !seen || is_web_path(seen->path) ||
         text::file_ext(seen->path).toLower() == QLatin1String(".zip")) {
         _ahead.reset();
@@ -116,7 +118,7 @@ void TurnRunner::_start_item(qint64 qid, const std::optional<Resume>& resume, st
             engine.stop();
             known.reset();
         }
-        const std::optional<db::QueueRow> queued = known ? std::move(known) : _host.ctx.sdb.queue_item(qid);
+        std::optional<db::QueueRow> queued = known ? std::move(known) : _host.ctx.sdb.queue_item(qid);
         if (!queued) return;
         if (is_web_path(queued->path)) {
             _host.ctx.status(host_logic::old_web_song_line(queued->title));
@@ -126,23 +128,42 @@ void TurnRunner::_start_item(qint64 qid, const std::optional<Resume>& resume, st
         // nothing changes the row in between.
         SongReading read = early && early->path == queued->path ? std::move(early->read)
                                                                 : _read_song(queued->path, resume);
-        _pending = ++_start_gen;
-        _start_when_read(*queued, resume, true, read, false);
+        _await_read(_begin(std::move(*queued), resume), std::move(read));
     });
 }
 
-bool TurnRunner::_mark_playing(const db::QueueRow& row) {
+TurnStart& TurnRunner::_begin(db::QueueRow row, std::optional<Resume> resume) {
+    // The start before, if it still waited on its folder, waits no more.
+    if (_silent_timer) _silent_timer->stop();
+    _start = std::make_shared<TurnStart>(std::move(row), std::move(resume));
+    return *_start;
+}
+
+void TurnRunner::_drop() {
+    if (_silent_timer) _silent_timer->stop();
+    _start.reset();
+}
+
+TurnStart* TurnRunner::_current(const TurnStartRef& ref) const {
+    const std::shared_ptr<TurnStart> start = ref.lock();
+    return start && start == _start ? start.get() : nullptr;
+}
+
+bool TurnRunner::_mark_playing(TurnStart& start) {
     try {
-        if (_host.ctx.show.start_item(row.id)) return true;
+        if (_host.ctx.show.start_item(start.row.id)) {
+            start.stage = TurnStart::Stage::marked;
+            return true;
+        }
     } catch (...) {
-        _pending = -1;
+        _drop();
         throw;
     }
-    _pending = -1;
+    _drop();
     return false;
 }
 
-TurnRunner::SongReading TurnRunner::_read_song(const QString& path, const std::optional<Resume>& resume) {
+SongReading TurnRunner::_read_song(const QString& path, const std::optional<Resume>& resume) {
     const bool skip_silence = !(resume && resume->at) && _host.ctx.settings.get(config::setting::SkipSilentStart);
     return SongReading(_song_readers, [path, skip_silence]() -> SongRead {
         SongRead read;
@@ -159,51 +180,61 @@ TurnRunner::SongReading TurnRunner::_read_song(const QString& path, const std::o
     });
 }
 
-void TurnRunner::_start_when_read(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
-                                  SongReading& read, bool marked) {
-    const int gen = _start_gen;
+void TurnRunner::_await_read(TurnStart& start, SongReading read) {
+    const std::shared_ptr<TurnStart> hold = _start;
     // A late answer comes back through the event loop: the row is marked playing by then.
-    const std::optional<SongRead> at_once = read.wait_or_then(
-        SONG_READ_WAIT_MS, this,
-        [this, gen, row, resume, may_relocate](SongRead late) { _song_read(gen, row, resume, may_relocate, late); });
+    const std::optional<SongRead> at_once =
+        read.wait_or_then(SONG_READ_WAIT_MS, this,
+                          [this, ref = TurnStartRef(_start), path = start.row.path](SongRead late) {
+                              _late_song_read(ref, path, late);
+                          });
     // A file on a disk that answers is read by now: the song starts in this same turn of the
     // event loop, before the views redraw for the start and the status line is painted. The
     // player has the file first; the row is marked playing right after.
-    if (at_once && at_once->found && !marked) {
-        _start_row(row, resume, at_once->song, at_once->skip, may_relocate, true);
+    if (at_once && at_once->found && start.stage == TurnStart::Stage::reading) {
+        _play(start, *at_once);
         return;
     }
-    if (!marked && !_mark_playing(row)) return;
+    if (start.stage == TurnStart::Stage::reading && !_mark_playing(start)) return;
+    start.stage = TurnStart::Stage::marked;
     if (at_once) {
-        _song_read(gen, row, resume, may_relocate, *at_once, may_relocate);
+        _song_read(start, *at_once);
         return;
     }
-    const QString who = _host.ctx.sdb.singer_name(row.singer_id);
-    _reading = Reading{gen, who, row.title};
-    if (may_relocate) _host.ctx.status(host_logic::starting_song_line(who));  // once per start
+    start.who = _host.ctx.sdb.singer_name(start.row.singer_id);
+    _say_starting(start);
     _silent_folder_timer()->start(SILENT_FOLDER_MS);
 }
 
-void TurnRunner::_song_read(int gen, const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
-                            const SongRead& read, bool say_starting) {
+void TurnRunner::_late_song_read(const TurnStartRef& ref, const QString& path, const SongRead& read) {
     _host.ctx.guarded("start_item", [&] {
-        // A newer start marked another row meanwhile (the host went on while the folder was
+        // A newer start replaced this one meanwhile (the host went on while the folder was
         // silent), or the turn was closed another way: this answer is no longer wanted.
-        if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
-            if (gen == _start_gen) _pending = -1;
+        TurnStart* start = _current(ref);
+        if (!start || _host.ctx.show.playing_item() != start->row.id) {
+            if (start) _drop();
             log::info(lcTurnRunner(),
-                      QStringLiteral("Reading of %1 answered after another start").arg(log::plain(row.path)));
+                      QStringLiteral("Reading of %1 answered after another start").arg(log::plain(path)));
             return;
         }
-        _reading.reset();
         if (_silent_timer) _silent_timer->stop();
-        if (!read.found && may_relocate) {
-            if (say_starting) _host.ctx.status(host_logic::starting_song_line(_host.ctx.sdb.singer_name(row.singer_id)));
-            _relocate_then_start(row, resume);
-            return;
-        }
-        _start_row(row, resume, read.song, read.skip, say_starting);
+        _song_read(*start, read);
     });
+}
+
+void TurnRunner::_song_read(TurnStart& start, const SongRead& read) {
+    if (!read.found && !start.looked_for) {
+        _say_starting(start);
+        _relocate_then_start(start);
+        return;
+    }
+    _play(start, read);
+}
+
+void TurnRunner::_say_starting(TurnStart& start) {
+    if (start.said_starting) return;
+    start.said_starting = true;
+    _host.ctx.status(host_logic::starting_song_line(_host.ctx.sdb.singer_name(start.row.singer_id)));
 }
 
 QTimer* TurnRunner::_silent_folder_timer() {
@@ -213,19 +244,21 @@ QTimer* TurnRunner::_silent_folder_timer() {
         // The host is told after the whole wait: a coarse timer may end it a twentieth early.
         _silent_timer->setTimerType(Qt::PreciseTimer);
         _host.ctx.connect(_silent_timer, &QTimer::timeout, this, "_silent_folder", [this] {
-            if (!_reading || _reading->gen != _start_gen) return;
+            if (!_start || _start->stage != TurnStart::Stage::marked) return;
             log::warning(lcTurnRunner(), QStringLiteral("The song's folder does not answer: %1's '%2'")
-                                             .arg(log::plain(_reading->who), log::plain(_reading->title)));
-            _host.ctx.status(host_logic::song_folder_silent_line(_reading->who, _reading->title));
+                                             .arg(log::plain(_start->who), log::plain(_start->row.title)));
+            _host.ctx.status(host_logic::song_folder_silent_line(_start->who, _start->row.title));
         });
     }
     return _silent_timer;
 }
 
-bool TurnRunner::starting() const { return _pending == _start_gen; }
+bool TurnRunner::starting() const { return _start && _start->stage != TurnStart::Stage::playing; }
 
-void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume) {
-    const int gen = _start_gen;
+void TurnRunner::_relocate_then_start(TurnStart& start) {
+    start.stage = TurnStart::Stage::relocating;
+    start.looked_for = true;
+    const TurnStartRef ref(_start);
     QString db_file;
     try {
         db_file = database_file(_host.ctx.sdb.con());
@@ -234,14 +267,14 @@ void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::option
     }
     if (db_file.isEmpty()) {
         // A database without a file: no other connection can read it, so it is searched here.
-        _relocated(gen, row, library::find_moved_song(row, _host.ctx.sdb.con()), QString(), resume);
+        _relocated(ref, start.row.path, library::find_moved_song(start.row, _host.ctx.sdb.con()), QString());
         return;
     }
     // The search's answer, or the reason it could not be made.
     using Search = std::pair<std::optional<QString>, QString>;
     threads::run_then<Search>(
         QStringLiteral("relocate"), this,
-        [db_file, row]() -> Search {
+        [db_file, row = start.row]() -> Search {
             try {
                 const std::unique_ptr<SQLite::Database> con = db::connect(db_file);
                 return {library::find_moved_song(row, *con), QString()};
@@ -251,40 +284,42 @@ void TurnRunner::_relocate_then_start(const db::QueueRow& row, const std::option
                 return {std::nullopt, QStringLiteral("the library could not be searched")};
             }
         },
-        [this, gen, row, resume](Search result) { _relocated(gen, row, result.first, result.second, resume); });
+        [this, ref, path = start.row.path](Search result) { _relocated(ref, path, result.first, result.second); });
 }
 
-void TurnRunner::_relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found,
-                            const QString& error, const std::optional<Resume>& resume) {
+void TurnRunner::_relocated(const TurnStartRef& ref, const QString& path, const std::optional<QString>& found,
+                            const QString& error) {
     _host.ctx.guarded("start_item", [&] {
-        // A newer start marked another row meanwhile, or the turn was closed another way.
-        if (gen != _start_gen || _host.ctx.show.playing_item() != row.id) {
-            if (gen == _start_gen) _pending = -1;
-            log::info(lcTurnRunner(), QStringLiteral("Search for moved song %1 answered after another start")
-                                          .arg(log::plain(row.path)));
+        // A newer start replaced this one meanwhile, or the turn was closed another way.
+        TurnStart* start = _current(ref);
+        if (!start || _host.ctx.show.playing_item() != start->row.id) {
+            if (start) _drop();
+            log::info(lcTurnRunner(),
+                      QStringLiteral("Search for moved song %1 answered after another start").arg(log::plain(path)));
             return;
         }
         if (!error.isEmpty()) {
             // The search failed: nothing plays, so the row goes back to the queue as after any
             // start that could not play, and the failure is reported.
-            _pending = -1;
+            _drop();
             _host.ctx.show.finish_item(false);
             throw Error(error);
         }
-        const std::optional<db::QueueRow> now = _relocate_if_missing(row, found);
-        if (!now || !_host.ctx.sdb.queue_item(row.id)) {
+        const std::optional<db::QueueRow> now = relocate_if_missing(start->row, found);
+        if (!now || !_host.ctx.sdb.queue_item(start->row.id)) {
             // The row went while its file was looked for: nothing plays, so it is not playing.
-            _pending = -1;
+            _drop();
             _host.ctx.show.finish_item(false);
             return;
         }
-        SongReading read = _read_song(now->path, resume);
-        _start_when_read(*now, resume, false, read, true);
+        start->row = *now;
+        start->stage = TurnStart::Stage::marked;
+        _await_read(*start, _read_song(start->row.path, start->resume));
     });
 }
 
-std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow& row,
-                                                             const std::optional<QString>& found) {
+std::optional<db::QueueRow> TurnRunner::relocate_if_missing(const db::QueueRow& row,
+                                                            const std::optional<QString>& found) {
     if (!found) {
         log::warning(lcTurnRunner(),
                      QStringLiteral("Queued song not found anywhere in the library: %1").arg(log::plain(row.path)));
@@ -297,43 +332,44 @@ std::optional<db::QueueRow> TurnRunner::_relocate_if_missing(const db::QueueRow&
     return _host.ctx.sdb.queue_item(row.id);
 }
 
-void TurnRunner::_start_row(const db::QueueRow& row, const std::optional<Resume>& resume,
-                            const playback::PreparedSong& song, double silent_start, bool say_starting, bool mark) {
-    _pending = -1;  // the start has its outcome here, whatever it is
-    const double start = resume && resume->at ? *resume->at : silent_start;
+void TurnRunner::_play(TurnStart& start, const SongRead& read) {
+    // Held here: a step below may drop the start (the song's end its player reports).
+    const std::shared_ptr<TurnStart> hold = _start;
+    const bool mark = start.stage == TurnStart::Stage::reading;
+    start.stage = TurnStart::Stage::playing;  // the start has its outcome here, whatever it is
+    // Kept by value: the start may be dropped below.
+    const db::QueueRow row = start.row;
+    const std::optional<Resume> resume = start.resume;
+    const double at = resume && resume->at ? *resume->at : read.skip;
     // The start's line follows the player's load, which nothing holds up that can come after
     // it; a song the engine refuses for its file is not loaded, and hears its line first.
-    const auto say = [&] {
-        if (say_starting) _host.ctx.status(host_logic::starting_song_line(_host.ctx.sdb.singer_name(row.singer_id)));
-        say_starting = false;
-    };
-    if (!song.error.isEmpty()) say();
+    if (!read.song.error.isEmpty()) _say_starting(start);
     playback::PlaybackEngine& engine = _host.ctx.engine;
-    const bool played = engine.play_prepared(song, row.key, row.tempo != 0 ? row.tempo : 100, start);
+    const bool played = engine.play_prepared(read.song, row.key, row.tempo != 0 ? row.tempo : 100, at);
     if (mark) {
         // A row that cannot be marked playing does not play: its player stops at once.
         bool marked = false;
         try {
             marked = _host.ctx.show.start_item(row.id).has_value();
         } catch (...) {
+            _drop();
             if (played) engine.stop();
             throw;
         }
         if (!marked) {
+            _drop();
             if (played) engine.stop();
             return;
         }
-        // A start still waiting on a silent folder has been replaced.
-        _reading.reset();
-        if (_silent_timer) _silent_timer->stop();
     }
-    say();
+    _say_starting(start);
     if (!played) {
+        _drop();
         _host.ctx.show.finish_item(false);
         _host.ctx.status(host_logic::could_not_play_line(row.title));
         return;
     }
-    _host.waits._learn_changeover();
+    _host.waits.learn_changeover();
     _wave_token = _host.waves.load(_wave_source(row.path));
     _host.ui.wave->clear();
     Q_EMIT singer_display_wanted(false);
@@ -355,7 +391,7 @@ std::optional<qint64> TurnRunner::pending_start() const {
     return _interruption ? _interruption->pending() : std::nullopt;
 }
 
-void TurnRunner::_on_wave_ready(int tok, const QList<double>& peaks) {
+void TurnRunner::on_wave_ready(int tok, const QList<double>& peaks) {
     if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);
 }
 
@@ -367,7 +403,9 @@ QString TurnRunner::_wave_source(const QString& path) {
 
 // ---- the end of a song -----------------------------------------------------------------------
 
-void TurnRunner::_on_song_ended(const QString& reason, double played) {
+void TurnRunner::on_song_ended(const QString& reason, double played) {
+    // The start of the song that ended is over; a start still under way goes on.
+    if (_start && _start->stage == TurnStart::Stage::playing) _drop();
     const std::optional<qint64> playing = _host.ctx.show.playing_item();
     if (playing && (reason == QLatin1String("eof") || reason == QLatin1String("stopped")))
         _host.waits.set_last_song_end(_host.ctx.mono_now());
@@ -415,10 +453,10 @@ void TurnRunner::start_countdown() {
     }
     _countdown_left = _host.ctx.settings.get(config::setting::AutoPlayDelay);
     _host.count_timer->start();
-    _countdown_tick(true);
+    countdown_tick(true);
 }
 
-void TurnRunner::_countdown_tick(bool initial) {
+void TurnRunner::countdown_tick(bool initial) {
     if (!initial) --_countdown_left;
     if (_countdown_left <= 0) {
         cancel_countdown();
@@ -442,7 +480,7 @@ void TurnRunner::cancel_countdown() {
 
 // ---- crash resume: the play position kept every 3 s, and the one offer after an unclean end ----
 
-void TurnRunner::_save_play_position() {
+void TurnRunner::save_play_position() {
     try {
         if (_host.ctx.engine.loaded() && _host.ctx.show.playing_item()) _host.ctx.show.save_position(_host.ctx.engine.time_pos());
     } catch (...) {
@@ -450,7 +488,7 @@ void TurnRunner::_save_play_position() {
     }
 }
 
-void TurnRunner::_offer_resume() {
+void TurnRunner::offer_resume() {
     try {
         show::ShowManager& show_mgr = _host.ctx.show;
         playback::PlaybackEngine& engine = _host.ctx.engine;

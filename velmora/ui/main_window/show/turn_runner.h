@@ -12,29 +12,22 @@
 // ready (the start waits a moment for its answer) and the search for a moved file on a
 // "relocate" worker, and both answer here.
 
-#include "velmora/base/run_then.h"
 #include "velmora/base/standby_workers.h"
+#include "velmora/db/records.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
-#include "velmora/db/records.h"
-#include "velmora/playback/engine.h"
+#include "velmora/ui/main_window/show/turn_start.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
-#include <utility>
 
 class QTimer;
 
-namespace velmora::config { class Settings; }
-namespace velmora::db { class ShowDB; }
-namespace velmora::playback {
-class PlaybackEngine;
-class Interruption;
-}  // namespace velmora::playback
-namespace velmora::show { class ShowManager; }
+namespace velmora::playback { class Interruption; }
 namespace velmora::waveform { class WaveformLoader; }
 
 namespace velmora::ui {
@@ -64,6 +57,9 @@ public:
     // ---- starting a turn ----------------------------------------------------------------------
     // Starts the next singer's next song, or says why there is none.
     void start_next();
+    // The song the NEXT UP panel shows now (none: no song), handed over by the panel's owner
+    // each time it draws it: most often the song Next Singer starts, whose reading it begins.
+    void next_up_shown(const std::optional<db::QueueRow>& row);
     // While nothing plays, keeps the song the NEXT UP panel shows read, and read again once the
     // reading is AHEAD_REFRESH_S old, so that Next Singer finds its file read (a reading that has
     // not answered, as on a share that stopped answering, is never doubled). A zip is left to
@@ -75,17 +71,12 @@ public:
     // Seams for tests: the reading ahead has answered; the "SongStart" threads there are.
     bool ahead_settled() const { return _ahead && _ahead->read.read.settled(); }
     int song_reader_threads() const { return _song_readers.thread_count(); }
-    // A start that picks a song back up: where it starts (none: from the top, as any start), and
-    // the status line once it really plays.
-    struct Resume {
-        std::optional<double> at;
-        QString line;
-    };
+    using Resume = ui::Resume;
     // Starts queue row `qid`; a song that plays is first faded out (after the question when the
     // host wants interruptions confirmed) and the row starts once it has gone. With `resume` the
     // song is loaded at its position once its file is found (also when it moved). Guarded
     // ("start_item").
-    void start_item(qint64 qid, const std::optional<Resume>& resume = std::nullopt);  // safe
+    void start_item(qint64 qid, const std::optional<Resume>& resume = std::nullopt);
     // The latest start waits for its song's file to be read or looked for (the status line says
     // "Starting Bob's song…"); false once it plays or could not.
     bool starting() const;
@@ -100,26 +91,26 @@ public:
     // After the search for a missing queued file (`found`: the library copy, or none): points
     // the queue row at the copy and tells the host, answering the row read again (none when it
     // is gone); with nothing found logs it and answers the row as given.
-    std::optional<db::QueueRow> _relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
+    std::optional<db::QueueRow> relocate_if_missing(const db::QueueRow& row, const std::optional<QString>& found);
 
     // ---- the end of a song ----------------------------------------------------------------
     // The engine's song end: the show manager closes the turn; the status line says how, and
     // by the settings Singer Display comes on and the countdown starts.
-    void _on_song_ended(const QString& reason, double played);
+    void on_song_ended(const QString& reason, double played);
 
     // ---- the auto-play countdown ----------------------------------------------------------
     void start_countdown();
     void cancel_countdown();
-    void _countdown_tick(bool initial = false);
+    void countdown_tick(bool initial = false);
     // The seconds left of the countdown (0: none runs); the setter is a seam for tests.
     int countdown_left() const { return _countdown_left; }
     void set_countdown_left(int left) { _countdown_left = left; }
 
     // ---- crash resume ---------------------------------------------------------------------
     // Keeps the playing queue song's position (the window's 3 s timer).
-    void _save_play_position();
+    void save_play_position();
     // Offers once to pick up the song an unclean end interrupted.
-    void _offer_resume();
+    void offer_resume();
 
     // A start has been tried since the program started; the setter is a seam for tests.
     bool show_started() const { return _show_started; }
@@ -128,7 +119,7 @@ public:
     // ---- the waveform strip ---------------------------------------------------------------
     // Each start clears the strip and asks the loader for the song's peaks; the peaks of request
     // `tok` are drawn when it is the one the strip waits for (the latest start's).
-    void _on_wave_ready(int tok, const QList<double>& peaks);
+    void on_wave_ready(int tok, const QList<double>& peaks);
     int wave_token() const { return _wave_token; }
 
 Q_SIGNALS:
@@ -137,23 +128,8 @@ Q_SIGNALS:
     void singer_display_wanted(bool on);
 
 private:
-    // What the "SongStart" worker read of a song's file.
-    struct SongRead {
-        // The file was there.
-        bool found = false;
-        playback::PreparedSong song;
-        // Where the song starts by the silent-start setting (0.0: from the top).
-        double skip = 0.0;
-    };
-    // The reading of a start's song file on a "SongStart" worker, begun at once.
-    using SongReading = threads::StandbyJob<SongRead>;
+    // The reading of the file at `path` for a start (`resume` at a position skips no silence).
     SongReading _read_song(const QString& path, const std::optional<Resume>& resume);
-    // A reading begun before the row to start was known for sure, of the file at `path`.
-    struct EarlyRead {
-        EarlyRead(QString path_, SongReading read_) : path(std::move(path_)), read(std::move(read_)) {}
-        QString path;
-        SongReading read;
-    };
     // The reading ahead of NEXT UP's song: begun at `made` (the monotonic clock's seconds), with
     // the silent-start setting it was begun with.
     struct ReadAhead {
@@ -164,34 +140,44 @@ private:
         bool reads(const QString& path, bool skip) const { return read.path == path && skip_silence == skip; }
     };
     std::optional<ReadAhead> _ahead;
+    // The song the NEXT UP panel shows, as its owner last handed it over.
+    std::optional<db::QueueRow> _next_up_shown;
     // start_item, taking over `early` when it reads the row's file (else it is dropped); `known`:
     // the row as the caller has just read it, taken when no song had to be stopped first.
     void _start_item(qint64 qid, const std::optional<Resume>& resume, std::optional<EarlyRead> early,
                      std::optional<db::QueueRow> known = std::nullopt);
-    // Once `read` (of the row's file) answers, starts the row (or, when its file is missing and
-    // `may_relocate`, looks for it), unless a newer start took over meanwhile: at once when the
-    // read answers within SONG_READ_WAIT_MS, else when it answers. A row not yet `marked`
-    // playing is marked right after its player has the file, or before the start waits on.
-    // The status line says "Starting Bob's song…" once per start (`may_relocate`): at once
-    // when the read keeps it waiting, else with the start's next step.
-    void _start_when_read(const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
-                          SongReading& read, bool marked);
-    // The show marks the row playing; false (the start ends) when the row is gone.
-    bool _mark_playing(const db::QueueRow& row);
-    void _song_read(int gen, const db::QueueRow& row, const std::optional<Resume>& resume, bool may_relocate,
-                    const SongRead& read, bool say_starting = false);
+
+    // ---- a song's start, step by step ------------------------------------------------------
+    // Makes the start of `row`, which replaces any start before it (a late answer of that one
+    // then finds it gone), and drops it once it has its outcome.
+    TurnStart& _begin(db::QueueRow row, std::optional<Resume> resume);
+    void _drop();
+    // The start a late answer names, when it is still the runner's; else none.
+    TurnStart* _current(const TurnStartRef& ref) const;
+    // Once `read` (of the start's file) answers, goes on with the start: at once when the read
+    // answers within SONG_READ_WAIT_MS, else when it answers. A start still `reading` is marked
+    // playing right after its player has the file, or before it waits on; the status line says
+    // "Starting Bob's song…" once per start, at once when the read keeps it waiting, else with
+    // the start's next step.
+    void _await_read(TurnStart& start, SongReading read);
+    // The show marks the start's row playing; false (the start is dropped) when the row is gone.
+    bool _mark_playing(TurnStart& start);
+    // The reading of the start's file answered: it plays, or (its file missing and not yet
+    // looked for) the library is searched.
+    void _song_read(TurnStart& start, const SongRead& read);
+    void _late_song_read(const TurnStartRef& ref, const QString& path, const SongRead& read);
     // The single-shot timer that tells the host the song's folder does not answer.
     QTimer* _silent_folder_timer();
-    // Steps of a start once its file is read: play, the row marked playing when `mark` (else it
-    // is already), changeover, waveform, Singer Display off, redraw; `say_starting`: the
-    // start's line is still to come.
-    void _start_row(const db::QueueRow& row, const std::optional<Resume>& resume, const playback::PreparedSong& song,
-                    double silent_start, bool say_starting = false, bool mark = false);
+    // Says "Starting Bob's song…" unless the start has said it.
+    void _say_starting(TurnStart& start);
+    // Steps of a start once its file is read: play, the row marked playing (a start still
+    // `reading`), changeover, waveform, Singer Display off, redraw.
+    void _play(TurnStart& start, const SongRead& read);
     // Looks for the marked row's missing file on the "relocate" worker; the start goes on from
-    // the result unless a newer start took over meanwhile.
-    void _relocate_then_start(const db::QueueRow& row, const std::optional<Resume>& resume);
-    void _relocated(int gen, const db::QueueRow& row, const std::optional<QString>& found, const QString& error,
-                    const std::optional<Resume>& resume);
+    // the result unless the runner dropped it meanwhile.
+    void _relocate_then_start(TurnStart& start);
+    void _relocated(const TurnStartRef& ref, const QString& path, const std::optional<QString>& found,
+                    const QString& error);
     // The file the waveform is drawn from: the loaded song's own sound file when it has one,
     // else its media file (`path` while nothing is loaded).
     QString _wave_source(const QString& path);
@@ -204,17 +190,10 @@ private:
     // The "SongStart" workers that read a start's song.
     threads::StandbyWorkers _song_readers{QStringLiteral("SongStart")};
     playback::Interruption* _interruption = nullptr;
-    // The start whose song's file is being read: its count, singer and title.
-    struct Reading {
-        int gen = 0;
-        QString who, title;
-    };
-    std::optional<Reading> _reading;
-    // The count of the start that waits for its outcome (-1: none).
-    int _pending = -1;
+    // The latest start, from its making until it fails, the next one replaces it or the song
+    // it started ends; only the runner holds it, so a late answer's weak reference dies with it.
+    std::shared_ptr<TurnStart> _start;
     QTimer* _silent_timer = nullptr;
-    // Counts the starts that marked a row; a relocation result of an older one is dropped.
-    int _start_gen = 0;
     int _countdown_left = 0;
     bool _show_started = false;
     // The token of the peaks the waveform strip waits for.

@@ -33,9 +33,9 @@ public:
 
     // The next song start learns the changeover from the gap since the last song end (each end
     // teaches at most once, learned or not); the first start of the program teaches nothing.
-    void _learn_changeover();
+    void learn_changeover();
     // The changeover in force, from the stored value within its bounds.
-    double _changeover();
+    double changeover();
     // The marquee's wait text of each singer of `order` who waits ("up next" for the first).
     QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
 

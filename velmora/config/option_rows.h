@@ -1,0 +1,79 @@
+#pragma once
+// The options inside the value settings, one row each, of the same kinds as the settings
+// themselves (config/setting.h): its key inside the setting's object, its default and its range.
+// This is the one place such an option's default and range are written; its owner reads it with
+// the kind's one reader (`config::read_in(options, bgm_option::Volume)`), and a window that
+// edits it takes its range from the row.
+//
+// The background music's options live in the setting "bgm" (setting::Bgm): the ones the engine
+// plays by (BGM_OPTIONS, its defaults) and the ones its window remembers once the host has made
+// them (BGM_REMEMBERED). A row stands in exactly one of the tables (a test over this file and
+// setting_rows.h checks it, tests/config/rows_in_tables_test.py), and the tables are checked when
+// they compile: each key once, each default within its range.
+
+#include "velmora/config/setting.h"
+
+#include <array>
+#include <string_view>
+
+namespace velmora::config {
+
+namespace bgm_option {
+// clang-format off
+inline constexpr TextListSetting Playlist{"bgm_playlist"};
+inline constexpr TextSetting Folder{"bgm_folder"};
+// The music fades out for a karaoke song and comes back after it.
+inline constexpr FlagSetting Auto{"bgm_auto", true};
+inline constexpr FlagSetting Autoplay{"bgm_autoplay", true};
+// Seconds: the overlap of two songs, the quiet after a singer, the fades.
+inline constexpr DecimalSetting Xfade{"bgm_xfade", 5.0, 0.0, 15.0};
+inline constexpr WholeSetting<int> Volume{"bgm_volume", 60, 0, 100};
+inline constexpr DecimalSetting Delay{"bgm_delay", 2.0, 0.0, 20.0};
+inline constexpr DecimalSetting FadeIn{"bgm_fade_in", 3.0, 0.2, 15.0};
+inline constexpr DecimalSetting FadeOut{"bgm_fade_out", 1.0, 0.2, 5.0};
+inline constexpr FlagSetting Shuffle{"bgm_shuffle", false};
+inline constexpr FlagSetting Level{"bgm_level", true};
+inline constexpr FlagSetting DuringPause{"bgm_during_pause", false};
+// "same": the karaoke's own sound device.
+inline constexpr TextSetting Device{"bgm_device", "same"};
+inline constexpr FlagSetting Lyrics{"bgm_lyrics", true};
+inline constexpr FlagSetting Vocals{"bgm_vocals", true};
+
+// What the music window remembers: the saved list in use, the pinned folders, the song table's
+// columns (its header's state, as hex), the waveform's zoom in seconds.
+inline constexpr TextSetting ListName{"bgm_list_name"};
+inline constexpr TextListSetting Pins{"bgm_pins"};
+inline constexpr TextSetting Cols{"bgm_cols"};
+inline constexpr ValueSetting Zoom{"bgm_zoom"};
+// clang-format on
+}  // namespace bgm_option
+
+// The engine's options, in the order its defaults list them (bgm::DEFAULTS).
+inline constexpr auto BGM_OPTIONS = std::to_array<SettingRow>({
+    &bgm_option::Playlist, &bgm_option::Folder, &bgm_option::Auto, &bgm_option::Autoplay, &bgm_option::Xfade,
+    &bgm_option::Volume, &bgm_option::Delay, &bgm_option::FadeIn, &bgm_option::FadeOut, &bgm_option::Shuffle,
+    &bgm_option::Level, &bgm_option::DuringPause, &bgm_option::Device, &bgm_option::Lyrics, &bgm_option::Vocals,
+});
+
+// What the music window stores beside them once the host has made it.
+inline constexpr auto BGM_REMEMBERED = std::to_array<SettingRow>({
+    &bgm_option::ListName, &bgm_option::Pins, &bgm_option::Cols, &bgm_option::Zoom,
+});
+
+namespace detail {
+template <std::size_t A, std::size_t B>
+constexpr bool option_tables_are_sound(const std::array<SettingRow, A>& a, const std::array<SettingRow, B>& b) {
+    std::array<std::string_view, A + B> keys{};
+    std::size_t n = 0;
+    bool sound = true;
+    for (const SettingRow& row : a) sound = sound && row_is_sound(row), keys[n++] = key_of(row);
+    for (const SettingRow& row : b) sound = sound && row_is_sound(row), keys[n++] = key_of(row);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j) sound = sound && keys[j] != keys[i];
+    return sound;
+}
+}  // namespace detail
+static_assert(detail::option_tables_are_sound(BGM_OPTIONS, BGM_REMEMBERED),
+              "every background-music option is listed once, its default within its range");
+
+}  // namespace velmora::config

@@ -23,9 +23,7 @@ double BackgroundMusic::_buffer() const {
 }
 
 QString BackgroundMusic::_device() const {
-    QString dev;
-    auto it = _opt.find("bgm_device");
-    if (it != _opt.end() && it->is_string()) dev = QString::fromStdString(it->get<std::string>());
+    const QString dev = option(config::bgm_option::Device);
     if (!dev.isEmpty() && dev != QLatin1String("same")) return dev;
     QString k;
     try {
@@ -87,11 +85,12 @@ void BackgroundMusic::start() {
     _last_tick = now();
     _held = true;
     _timer->start();
-    auto it = _opt.find("bgm_playlist");
-    if (_tracks.isEmpty() && it != _opt.end() && it->is_array() && !it->empty()) {
-        for (const auto& v : *it)
-            _tracks << (v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString::fromStdString(v.dump()));
-        Q_EMIT changed();
+    if (_tracks.isEmpty()) {
+        const QStringList saved = option(config::bgm_option::Playlist);
+        if (!saved.isEmpty()) {
+            _tracks = saved;
+            Q_EMIT changed();
+        }
     }
 }
 

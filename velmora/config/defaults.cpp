@@ -1,6 +1,7 @@
 #include "velmora/config/defaults.h"
 
 #include "velmora/config/counts.h"
+#include "velmora/config/option_rows.h"
 
 #include <span>
 #include <utility>
@@ -125,7 +126,11 @@ Json empty_object() { return Json::object(); }
 // Vid 1 on, the others off; each a movable window until a monitor is chosen.
 Json default_outputs() {
     Json outputs = Json::array();
-    for (int i = 0; i < OUTPUT_COUNT; ++i) outputs.push_back({{"enabled", i == 0}, {"screen", -1}});
+    for (int i = 0; i < OUTPUT_COUNT; ++i) {
+        Json record = unused_output();
+        if (i == 0) store_in(record, output_option::Enabled, true);
+        outputs.push_back(std::move(record));
+    }
     return outputs;
 }
 
@@ -142,5 +147,11 @@ Json default_theme() { return DEFAULT_THEME(); }
 Json default_eq() { return {{"low", 0}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}}; }
 
 }  // namespace detail
+
+Json unused_output() {
+    Json record = Json::object();
+    for (const SettingRow& row : OUTPUT_OPTIONS) record[key_of(row)] = listed_default(row);
+    return record;
+}
 
 }  // namespace velmora::config

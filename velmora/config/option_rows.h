@@ -7,8 +7,9 @@
 //
 // The background music's options live in the setting "bgm" (setting::Bgm): the ones the engine
 // plays by (BGM_OPTIONS, its defaults) and the ones its window remembers once the host has made
-// them (BGM_REMEMBERED). A row stands in exactly one of the tables (a test over this file and
-// setting_rows.h checks it, tests/config/rows_in_tables_test.py), and the tables are checked when
+// them (BGM_REMEMBERED). Each audience screen's options live in its record of the setting
+// "outputs" (OUTPUT_OPTIONS). A row stands in exactly one of the tables (a test over this file
+// and setting_rows.h checks it, the architecture page's `rows`), and the tables are checked when
 // they compile: each key once, each default within its range.
 
 #include "velmora/config/setting.h"
@@ -48,6 +49,16 @@ inline constexpr ValueSetting Zoom{"bgm_zoom"};
 // clang-format on
 }  // namespace bgm_option
 
+// The options of each audience screen, one record per screen in the setting "outputs"
+// (setting::Outputs): whether the screen is in use and the monitor it goes on full screen.
+namespace output_option {
+// clang-format off
+inline constexpr FlagSetting Enabled{"enabled", false};
+// -1: a movable window. Anything but a whole number from -1 to 999 is a window too.
+inline constexpr WholeSetting<int> Screen{"screen", -1, -1, 999, Zero::is_a_value, Unreadable::reads_default, Inexact::reads_default};
+// clang-format on
+}  // namespace output_option
+
 // The engine's options, in the order its defaults list them (bgm::DEFAULTS).
 inline constexpr auto BGM_OPTIONS = std::to_array<SettingRow>({
     &bgm_option::Playlist, &bgm_option::Folder, &bgm_option::Auto, &bgm_option::Autoplay, &bgm_option::Xfade,
@@ -59,6 +70,14 @@ inline constexpr auto BGM_OPTIONS = std::to_array<SettingRow>({
 inline constexpr auto BGM_REMEMBERED = std::to_array<SettingRow>({
     &bgm_option::ListName, &bgm_option::Pins, &bgm_option::Cols, &bgm_option::Zoom,
 });
+
+// A screen's record, in the order the settings file lists it.
+inline constexpr auto OUTPUT_OPTIONS = std::to_array<SettingRow>({
+    &output_option::Enabled, &output_option::Screen,
+});
+
+// A screen's record when it is not in use: each option at its default.
+json::Json unused_output();
 
 namespace detail {
 template <std::size_t A, std::size_t B>
@@ -75,5 +94,7 @@ constexpr bool option_tables_are_sound(const std::array<SettingRow, A>& a, const
 }  // namespace detail
 static_assert(detail::option_tables_are_sound(BGM_OPTIONS, BGM_REMEMBERED),
               "every background-music option is listed once, its default within its range");
+static_assert(detail::option_tables_are_sound(OUTPUT_OPTIONS, std::array<SettingRow, 0>{}),
+              "every option of an audience screen is listed once, its default within its range");
 
 }  // namespace velmora::config

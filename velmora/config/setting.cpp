@@ -44,6 +44,12 @@ std::optional<double> strict_number(const Json* stored, const char* kind) {
 
 template <class T>
 T read_whole(const WholeSetting<T>& s, const Json* stored) {
+    if (s.inexact == Inexact::reads_default) {
+        if (!stored || !stored->is_number()) return s.fallback;
+        const double n = stored->get<double>();
+        if (!std::isfinite(n) || n != std::floor(n) || n < double(s.lo) || n > double(s.hi)) return s.fallback;
+        return T(n);
+    }
     const std::optional<double> n =
         s.unreadable == Unreadable::fails ? strict_number(stored, "int") : stored_number(stored, s.zero);
     if (!n) return s.fallback;

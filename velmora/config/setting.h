@@ -47,6 +47,12 @@ struct FlagSetting {
 // A whole number within a range: a stored number, or a text that reads as one once stripped
 // ("20", " 7.5 "), held to the range and cut toward zero; anything else (missing, blank, a truth
 // value, a list, a number that is not finite) is the default.
+// What a whole-number row makes of a stored value that is not itself a whole number within its
+// range (a text that reads as a number, a fraction, a number past the range): holds it to the
+// range and cuts it toward zero, or reads the default (a monitor's number, where 2.5 or 5000 is
+// no monitor).
+enum class Inexact { held, reads_default };
+
 template <class T>
 struct WholeSetting {
     static_assert(std::is_same_v<T, int> || std::is_same_v<T, qint64>);
@@ -56,6 +62,7 @@ struct WholeSetting {
     T hi = std::numeric_limits<T>::max();
     Zero zero = Zero::is_a_value;
     Unreadable unreadable = Unreadable::reads_default;
+    Inexact inexact = Inexact::held;
 };
 // How a fresh settings file lists a decimal setting's default: as a decimal (4.0) or, where the
 // file has always listed it so, as a whole number (75).

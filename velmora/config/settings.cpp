@@ -57,7 +57,6 @@ std::optional<double> number_of(const Json& v) {
 }
 
 Json blank_pad() { return Json{{"path", ""}, {"label", ""}}; }
-Json default_output() { return Json{{"enabled", false}, {"screen", -1}}; }
 
 Json repaired_pads(const Json& stored) {
     Json pads = stored.is_array() ? stored : Json::array();
@@ -75,11 +74,11 @@ Json repaired_outputs(const Json& stored) {
     // Anything but a list counts as no list; entries that are not objects become default
     // entries, since every reader takes an output as an object.
     Json outputs = (stored.is_array() && json::truthy(stored)) ? stored : Json::array();
-    while (outputs.size() < OUTPUT_COUNT) outputs.push_back(default_output());
+    while (outputs.size() < OUTPUT_COUNT) outputs.push_back(unused_output());
     Json out = Json::array();
     for (int i = 0; i < OUTPUT_COUNT; ++i) {
-        Json entry = outputs[size_t(i)].is_object() ? outputs[size_t(i)] : default_output();
-        if (i == 0) entry["enabled"] = true;
+        Json entry = outputs[size_t(i)].is_object() ? outputs[size_t(i)] : unused_output();
+        if (i == 0) store_in(entry, output_option::Enabled, true);
         out.push_back(std::move(entry));
     }
     return out;

@@ -231,6 +231,13 @@ TEST(AudienceLogic, SettingReadersForTheWindows) {
         EXPECT_EQ(std::make_pair(s.enabled, s.screen), want) << i;
     }
     EXPECT_EQ(host_logic::output_slot(Json("x"), 0).screen, -1);
+    // A monitor is a whole number from -1 to 999 as stored; a text, a truth value or a number past
+    // that is a window, never a monitor it was held or rounded to.
+    const Json screens = Json::parse(R"([{"screen": 2.0}, {"screen": "2"}, {"screen": true}, {"screen": 5000},
+                                          {"screen": 999}, {"screen": -2}])");
+    const std::vector<int> want_screens{2, -1, -1, -1, 999, -1};
+    for (int i = 0; i < int(want_screens.size()); ++i)
+        EXPECT_EQ(host_logic::output_slot(screens, i).screen, want_screens[std::size_t(i)]) << i;
     EXPECT_EQ(host_logic::mirror_name(2), QStringLiteral("vid3"));
 
     EXPECT_EQ(host_logic::quoted(QStringLiteral("golden-spotlight")), QStringLiteral("'golden-spotlight'"));

@@ -1,6 +1,6 @@
 #include "velmora/ui/main_window/host_logic_audience_windows.h"
 
-#include <cmath>
+#include "velmora/config/option_rows.h"
 
 namespace velmora::ui::host_logic {
 
@@ -9,11 +9,8 @@ OutputSlot output_slot(const json::Json& outputs, int i) {
     if (!outputs.is_array() || i < 0 || i >= int(outputs.size())) return slot;
     const json::Json& rec = outputs[std::size_t(i)];
     if (!rec.is_object()) return slot;
-    if (rec.contains("enabled")) slot.enabled = json::truthy(rec["enabled"]);
-    if (rec.contains("screen") && rec["screen"].is_number()) {
-        const double s = rec["screen"].get<double>();
-        if (std::isfinite(s) && s == std::floor(s) && s >= -1.0 && s < 1000.0) slot.screen = int(s);
-    }
+    slot.enabled = config::read_in(rec, config::output_option::Enabled);
+    slot.screen = config::read_in(rec, config::output_option::Screen);
     return slot;
 }
 

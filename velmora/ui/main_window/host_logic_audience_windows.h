@@ -9,8 +9,8 @@
 namespace velmora::ui::host_logic {
 
 // One record of the `outputs` setting: whether that screen is switched on and the monitor it
-// goes on (-1: an ordinary window). A missing record or field, or a `screen` that is no whole
-// number, gives false and -1.
+// goes on (-1: an ordinary window), read through its rows (config::output_option). A missing
+// record or field, or a `screen` that is no whole number from -1 to 999, gives false and -1.
 struct OutputSlot {
     bool enabled = false;
     int screen = -1;

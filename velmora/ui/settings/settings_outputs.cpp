@@ -4,6 +4,7 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/config/counts.h"
+#include "velmora/config/option_rows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,13 +30,11 @@ QWidget* SettingsDialog::_outputs_tab() {
             outputs.is_array() && size_t(i) < outputs.size() && outputs[i].is_object() ? outputs[i] : json::Json::object();
         // A hand-edited record without "enabled" counts as not in use (Vid 1 is always in use).
         auto* box = new QCheckBox(QStringLiteral("Vid %1").arg(i + 1));
-        box->setChecked(i == 0 || json::truthy(value_or(rec, "enabled", false)));
+        box->setChecked(i == 0 || config::read_in(rec, config::output_option::Enabled));
         if (i == 0) box->setEnabled(false);
         auto* combo = new QComboBox;
         for (const ScreenChoice& c : choices) combo->addItem(c.first, c.second);
-        const json::Json stored = value_or(rec, "screen", -1);
-        const int want = stored.is_number_integer() ? stored.get<int>() : -1;
-        combo->setCurrentIndex(std::max(0, combo->findData(want)));
+        combo->setCurrentIndex(std::max(0, combo->findData(config::read_in(rec, config::output_option::Screen))));
         grid->addWidget(box, i, 0);
         grid->addWidget(combo, i, 1);
         out_enabled.append(box);
@@ -56,7 +55,12 @@ QList<OutputChoice> SettingsDialog::_output_choices() const {
 
 json::Json SettingsDialog::_output_records() const {
     json::Json outputs = json::Json::array();
-    for (const OutputChoice& c : _output_choices()) outputs.push_back({{"enabled", c.enabled}, {"screen", c.screen}});
+    for (const OutputChoice& c : _output_choices()) {
+        json::Json record = json::Json::object();
+        config::store_in(record, config::output_option::Enabled, c.enabled);
+        config::store_in(record, config::output_option::Screen, c.screen);
+        outputs.push_back(std::move(record));
+    }
     return outputs;
 }
 

@@ -5,6 +5,7 @@
 
 #include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/config/counts.h"
+#include "velmora/config/option_rows.h"
 #include "velmora/config/theme.h"
 
 #include "velmora/ui/main_window/host_hooks.h"
@@ -227,9 +228,12 @@ void AudienceScreens::fullscreen_output_here() {
         settings.edit([&](json::Json& stored) {
             json::Json& recs = stored[config::setting::Outputs.key];
             if (!recs.is_array()) recs = json::Json::array();
-            while (recs.size() <= i) recs.push_back(json::Json{{"enabled", false}, {"screen", -1}});
-            if (!recs[i].is_object()) recs[i] = json::Json{{"enabled", false}};
-            recs[i]["screen"] = target;
+            while (recs.size() <= i) recs.push_back(config::unused_output());
+            if (!recs[i].is_object()) {
+                recs[i] = json::Json::object();
+                config::store_in(recs[i], config::output_option::Enabled, false);
+            }
+            config::store_in(recs[i], config::output_option::Screen, target);
         });
     }
     if (plan.made > 0) {

@@ -453,11 +453,11 @@ void TurnRunner::start_countdown() {
     }
     _countdown_left = _host.ctx.settings.get(config::setting::AutoPlayDelay);
     _host.count_timer->start();
-    countdown_tick(true);
+    countdown_tick(Tick::first_showing);
 }
 
-void TurnRunner::countdown_tick(bool initial) {
-    if (!initial) --_countdown_left;
+void TurnRunner::countdown_tick(Tick tick) {
+    if (tick == Tick::second_gone) --_countdown_left;
     if (_countdown_left <= 0) {
         cancel_countdown();
         if (!_host.ctx.engine.loaded()) start_next();

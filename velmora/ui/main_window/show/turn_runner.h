@@ -101,7 +101,10 @@ public:
     // ---- the auto-play countdown ----------------------------------------------------------
     void start_countdown();
     void cancel_countdown();
-    void countdown_tick(bool initial = false);
+    // A second of the countdown gone (the window's timer), or its first showing at the start,
+    // which counts nothing down.
+    enum class Tick { second_gone, first_showing };
+    void countdown_tick(Tick tick = Tick::second_gone);
     // The seconds left of the countdown (0: none runs); the setter is a seam for tests.
     int countdown_left() const { return _countdown_left; }
     void set_countdown_left(int left) { _countdown_left = left; }

@@ -110,6 +110,63 @@ protected:
         EXPECT_EQ(host->exitCode(), 0);
     }
 
+    // The data folder on a small tmpfs of its own (needs root), unmounted when the test ends; null
+    // with the reason in `why` where it cannot be mounted.
+    struct SmallDisk {
+        QByteArray where;
+        ~SmallDisk() { ::umount2(where.constData(), MNT_DETACH); }
+    };
+    std::unique_ptr<SmallDisk> small_data_disk(std::string& why) const {
+        if (::geteuid() != 0) {
+            why = "mounting a small tmpfs needs root";
+            return nullptr;
+        }
+        QDir().mkpath(data_dir());
+        const QByteArray where = QFile::encodeName(data_dir());
+        if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=3m,mode=0700") != 0) {
+            why = std::string("could not mount a tmpfs: ") + std::strerror(errno);
+            return nullptr;
+        }
+        auto disk = std::make_unique<SmallDisk>();
+        disk->where = where;
+        return disk;
+    }
+
+    // Fills the data folder's disk to its last byte with ballast files written `chunk` bytes at a
+    // time, numbered on from `next`; returns the number the next ballast takes.
+    int fill_data_disk(int next, qsizetype chunk) const {
+        for (;; ++next) {
+            QFile ballast(data_dir() + QStringLiteral("/ballast-%1").arg(next));
+            if (!ballast.open(QIODevice::WriteOnly)) break;
+            const QByteArray bytes(chunk, 'x');
+            qint64 written = 0;
+            while (ballast.write(bytes) == bytes.size() && ballast.flush()) written += bytes.size();
+            if (written == 0) break;
+        }
+        return next;
+    }
+    void remove_ballast() const {
+        for (const QString& f : QDir(data_dir()).entryList({QStringLiteral("ballast-*")}, QDir::Files))
+            QFile::remove(data_dir() + u'/' + f);
+    }
+
+    // A start on the full disk: it ends with the box that says so, status 1, and one line saying why.
+    void expect_full_disk_box() const {
+        QProcess full;
+        full.setProcessEnvironment(env());
+        full.setProcessChannelMode(QProcess::MergedChannels);
+        full.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
+        ASSERT_TRUE(full.waitForStarted(10000));
+        const bool boxed = answer_box();
+        if (!boxed) full.kill();
+        finish(full);
+        const QString said = QString::fromLocal8Bit(full.readAll());
+        ASSERT_TRUE(boxed) << said.toStdString();
+        EXPECT_EQ(full.exitCode(), 1) << said.toStdString();
+        EXPECT_EQ(said.count(QStringLiteral("main: Start ended: the disk is full")), 1) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Unhandled error"))) << said.toStdString();
+    }
+
     test::Xvfb xvfb;
     QString profile, runtime;
 };
@@ -355,47 +412,22 @@ TEST_F(HostRun, AKillDuringTheBeforeRestoreCopyLeavesNoCopyThatLooksGood) {
 }
 
 TEST_F(HostRun, AStartOnAFullDiskSaysSoAndTheNextStartWithRoomRuns) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    std::string why;
+    const auto disk = small_data_disk(why);
+    if (!disk) GTEST_SKIP() << why;
     const QString data = data_dir();
-    QDir().mkpath(data);
-    const QByteArray where = QFile::encodeName(data);
-    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=3m,mode=0700") != 0)
-        GTEST_SKIP() << "could not mount a tmpfs: " << std::strerror(errno);
-    struct Unmount {
-        QByteArray where;
-        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
-    } unmount{where};
 
     // A profile made by a first start, a singer in its show, then a disk with no byte left.
     quiet_settings();
     run_and_close();
     const QString live = data + QStringLiteral("/velmorahost.db");
     SQLite::Database(live.toStdString(), SQLite::OPEN_READWRITE).exec("INSERT INTO singers(name) VALUES ('Ann')");
-    for (int n = 0;; ++n) {
-        QFile ballast(data + QStringLiteral("/ballast-%1").arg(n));
-        if (!ballast.open(QIODevice::WriteOnly)) break;
-        const QByteArray chunk(4096, 'x');
-        qint64 written = 0;
-        while (ballast.write(chunk) == chunk.size() && ballast.flush()) written += chunk.size();
-        if (written == 0) break;
-    }
-
-    QProcess full;
-    full.setProcessEnvironment(env());
-    full.setProcessChannelMode(QProcess::MergedChannels);
-    full.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
-    ASSERT_TRUE(full.waitForStarted(10000));
-    const bool boxed = answer_box();
-    if (!boxed) full.kill();
-    finish(full);
-    const QString said = QString::fromLocal8Bit(full.readAll());
-    ASSERT_TRUE(boxed) << said.toStdString();
-    EXPECT_EQ(full.exitCode(), 1);
-    EXPECT_TRUE(said.contains(QStringLiteral("main: Start ended: the disk is full"))) << said.toStdString();
-    EXPECT_FALSE(said.contains(QStringLiteral("Unhandled error"))) << said.toStdString();
+    fill_data_disk(0, 4096);
+    expect_full_disk_box();
+    if (HasFatalFailure()) return;
 
     // Nothing was damaged; with room again the program starts as usual.
-    for (const QString& f : QDir(data).entryList({QStringLiteral("ballast-*")}, QDir::Files)) QFile::remove(data + u'/' + f);
+    remove_ballast();
     EXPECT_EQ(backup::counts(live).singers, 1);
     run_and_close();
     SQLite::Database check(live.toStdString(), SQLite::OPEN_READONLY);
@@ -406,16 +438,10 @@ TEST_F(HostRun, AStartOnAFullDiskSaysSoAndTheNextStartWithRoomRuns) {
 // ends with the box that says the disk is full, and only with it, whatever of the start's writes
 // (the day's copy on its worker, the schema step, the show's saved state) would have met it first.
 TEST_F(HostRun, EveryStartOnAFullDiskWithItsCopyDueEndsWithTheBox) {
-    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    std::string why;
+    const auto disk = small_data_disk(why);
+    if (!disk) GTEST_SKIP() << why;
     const QString data = data_dir();
-    QDir().mkpath(data);
-    const QByteArray where = QFile::encodeName(data);
-    if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=3m,mode=0700") != 0)
-        GTEST_SKIP() << "could not mount a tmpfs: " << std::strerror(errno);
-    struct Unmount {
-        QByteArray where;
-        ~Unmount() { ::umount2(where.constData(), MNT_DETACH); }
-    } unmount{where};
 
     quiet_settings();
     run_and_close();
@@ -428,16 +454,7 @@ TEST_F(HostRun, EveryStartOnAFullDiskWithItsCopyDueEndsWithTheBox) {
     for (const QString& f : QDir(data + QStringLiteral("/backups")).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(data + QStringLiteral("/backups/") + f);
     int ballasts = 0;
-    const auto fill = [&] {
-        for (;; ++ballasts) {
-            QFile ballast(data + QStringLiteral("/ballast-%1").arg(ballasts));
-            if (!ballast.open(QIODevice::WriteOnly)) break;
-            const QByteArray chunk(512, 'x');
-            qint64 written = 0;
-            while (ballast.write(chunk) == chunk.size() && ballast.flush()) written += chunk.size();
-            if (written == 0) break;
-        }
-    };
+    const auto fill = [&] { ballasts = fill_data_disk(ballasts, 512); };
     // The first half of the starts finds the log and its index there (kept by a reader of the
     // database here, as a run cut short leaves them), so the day's copy could open its source and
     // race the show's own writes for the pages it takes and gives back; the second half finds
@@ -453,21 +470,10 @@ TEST_F(HostRun, EveryStartOnAFullDiskWithItsCopyDueEndsWithTheBox) {
             reader.reset();
             fill();
         }
-        QProcess full;
-        full.setProcessEnvironment(env());
-        full.setProcessChannelMode(QProcess::MergedChannels);
-        full.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
-        ASSERT_TRUE(full.waitForStarted(10000));
-        const bool boxed = answer_box();
-        if (!boxed) full.kill();
-        finish(full);
-        const QString said = QString::fromLocal8Bit(full.readAll());
-        ASSERT_TRUE(boxed) << said.toStdString();
-        EXPECT_EQ(full.exitCode(), 1) << said.toStdString();
-        EXPECT_EQ(said.count(QStringLiteral("main: Start ended: the disk is full")), 1) << said.toStdString();
-        EXPECT_FALSE(said.contains(QStringLiteral("Unhandled error"))) << said.toStdString();
+        expect_full_disk_box();
+        if (HasFatalFailure()) return;
     }
-    for (const QString& f : QDir(data).entryList({QStringLiteral("ballast-*")}, QDir::Files)) QFile::remove(data + u'/' + f);
+    remove_ballast();
     EXPECT_EQ(backup::counts(live).singers, 2);
 }
 

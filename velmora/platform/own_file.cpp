@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <limits>
+
 #ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
@@ -12,64 +14,79 @@
 
 namespace velmora::platform {
 
-OwnFile read_own_file(const QString& path, qint64 cap, bool check_lock) {
+namespace {
+
+OwnFile read_file(const QString& path, qint64 cap, bool check_lock, bool strict) {
     OwnFile f;
+    const qint64 limit = cap < 0 ? std::numeric_limits<qint64>::max() : cap;
 #ifdef _WIN32
     (void)check_lock;
+    (void)strict;
     QFile file(path);
     if (!file.exists()) return f;
     if (!file.open(QIODevice::ReadOnly)) {
         f.state = OwnFile::State::Unreadable;
         return f;
     }
-    if (file.size() > cap) {
+    if (file.size() > limit) {
         f.state = OwnFile::State::TooLarge;
         return f;
     }
-    f.data = file.read(cap);
+    f.data = file.readAll();
     f.state = OwnFile::State::Read;
     return f;
 #else
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(native.constData(), O_RDONLY | (strict ? O_NOFOLLOW : 0) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return f;
+        const int err = errno;
         // O_NOFOLLOW on a link fails with ELOOP; a socket cannot be opened at all.
         struct stat st {};
-        if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)) f.state = OwnFile::State::Link;
-        else if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) f.state = OwnFile::State::NotRegular;
+        const bool there = (strict ? ::lstat(native.constData(), &st) : ::stat(native.constData(), &st)) == 0;
+        if (!there && err == ENOENT) return f;
+        if (there && S_ISLNK(st.st_mode)) f.state = OwnFile::State::Link;
+        else if (there && !S_ISREG(st.st_mode)) f.state = OwnFile::State::NotRegular;
         else f.state = OwnFile::State::Unreadable;
         return f;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) f.state = OwnFile::State::Unreadable;
     else if (!S_ISREG(st.st_mode)) f.state = OwnFile::State::NotRegular;
-    else if (st.st_uid != ::geteuid()) f.state = OwnFile::State::NotOurs;
-    else if (st.st_size > cap) f.state = OwnFile::State::TooLarge;
+    else if (strict && st.st_uid != ::geteuid()) f.state = OwnFile::State::NotOurs;
+    else if (st.st_size > limit) f.state = OwnFile::State::TooLarge;
     else f.state = OwnFile::State::Read;
     if (f.state == OwnFile::State::Read && check_lock && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         f.locked = true;
     } else if (f.state == OwnFile::State::Read) {
-        QByteArray data(qsizetype(std::min<qint64>(cap, std::max<qint64>(st.st_size, 0))) + 1, '\0');
-        qint64 got = 0;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        // One byte past the size shows a file that grew while it was read.
+        QByteArray data;
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 f.state = OwnFile::State::Unreadable;
                 break;
             }
             if (n == 0) break;
-            got += n;
+            if (qint64(data.size()) + n > limit) {
+                f.state = OwnFile::State::TooLarge;
+                break;
+            }
+            data.append(buf, qsizetype(n));
         }
-        // A file that grew past the cap while it was read.
-        if (got > cap) f.state = OwnFile::State::TooLarge;
-        if (f.state == OwnFile::State::Read) f.data = data.left(qsizetype(got));
+        if (f.state == OwnFile::State::Read) f.data = std::move(data);
     }
     ::close(fd);
     return f;
 #endif
 }
+
+}  // namespace
+
+OwnFile read_own_file(const QString& path, qint64 cap, bool check_lock) { return read_file(path, cap, check_lock, true); }
+
+OwnFile read_data_file(const QString& path, qint64 cap) { return read_file(path, cap, false, false); }
 
 QString own_file_problem(OwnFile::State state, qint64 cap) {
     switch (state) {

@@ -29,6 +29,12 @@ struct OwnFile {
 // holds a flock on it (then `data` is left empty).
 OwnFile read_own_file(const QString& path, qint64 cap, bool check_lock = false);
 
+// A data file of the program's own read at start (settings, caches, drafts): like read_own_file,
+// but a link is followed (a profile may keep its files elsewhere) and the owner is not asked; a
+// named pipe, a folder or a device is passed over without waiting. A negative `cap` reads the
+// whole file.
+OwnFile read_data_file(const QString& path, qint64 cap = -1);
+
 // What is wrong with a file that was passed over, for the log: "is a symbolic link", "is not a
 // regular file", "belongs to another user", "is larger than <cap> bytes", "could not be read";
 // empty for Missing and Read.

@@ -104,7 +104,7 @@ bool own_folder(const std::string& dir) {
 // Copies the caller's regular file at `from` (at most `cap` bytes) to the new file `to` of mode
 // `mode`; an empty text when it went, else why not. The file is opened without following a link
 // and without waiting (a pipe would block an open for reading), then checked as it is open.
-std::string copy_callers_file(const std::string& from, const std::string& to, uid_t caller, long long cap, mode_t mode) {
+std::string copy_callers_file(const std::string& from, const std::string& to, unsigned caller, long long cap, mode_t mode) {
     if (from.empty() || from[0] != '/') return "not an absolute path";
     const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0) return std::string("it could not be opened (") + std::strerror(errno) + ")";
@@ -244,7 +244,7 @@ Config system_config() {
     if (const char* who = std::getenv("PKEXEC_UID")) {
         char* end = nullptr;
         const unsigned long uid = std::strtoul(who, &end, 10);
-        if (end && *end == '\0' && end != who) c.caller = uid_t(uid);
+        if (end && *end == '\0' && end != who) c.caller = unsigned(uid);
     }
     return c;
 }

@@ -9,7 +9,8 @@
 // against the installed package (dpkg-query) and this system, installs that copy with apt-get,
 // removes it, and asks dpkg-query which version is installed now.
 //
-// This code links no Qt and starts no thread: root runs as little as it can. Its children get a
+// This code links no Qt and starts no thread: root runs as little as it can. The constants below
+// are read by the program too (on every system); the code is built only where there is dpkg. Its children get a
 // fixed environment and are named by their paths on the system (SYSTEM_TOOLS); the tests hand
 // their own paths, keyring and folder in a Config.
 //
@@ -17,7 +18,6 @@
 // JSON object {"status": n, "installed": "<version or empty>", "reason": "<phrase or empty>"}.
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace velmora::root_install {
@@ -52,7 +52,7 @@ struct Config {
     Tools tools;
     std::string keyring;   // a regular file of this process's user that nobody else can write
     std::string work_dir;  // made when missing; must be this process's user's, writable by nobody else
-    uid_t caller = 0;      // whose files the package and the signature must be
+    unsigned caller = 0;   // the user id whose files the package and the signature must be
 };
 // The program's own: SYSTEM_TOOLS, KEYRING_PATH, WORK_DIR, and the caller pkexec names
 // (PKEXEC_UID), else this process's user.

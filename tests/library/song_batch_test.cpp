@@ -66,6 +66,7 @@ TEST_F(SongBatchTest, TheWatchCommitsInBatchesAndWritesWhatAWritePerFileWrote) {
     const QString other = dir + QStringLiteral("/per_file.db");
     db::init_db(other);
     auto per_file = db::connect(other);
+    db::tune_for_bulk(*per_file);  // (no sync per commit: the same rows, sooner)
     QStringList ordered(made.begin(), made.end());
     std::sort(ordered.begin(), ordered.end());
     const int64_t before = *library::song_journal::stamp(*per_file);

@@ -2,6 +2,7 @@
 
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
+#include "velmora/base/log.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+
+VELMORA_LOGGER(lcDb, "velmora.db")
 
 namespace velmora::db {
 
@@ -131,6 +134,23 @@ bool busy_step(int tries, std::chrono::milliseconds wait, std::chrono::milliseco
 
 void wait_in_turn(SQLite::Database& con) {
     sqlite3_busy_handler(con.getHandle(), on_busy, reinterpret_cast<void*>(intptr_t(busy_timeout_ms())));
+}
+
+void sync_log(SQLite::Database& con) {
+    sqlite3* h = con.getHandle();
+    sqlite3_file* wal = nullptr;
+    try {
+        // FULL (2) and EXTRA (3) sync at each commit themselves; OFF (0) never syncs.
+        if (con.execAndGet("PRAGMA synchronous").getInt() != 1) return;
+        if (sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal || !wal->pMethods)
+            return;  // no log open (nothing written yet)
+        if (const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
+            log::warning(lcDb(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
+                                     .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    } catch (const std::exception& e) {
+        log::warning(lcDb(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
+                                 .arg(log::plain(QString::fromUtf8(e.what()))));
+    }
 }
 
 void tune_for_bulk(SQLite::Database& con) {

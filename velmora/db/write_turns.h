@@ -86,13 +86,20 @@ bool busy_step(int tries, std::chrono::milliseconds wait, std::chrono::milliseco
 // busy_timeout_ms() says (the value current now). connect() does this for every connection.
 void wait_in_turn(SQLite::Database& con);
 
+// Brings the write-ahead log of `con` to the disk when its commits do not (tune_for_bulk), for a
+// bulk writer to call after a batch's commit: the batch is then as safe as a commit that syncs,
+// with the sync made outside the lock, and the show's next commit, which syncs, finds little of
+// the library's left to write. A failure is logged (a song row is read again from its file).
+void sync_log(SQLite::Database& con);
+
 // Readies a connection of the song library's bulk writers (scan, watch, length fill, row
 // sweeps):
 // - "synchronous=NORMAL": a commit does not wait for the disk. A song row is read again from its
 //   file by the next scan, so a power cut that takes the last of them loses nothing a host did,
 //   while a sync per commit would hold the write lock for the disk's time (~15 ms on a laptop's
-//   hard disk, ~100 ms on an SD card) on top of the work. The show's connections keep "FULL":
-//   their next commit syncs the log, the library's frames before it with it;
+//   hard disk, ~100 ms on an SD card) on top of the work. Its writers sync the log after their
+//   batches instead (sync_log), without the lock. The show's connections keep "FULL": a change of
+//   the show is on the disk when its commit returns;
 // - its own busy wait does not count as a waiting change: bulk writers take turns behind the
 //   show's changes, never in front of one another's.
 void tune_for_bulk(SQLite::Database& con);

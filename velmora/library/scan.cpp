@@ -4,6 +4,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/write_turns.h"
 #include "velmora/library/folder_listing.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
@@ -175,6 +176,7 @@ public:
             q.reset();
             for (const auto& [name, sql] : _aside) con.exec("DROP INDEX main." + name);
             tx.commit();
+            db::sync_log(con);
         });
         if (_aside.empty()) return;
         try {
@@ -212,6 +214,7 @@ public:
                 there.reset();
                 if (!made) _con.exec(sql);
                 tx.commit();
+                db::sync_log(_con);
             });
             _aside.pop_back();
         }

@@ -74,6 +74,7 @@ void SongBatch::flush() {
         }
         write.commit();
     });
+    db::sync_log(_con);
     _removed += removed;
     for (const auto* st : {&_upsert, &_remove, &_remove_below})
         if (*st) (*st)->tryReset();

@@ -39,8 +39,9 @@ public:
     // Every row whose path starts with `prefix` (a folder's path and its separator).
     void remove_below(const QString& prefix);
 
-    // Writes what is gathered now. Once it returns, every change gathered so far is committed
-    // and noted in the song journal (the song search's copy takes it over from there).
+    // Writes what is gathered now. Once it returns, every change gathered so far is committed,
+    // noted in the song journal (the song search's copy takes it over from there) and, on a
+    // connection that does not sync its commits, brought to the disk (db::sync_log).
     void flush();
 
     // The rows the written removals (those counted) took away, in all.

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-VELMORA_LOGGER(lcDb, "velmora.db")
+VELMORA_LOGGER(lcWriteTurns, "velmora.db")
 
 namespace velmora::db {
 
@@ -145,10 +145,10 @@ void sync_log(SQLite::Database& con) {
         if (sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal || !wal->pMethods)
             return;  // no log open (nothing written yet)
         if (const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
-            log::warning(lcDb(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
+            log::warning(lcWriteTurns(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
                                      .arg(QString::fromUtf8(sqlite3_errstr(rc))));
     } catch (const std::exception& e) {
-        log::warning(lcDb(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
+        log::warning(lcWriteTurns(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
                                  .arg(log::plain(QString::fromUtf8(e.what()))));
     }
 }

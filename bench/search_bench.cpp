@@ -21,6 +21,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -198,6 +199,89 @@ void ratios(benchmark::State& state) {
     for (const Case& c : cases) state.counters[c.name] = c.ns / floor_ns;
 }
 
+// The keystroke table: each query run as the host window runs it (search_songs, limit 3000),
+// timed in turn with the floor, medians of the runs: "plain" `morning`, "two words" `black
+// river`, "typo" `mornnig`, "shorthand" `blk mrnng`, "initials" `tlr`, "typo pass" a swapped
+// letter only the typo pass answers (`wihskey`), and `morning` again right after another
+// connection wrote a row of another table (a play position), after a song was added and after
+// one was changed through SongWrite on another connection (as the library's worker writes
+// them). "<case>_ms" the median time, "<case>" its ratio to the median floor, "worst" the
+// largest ratio; "added_found" the share of added songs the very next keystroke found.
+void table(benchmark::State& state) {
+    const int songs = int(state.range(0));
+    SQLite::Database& con = library(songs);
+    auto writer = db::connect(QString::fromStdString(con.getFilename()));
+    std::vector<std::string> all;
+    {
+        SQLite::Statement st(con, "SELECT search FROM songs");
+        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
+    }
+    enum Write { NONE, OTHER_TABLE, SONG_ADDED, SONG_CHANGED };
+    struct Case {
+        const char* name;
+        const char* typed;
+        Write write;
+        std::vector<double> ms;
+    };
+    Case cases[] = {{"plain", "morning", NONE, {}},         {"two_words", "black river", NONE, {}},
+                    {"typo", "mornnig", NONE, {}},          {"shorthand", "blk mrnng", NONE, {}},
+                    {"initials", "tlr", NONE, {}},          {"typo_pass", "wihskey", NONE, {}},
+                    {"after_other", "morning", OTHER_TABLE, {}}, {"after_added", "morning", SONG_ADDED, {}},
+                    {"after_changed", "morning", SONG_CHANGED, {}}};
+    for (const Case& c : cases) library::search_songs(con, QString::fromUtf8(c.typed));
+    library::SearchIndex::settle(con);
+    std::vector<double> floor_ms;
+    static int64_t n = 2000000;
+    static const qint64 run = QDateTime::currentMSecsSinceEpoch();
+    int added = 0, found = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        size_t hits = 0;
+        for (const std::string& text : all) hits += memmem(text.data(), text.size(), "river", 5) != nullptr;
+        benchmark::DoNotOptimize(hits);
+        floor_ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        for (Case& c : cases) {
+            qint64 before = -1;
+            if (c.write == OTHER_TABLE) {
+                writer->exec("INSERT OR REPLACE INTO state (k, v) VALUES ('bench_position', '" + std::to_string(n++) + "')");
+            } else if (c.write == SONG_ADDED) {
+                before = library::search_songs(con, QString::fromUtf8(c.typed)).total;
+                const QString artist = QStringLiteral("Bench Added %1").arg(++n), title = QStringLiteral("Morning Bench %1").arg(n);
+                library::song_exec(*writer,
+                                   "INSERT INTO songs(path, root, artist, title, search) VALUES (?, '/bench', ?, ?, ?)",
+                                   QStringLiteral("/bench/t%1-%2.mp3").arg(run).arg(n), artist, title,
+                                   library::build_search_text(artist, title, QString(), QString(), artist + " - " + title));
+            } else if (c.write == SONG_CHANGED) {
+                write_one_song(*writer, songs, AFTER_SONG_CHANGED, n++);
+            }
+            t.start();
+            const library::SearchResult r = library::search_songs(con, QString::fromUtf8(c.typed));
+            c.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (c.write == SONG_ADDED) {
+                ++added;
+                found += r.total == before + 1;
+            }
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double floor = median(floor_ms);
+    state.counters["floor_ms"] = floor;
+    double worst = 0;
+    for (const Case& c : cases) {
+        const double ms = median(c.ms);
+        state.counters[std::string(c.name) + "_ms"] = ms;
+        state.counters[c.name] = ms / floor;
+        worst = std::max(worst, ms / floor);
+    }
+    state.counters["worst"] = worst;
+    state.counters["added_found"] = added ? double(found) / added : 0;
+}
+
 // A change of the songs made elsewhere (here a plain statement, which the program's journal
 // has no note of), then the next keystroke: it answers from the copy in use while the new copy
 // is read beside it. "first_answer" is that keystroke's time over the raw scan's timed just
@@ -297,6 +381,7 @@ void memory(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(table)->Arg(100000)->Arg(250000)->Arg(500000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(ratios)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(reload)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(memory)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -269,6 +269,33 @@ TEST_F(SearchIndexLibrary, RanksSortLikeTheValues) {
         }
 }
 
+// The cap of the shorthand pass: of the rows asked about, those among the first `count` rows in
+// the order that meet the condition, whether the count is reached early (walked in the order)
+// or late (one pass over the copy).
+TEST_F(SearchIndexLibrary, KeepsOnlyTheRowsAmongTheFirstThatMeetACondition) {
+    SearchIndex* index = SearchIndex::of(*con).get();
+    ASSERT_NE(index, nullptr);
+    std::mt19937 rng(11);
+    for (const char* pattern : {"%a%", "%r%e%", "%b%l%k%", "%z%", "%t%l%r%"}) {
+        const LikeGroups where{{LikePattern(pattern)}};
+        const std::vector<uint32_t> meeting = index->select(where);
+        for (const SongOrder order : {SongOrder{LibraryColumn::ARTIST, false}, SongOrder{LibraryColumn::TITLE, true}})
+            for (const size_t count : {size_t(1), size_t(7), size_t(60), size_t(900), size_t(5000)}) {
+                std::vector<uint32_t> sorted = meeting;
+                index->sort(sorted, order, -1, sorted.size());
+                std::vector<uint32_t> asked, expected;
+                for (size_t i = 0; i < sorted.size(); ++i)
+                    if (roll(rng, 3) == 0) {
+                        asked.push_back(sorted[i]);
+                        if (i < count) expected.push_back(sorted[i]);
+                    }
+                std::shuffle(asked.begin(), asked.end(), rng);
+                index->keep_among_first_meeting(asked, where, order, count);
+                EXPECT_EQ(asked, expected) << pattern << " count " << count;
+            }
+    }
+}
+
 TEST_F(SearchIndexLibrary, CopyIsKeptOnlyWhereAskedAndGoesWithItsConnection) {
     const QString file = QString::fromStdString(con->getFilename());
     for (int i = 0; i < 3; ++i) {

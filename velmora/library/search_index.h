@@ -99,8 +99,8 @@ public:
     // Of `rows`, those that meet `where` (in the same order).
     std::vector<uint32_t> select_among(const LikeGroups& where, const std::vector<uint32_t>& rows) const;
     // How many songs select(where) gives at most, told by the byte sketches alone (without
-    // reading the texts).
-    size_t most_selected(const LikeGroups& where) const;
+    // reading the texts); counting stops once past `enough`.
+    size_t most_selected(const LikeGroups& where, size_t enough = SIZE_MAX) const;
     // Puts the first `count` of `rows` (all when negative or larger) in `order`; the rest
     // follow in no particular order. Rows are compared by ranks made once per column and kept
     // (the same order, faster for many rows) when they exist or more than `few` rows are
@@ -215,6 +215,8 @@ private:
     const Texts& text_column(LibraryColumn column) const;
     // Whether the row's search text meets `where`.
     bool meets(const LikeGroups& where, uint32_t row) const;
+    // Whether the row's sketch lets every group of `where` through (the text may meet it).
+    bool sketches_meet(const LikeGroups& where, uint32_t row) const;
     // Live rows whose text in `bytes` (row texts one after the other, each followed by a NUL,
     // starting at `at`) holds `needle`.
     std::vector<uint32_t> rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,

@@ -310,7 +310,7 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
         std::vector<LikePattern>& group = where.emplace_back();
         for (const QString& p : pats) group.emplace_back(p.toStdString());
     }
-    const bool capped = index.most_selected(where) > size_t(CANDIDATE_CAP);
+    const bool capped = index.most_selected(where, size_t(CANDIDATE_CAP)) > size_t(CANDIDATE_CAP);
     candidates = index.select_among(where, candidates);
 
     // 3. Each of the rest is tested in full.

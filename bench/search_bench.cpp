@@ -202,11 +202,17 @@ void ratios(benchmark::State& state) {
 // The keystroke table: each query run as the host window runs it (search_songs, limit 3000),
 // timed in turn with the floor, medians of the runs: "plain" `morning`, "two words" `black
 // river`, "typo" `mornnig`, "shorthand" `blk mrnng`, "initials" `tlr`, "typo pass" a swapped
-// letter only the typo pass answers (`wihskey`), and `morning` again right after another
-// connection wrote a row of another table (a play position), after a song was added and after
-// one was changed through SongWrite on another connection (as the library's worker writes
-// them). "<case>_ms" the median time, "<case>" its ratio to the median floor, "worst" the
-// largest ratio; "added_found" the share of added songs the very next keystroke found.
+// pair of letters (`wihskey`), and `river` right after another connection wrote a row of
+// another table (a play position), after a song was added and after one was changed through
+// SongWrite on another connection (as the library's worker writes them). No case follows the
+// same text, so none is answered from what the one before found. "<case>_ms" the median time,
+// "<case>" its ratio to the median floor, "worst" the largest ratio; "added_found" the share of
+// added songs the very next keystroke found.
+// A keystroke as the host window's search makes it (paths read for the rows it shows, later).
+library::SearchResult window_search(SQLite::Database& con, const char* typed) {
+    return library::search_songs(con, QString::fromUtf8(typed), 0, false, 3000, true, library::RowPaths::ON_DEMAND);
+}
+
 void table(benchmark::State& state) {
     const int songs = int(state.range(0));
     SQLite::Database& con = library(songs);
@@ -226,9 +232,9 @@ void table(benchmark::State& state) {
     Case cases[] = {{"plain", "morning", NONE, {}},         {"two_words", "black river", NONE, {}},
                     {"typo", "mornnig", NONE, {}},          {"shorthand", "blk mrnng", NONE, {}},
                     {"initials", "tlr", NONE, {}},          {"typo_pass", "wihskey", NONE, {}},
-                    {"after_other", "morning", OTHER_TABLE, {}}, {"after_added", "morning", SONG_ADDED, {}},
-                    {"after_changed", "morning", SONG_CHANGED, {}}};
-    for (const Case& c : cases) library::search_songs(con, QString::fromUtf8(c.typed));
+                    {"after_other", "river", OTHER_TABLE, {}}, {"after_added", "river", SONG_ADDED, {}},
+                    {"after_changed", "river", SONG_CHANGED, {}}};
+    for (const Case& c : cases) window_search(con, c.typed);
     library::SearchIndex::settle(con);
     std::vector<double> floor_ms;
     static int64_t n = 2000000;
@@ -246,8 +252,8 @@ void table(benchmark::State& state) {
             if (c.write == OTHER_TABLE) {
                 writer->exec("INSERT OR REPLACE INTO state (k, v) VALUES ('bench_position', '" + std::to_string(n++) + "')");
             } else if (c.write == SONG_ADDED) {
-                before = library::search_songs(con, QString::fromUtf8(c.typed)).total;
-                const QString artist = QStringLiteral("Bench Added %1").arg(++n), title = QStringLiteral("Morning Bench %1").arg(n);
+                before = window_search(con, c.typed).total;
+                const QString artist = QStringLiteral("Bench Added %1").arg(++n), title = QStringLiteral("River Bench %1").arg(n);
                 library::song_exec(*writer,
                                    "INSERT INTO songs(path, root, artist, title, search) VALUES (?, '/bench', ?, ?, ?)",
                                    QStringLiteral("/bench/t%1-%2.mp3").arg(run).arg(n), artist, title,
@@ -256,7 +262,7 @@ void table(benchmark::State& state) {
                 write_one_song(*writer, songs, AFTER_SONG_CHANGED, n++);
             }
             t.start();
-            const library::SearchResult r = library::search_songs(con, QString::fromUtf8(c.typed));
+            const library::SearchResult r = window_search(con, c.typed);
             c.ms.push_back(double(t.nsecsElapsed()) / 1e6);
             if (c.write == SONG_ADDED) {
                 ++added;

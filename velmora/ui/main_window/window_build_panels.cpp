@@ -61,7 +61,6 @@ void MainWindow::_build_library_panel() {
     lay->addLayout(row);
 
     _ui.lib_model = new LibraryModel(settings, _theme, this);
-    _ui.lib_model->read_paths_from(sdb.con());
     _ui.lib_view = new LibraryView;
     _ui.lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // Tab goes on to the next control (the arrows move between the rows).

@@ -53,6 +53,9 @@ LibraryPanel::LibraryPanel(Host host)
                       [this](int gen, const LibFound& payload) { on_lib_found(gen, payload); });
     // The search worker stops cleanly at quit (the process ends without destroying the window).
     _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "end_search_worker", [this] { _lib_search.reset(); });
+    // The worker's rows come without paths: the table reads them on the window's connection for
+    // the rows the host looks at or acts on.
+    _host.ui.lib_model->read_paths_from(_host.ctx.sdb.con());
 }
 
 // The search worker reads _lib_gen and emits through this panel: it ends first.

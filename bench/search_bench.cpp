@@ -13,6 +13,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/library/search.h"
 #include "velmora/library/search_index.h"
+#include "velmora/library/shorthand.h"
 #include "velmora/library/song_writes.h"
 #include "velmora/db/sql.h"
 
@@ -201,17 +202,20 @@ void ratios(benchmark::State& state) {
 
 // The keystroke table: each query run as the host window runs it (search_songs, limit 3000),
 // timed in turn with the floor, medians of the runs: "plain" `morning`, "two words" `black
-// river`, "typo" `mornnig`, "shorthand" `blk mrnng`, "initials" `tlr`, "typo pass" a swapped
-// pair of letters (`wihskey`), and `river` right after another connection wrote a row of
-// another table (a play position), after a song was added and after one was changed through
-// SongWrite on another connection (as the library's worker writes them). No case follows the
-// same text, so none is answered from what the one before found. "<case>_ms" the median time,
-// "<case>" its ratio to the median floor, "worst" the largest ratio; "added_found" the share of
-// added songs the very next keystroke found.
+// river`, "typo" `mornnig`, "shorthand" `blk mrnng`, "initials" `tlr`, "typo pass" a word with
+// one key wrong that only the typo pass answers (`whisk3y`; "typo_pass_only" is 1 when neither
+// the plain nor the shorthand pass finds it), and `river` right after another connection wrote
+// a row of another table (a play position), after a song was added and after one was changed
+// through SongWrite on another connection (as the library's worker writes them). No case
+// follows the same text, so none is answered from what the one before found. "<case>_ms" the
+// median time, "<case>" its ratio to the median floor, "worst" the largest ratio;
+// "added_found" the share of added songs the very next keystroke found.
 // A keystroke as the host window's search makes it (paths read for the rows it shows, later).
 library::SearchResult window_search(SQLite::Database& con, const char* typed) {
     return library::search_songs(con, QString::fromUtf8(typed), 0, false, 3000, true, library::RowPaths::ON_DEMAND);
 }
+
+constexpr const char* TYPO_PASS = "whisk3y";
 
 void table(benchmark::State& state) {
     const int songs = int(state.range(0));
@@ -231,7 +235,7 @@ void table(benchmark::State& state) {
     };
     Case cases[] = {{"plain", "morning", NONE, {}},         {"two_words", "black river", NONE, {}},
                     {"typo", "mornnig", NONE, {}},          {"shorthand", "blk mrnng", NONE, {}},
-                    {"initials", "tlr", NONE, {}},          {"typo_pass", "wihskey", NONE, {}},
+                    {"initials", "tlr", NONE, {}},          {"typo_pass", TYPO_PASS, NONE, {}},
                     {"after_other", "river", OTHER_TABLE, {}}, {"after_added", "river", SONG_ADDED, {}},
                     {"after_changed", "river", SONG_CHANGED, {}}};
     for (const Case& c : cases) window_search(con, c.typed);
@@ -285,6 +289,14 @@ void table(benchmark::State& state) {
         worst = std::max(worst, ms / floor);
     }
     state.counters["worst"] = worst;
+    {
+        const QStringList typo_pass{QString::fromUtf8(TYPO_PASS)};
+        const library::SearchIndex::Held index = library::SearchIndex::of(con);
+        state.counters["typo_pass_only"] =
+            index && window_search(con, TYPO_PASS).total > 0 &&
+            library::search_songs(con, typo_pass[0], 0, false, 3000, false).total == 0 &&
+            library::_shorthand_search(*index, typo_pass, {}, 3000, false).total == 0;
+    }
     state.counters["added_found"] = added ? double(found) / added : 0;
 }
 

@@ -270,8 +270,10 @@ void SearchIndex::keep_among_first_meeting(std::vector<uint32_t>& keep, const Li
     size_t k = 0, before = 0;
     uint32_t walked = 0;
     const double reach = through ? double(count) * sampled / through : double(SIZE_MAX);
-    if (reach * 4 < double(_id.size())) {
-        const uint32_t stop = uint32_t(std::min<double>(double(last) + 1, reach * 3));
+    // A walk in the order reads the rows far apart, several times slower a row than the pass
+    // below: taken only when it is short.
+    if (reach * 8 < double(_id.size())) {
+        const uint32_t stop = uint32_t(std::min<double>(double(last) + 1, reach * 2));
         for (; walked < stop; ++walked) {
             for (; k < keep.size() && at[keep[k]] == walked; ++k) kept.push_back(keep[k]);
             const uint32_t r = rows[walked];

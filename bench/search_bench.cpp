@@ -7,7 +7,9 @@
 // case-insensitive substring scan of every search text, and the reading of the whole copy (at
 // start, or after a change made elsewhere). At 100,000, 250,000 and a million songs: each pass's
 // worst keystroke timed in turn with the floor, the first answer while the copy is read again
-// beside the one in use, and the memory of the library side idle after a search.
+// beside the one in use, and the memory of the library side idle after a search. At 100,000,
+// 250,000, 500,000 and a million songs, the keystroke table ("table"). Every search but the SQL
+// reference runs as the host window's does: its rows' paths are read later, for the rows shown.
 
 #include "bench/bench_library.h"
 #include "velmora/db/connection.h"
@@ -52,6 +54,15 @@ SQLite::Database& library(int songs) {
     return *con;
 }
 
+// A keystroke as the host window's search makes it (paths read for the rows it shows, later).
+library::SearchResult window_search(SQLite::Database& con, const QString& typed) {
+    return library::search_songs(con, typed, 0, false, 3000, true, library::RowPaths::ON_DEMAND);
+}
+
+library::SearchResult window_search(SQLite::Database& con, const char* typed) {
+    return window_search(con, QString::fromUtf8(typed));
+}
+
 enum Mode { TYPING, SQL_ONLY, AFTER_QUEUE_WRITE, AFTER_SCAN_CHUNK, AFTER_SONG_ADDED, AFTER_SONG_CHANGED };
 
 // One song written as the program writes songs, before the next keystroke: a new one added, or
@@ -80,7 +91,7 @@ void search(benchmark::State& state, const char* text) {
     auto& writer = writers[songs];
     if (!writer) writer = db::connect(QString::fromStdString(con.getFilename()));
     const QString typed = QString::fromUtf8(text);
-    library::SearchResult r = library::search_songs(con, typed);  // the copy is made before timing
+    library::SearchResult r = window_search(con, typed);  // the copy is made before timing
     int64_t chunk = 0;
     for (auto _ : state) {
         if (mode == AFTER_QUEUE_WRITE) {
@@ -99,7 +110,7 @@ void search(benchmark::State& state, const char* text) {
             write_one_song(*writer, songs, mode, chunk++);
             state.ResumeTiming();
         }
-        r = mode == SQL_ONLY ? library::search_songs_sql(con, typed) : library::search_songs(con, typed);
+        r = mode == SQL_ONLY ? library::search_songs_sql(con, typed) : window_search(con, typed);
         benchmark::DoNotOptimize(r);
     }
     state.counters["total"] = double(r.total);
@@ -179,7 +190,7 @@ void ratios(benchmark::State& state) {
                     {"typo", "mornnig", TYPING},          {"typo_shorthand", "blk mornnig", TYPING},
                     {"plain", "black river", TYPING},     {"added", "river", AFTER_SONG_ADDED},
                     {"changed", "river", AFTER_SONG_CHANGED}};
-    for (const Case& c : cases) library::search_songs(con, QString::fromUtf8(c.typed));
+    for (const Case& c : cases) window_search(con, c.typed);
     double floor_ns = 0;
     int64_t n = 1000000;
     QElapsedTimer t;
@@ -192,7 +203,7 @@ void ratios(benchmark::State& state) {
         for (Case& c : cases) {
             if (c.mode != TYPING) write_one_song(*writer, songs, c.mode, n++);
             t.start();
-            benchmark::DoNotOptimize(library::search_songs(con, QString::fromUtf8(c.typed)));
+            benchmark::DoNotOptimize(window_search(con, c.typed));
             c.ns += double(t.nsecsElapsed());
         }
     }
@@ -210,11 +221,6 @@ void ratios(benchmark::State& state) {
 // follows the same text, so none is answered from what the one before found. "<case>_ms" the
 // median time, "<case>" its ratio to the median floor, "worst" the largest ratio;
 // "added_found" the share of added songs the very next keystroke found.
-// A keystroke as the host window's search makes it (paths read for the rows it shows, later).
-library::SearchResult window_search(SQLite::Database& con, const char* typed) {
-    return library::search_songs(con, QString::fromUtf8(typed), 0, false, 3000, true, library::RowPaths::ON_DEMAND);
-}
-
 constexpr const char* TYPO_PASS = "whisk3y";
 
 void table(benchmark::State& state) {
@@ -313,7 +319,7 @@ void reload(benchmark::State& state) {
         SQLite::Statement st(con, "SELECT search FROM songs");
         while (st.executeStep()) all.push_back(st.getColumn(0).getString());
     }
-    library::search_songs(con, QStringLiteral("river"));
+    window_search(con, "river");
     double floor_ns = 0, first_ns = 0, beside_ns = 0;
     QElapsedTimer t;
     int64_t n = 0;
@@ -325,7 +331,7 @@ void reload(benchmark::State& state) {
         floor_ns += double(t.nsecsElapsed());
         db::exec(*writer, "UPDATE songs SET size = coalesce(size, 0) + 1 WHERE id = ?", 1 + n++ * 7919 % songs);
         t.start();
-        benchmark::DoNotOptimize(library::search_songs(con, QStringLiteral("river")));
+        benchmark::DoNotOptimize(window_search(con, "river"));
         first_ns += double(t.nsecsElapsed());
         library::SearchIndex::settle(con);
         beside_ns += double(t.nsecsElapsed());
@@ -361,8 +367,8 @@ int memory_child(int songs) {
     std::thread panel([&] {
         searching = db::connect(file);
         library::keep_search_copy(*searching);
-        benchmark::DoNotOptimize(library::search_songs(*searching, QString()));
-        benchmark::DoNotOptimize(library::search_songs(*searching, QStringLiteral("blk mrnng")));
+        benchmark::DoNotOptimize(window_search(*searching, QString()));
+        benchmark::DoNotOptimize(window_search(*searching, "blk mrnng"));
     });
     worker.join();
     panel.join();

@@ -7,12 +7,15 @@
 // case-insensitive substring scan of every search text, and the reading of the whole copy (at
 // start, or after a change made elsewhere). At 100,000, 250,000 and a million songs: each pass's
 // worst keystroke timed in turn with the floor, the first answer while the copy is read again
-// beside the one in use, and the memory of the library side idle after a search.
+// beside the one in use, and the memory of the library side idle after a search. At 100,000,
+// 250,000, 500,000 and a million songs, the keystroke table ("table"). Every search but the SQL
+// reference runs as the host window's does: its rows' paths are read later, for the rows shown.
 
 #include "bench/bench_library.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/search.h"
 #include "velmora/library/search_index.h"
+#include "velmora/library/shorthand.h"
 #include "velmora/library/song_writes.h"
 #include "velmora/db/sql.h"
 
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -48,6 +52,15 @@ SQLite::Database& library(int songs) {
         library::keep_search_copy(*con);
     }
     return *con;
+}
+
+// A keystroke as the host window's search makes it (paths read for the rows it shows, later).
+library::SearchResult window_search(SQLite::Database& con, const QString& typed) {
+    return library::search_songs(con, typed, 0, false, 3000, true, library::RowPaths::ON_DEMAND);
+}
+
+library::SearchResult window_search(SQLite::Database& con, const char* typed) {
+    return window_search(con, QString::fromUtf8(typed));
 }
 
 enum Mode { TYPING, SQL_ONLY, AFTER_QUEUE_WRITE, AFTER_SCAN_CHUNK, AFTER_SONG_ADDED, AFTER_SONG_CHANGED };
@@ -78,7 +91,7 @@ void search(benchmark::State& state, const char* text) {
     auto& writer = writers[songs];
     if (!writer) writer = db::connect(QString::fromStdString(con.getFilename()));
     const QString typed = QString::fromUtf8(text);
-    library::SearchResult r = library::search_songs(con, typed);  // the copy is made before timing
+    library::SearchResult r = window_search(con, typed);  // the copy is made before timing
     int64_t chunk = 0;
     for (auto _ : state) {
         if (mode == AFTER_QUEUE_WRITE) {
@@ -97,7 +110,7 @@ void search(benchmark::State& state, const char* text) {
             write_one_song(*writer, songs, mode, chunk++);
             state.ResumeTiming();
         }
-        r = mode == SQL_ONLY ? library::search_songs_sql(con, typed) : library::search_songs(con, typed);
+        r = mode == SQL_ONLY ? library::search_songs_sql(con, typed) : window_search(con, typed);
         benchmark::DoNotOptimize(r);
     }
     state.counters["total"] = double(r.total);
@@ -177,7 +190,7 @@ void ratios(benchmark::State& state) {
                     {"typo", "mornnig", TYPING},          {"typo_shorthand", "blk mornnig", TYPING},
                     {"plain", "black river", TYPING},     {"added", "river", AFTER_SONG_ADDED},
                     {"changed", "river", AFTER_SONG_CHANGED}};
-    for (const Case& c : cases) library::search_songs(con, QString::fromUtf8(c.typed));
+    for (const Case& c : cases) window_search(con, c.typed);
     double floor_ns = 0;
     int64_t n = 1000000;
     QElapsedTimer t;
@@ -190,12 +203,107 @@ void ratios(benchmark::State& state) {
         for (Case& c : cases) {
             if (c.mode != TYPING) write_one_song(*writer, songs, c.mode, n++);
             t.start();
-            benchmark::DoNotOptimize(library::search_songs(con, QString::fromUtf8(c.typed)));
+            benchmark::DoNotOptimize(window_search(con, c.typed));
             c.ns += double(t.nsecsElapsed());
         }
     }
     state.counters["floor_ms"] = floor_ns / double(state.iterations()) / 1e6;
     for (const Case& c : cases) state.counters[c.name] = c.ns / floor_ns;
+}
+
+// The keystroke table: each query run as the host window runs it (search_songs, limit 3000),
+// timed in turn with the floor, medians of the runs: "plain" `morning`, "two words" `black
+// river`, "typo" `mornnig`, "shorthand" `blk mrnng`, "initials" `tlr`, "typo pass" a word with
+// one key wrong that only the typo pass answers (`whisk3y`; "typo_pass_only" is 1 when neither
+// the plain nor the shorthand pass finds it), and `river` right after another connection wrote
+// a row of another table (a play position), after a song was added and after one was changed
+// through SongWrite on another connection (as the library's worker writes them). No case
+// follows the same text, so none is answered from what the one before found. "<case>_ms" the
+// median time, "<case>" its ratio to the median floor, "worst" the largest ratio;
+// "added_found" the share of added songs the very next keystroke found.
+constexpr const char* TYPO_PASS = "whisk3y";
+
+void table(benchmark::State& state) {
+    const int songs = int(state.range(0));
+    SQLite::Database& con = library(songs);
+    auto writer = db::connect(QString::fromStdString(con.getFilename()));
+    std::vector<std::string> all;
+    {
+        SQLite::Statement st(con, "SELECT search FROM songs");
+        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
+    }
+    enum Write { NONE, OTHER_TABLE, SONG_ADDED, SONG_CHANGED };
+    struct Case {
+        const char* name;
+        const char* typed;
+        Write write;
+        std::vector<double> ms;
+    };
+    Case cases[] = {{"plain", "morning", NONE, {}},         {"two_words", "black river", NONE, {}},
+                    {"typo", "mornnig", NONE, {}},          {"shorthand", "blk mrnng", NONE, {}},
+                    {"initials", "tlr", NONE, {}},          {"typo_pass", TYPO_PASS, NONE, {}},
+                    {"after_other", "river", OTHER_TABLE, {}}, {"after_added", "river", SONG_ADDED, {}},
+                    {"after_changed", "river", SONG_CHANGED, {}}};
+    for (const Case& c : cases) window_search(con, c.typed);
+    library::SearchIndex::settle(con);
+    std::vector<double> floor_ms;
+    static int64_t n = 2000000;
+    static const qint64 run = QDateTime::currentMSecsSinceEpoch();
+    int added = 0, found = 0;
+    QElapsedTimer t;
+    for (auto _ : state) {
+        t.start();
+        size_t hits = 0;
+        for (const std::string& text : all) hits += memmem(text.data(), text.size(), "river", 5) != nullptr;
+        benchmark::DoNotOptimize(hits);
+        floor_ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        for (Case& c : cases) {
+            qint64 before = -1;
+            if (c.write == OTHER_TABLE) {
+                writer->exec("INSERT OR REPLACE INTO state (k, v) VALUES ('bench_position', '" + std::to_string(n++) + "')");
+            } else if (c.write == SONG_ADDED) {
+                before = window_search(con, c.typed).total;
+                const QString artist = QStringLiteral("Bench Added %1").arg(++n), title = QStringLiteral("River Bench %1").arg(n);
+                library::song_exec(*writer,
+                                   "INSERT INTO songs(path, root, artist, title, search) VALUES (?, '/bench', ?, ?, ?)",
+                                   QStringLiteral("/bench/t%1-%2.mp3").arg(run).arg(n), artist, title,
+                                   library::build_search_text(artist, title, QString(), QString(), artist + " - " + title));
+            } else if (c.write == SONG_CHANGED) {
+                write_one_song(*writer, songs, AFTER_SONG_CHANGED, n++);
+            }
+            t.start();
+            const library::SearchResult r = window_search(con, c.typed);
+            c.ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (c.write == SONG_ADDED) {
+                ++added;
+                found += r.total == before + 1;
+            }
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double floor = median(floor_ms);
+    state.counters["floor_ms"] = floor;
+    double worst = 0;
+    for (const Case& c : cases) {
+        const double ms = median(c.ms);
+        state.counters[std::string(c.name) + "_ms"] = ms;
+        state.counters[c.name] = ms / floor;
+        worst = std::max(worst, ms / floor);
+    }
+    state.counters["worst"] = worst;
+    {
+        const QStringList typo_pass{QString::fromUtf8(TYPO_PASS)};
+        const library::SearchIndex::Held index = library::SearchIndex::of(con);
+        state.counters["typo_pass_only"] =
+            index && window_search(con, TYPO_PASS).total > 0 &&
+            library::search_songs(con, typo_pass[0], 0, false, 3000, false).total == 0 &&
+            library::_shorthand_search(*index, typo_pass, {}, 3000, false).total == 0;
+    }
+    state.counters["added_found"] = added ? double(found) / added : 0;
 }
 
 // A change of the songs made elsewhere (here a plain statement, which the program's journal
@@ -211,7 +319,7 @@ void reload(benchmark::State& state) {
         SQLite::Statement st(con, "SELECT search FROM songs");
         while (st.executeStep()) all.push_back(st.getColumn(0).getString());
     }
-    library::search_songs(con, QStringLiteral("river"));
+    window_search(con, "river");
     double floor_ns = 0, first_ns = 0, beside_ns = 0;
     QElapsedTimer t;
     int64_t n = 0;
@@ -223,7 +331,7 @@ void reload(benchmark::State& state) {
         floor_ns += double(t.nsecsElapsed());
         db::exec(*writer, "UPDATE songs SET size = coalesce(size, 0) + 1 WHERE id = ?", 1 + n++ * 7919 % songs);
         t.start();
-        benchmark::DoNotOptimize(library::search_songs(con, QStringLiteral("river")));
+        benchmark::DoNotOptimize(window_search(con, "river"));
         first_ns += double(t.nsecsElapsed());
         library::SearchIndex::settle(con);
         beside_ns += double(t.nsecsElapsed());
@@ -259,8 +367,8 @@ int memory_child(int songs) {
     std::thread panel([&] {
         searching = db::connect(file);
         library::keep_search_copy(*searching);
-        benchmark::DoNotOptimize(library::search_songs(*searching, QString()));
-        benchmark::DoNotOptimize(library::search_songs(*searching, QStringLiteral("blk mrnng")));
+        benchmark::DoNotOptimize(window_search(*searching, QString()));
+        benchmark::DoNotOptimize(window_search(*searching, "blk mrnng"));
     });
     worker.join();
     panel.join();
@@ -297,6 +405,7 @@ void memory(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(table)->Arg(100000)->Arg(250000)->Arg(500000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(ratios)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(reload)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(memory)->Arg(100000)->Arg(250000)->Arg(1000000)->ArgName("songs")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -269,6 +269,33 @@ TEST_F(SearchIndexLibrary, RanksSortLikeTheValues) {
         }
 }
 
+// The cap of the shorthand pass: of the rows asked about, those among the first `count` rows in
+// the order that meet the condition, whether the count is reached early (walked in the order)
+// or late (one pass over the copy).
+TEST_F(SearchIndexLibrary, KeepsOnlyTheRowsAmongTheFirstThatMeetACondition) {
+    SearchIndex* index = SearchIndex::of(*con).get();
+    ASSERT_NE(index, nullptr);
+    std::mt19937 rng(11);
+    for (const char* pattern : {"%a%", "%r%e%", "%b%l%k%", "%z%", "%t%l%r%"}) {
+        const LikeGroups where{{LikePattern(pattern)}};
+        const std::vector<uint32_t> meeting = index->select(where);
+        for (const SongOrder order : {SongOrder{LibraryColumn::ARTIST, false}, SongOrder{LibraryColumn::TITLE, true}})
+            for (const size_t count : {size_t(1), size_t(7), size_t(60), size_t(900), size_t(5000)}) {
+                std::vector<uint32_t> sorted = meeting;
+                index->sort(sorted, order, -1, sorted.size());
+                std::vector<uint32_t> asked, expected;
+                for (size_t i = 0; i < sorted.size(); ++i)
+                    if (roll(rng, 3) == 0) {
+                        asked.push_back(sorted[i]);
+                        if (i < count) expected.push_back(sorted[i]);
+                    }
+                std::shuffle(asked.begin(), asked.end(), rng);
+                index->keep_among_first_meeting(asked, where, order, count);
+                EXPECT_EQ(asked, expected) << pattern << " count " << count;
+            }
+    }
+}
+
 TEST_F(SearchIndexLibrary, CopyIsKeptOnlyWhereAskedAndGoesWithItsConnection) {
     const QString file = QString::fromStdString(con->getFilename());
     for (int i = 0; i < 3; ++i) {
@@ -480,4 +507,57 @@ TEST_F(SearchIndexLibrary, ACopyReadAgainIsReadBesideTheOneInUse) {
     EXPECT_EQ(SearchIndex::full_loads(), loads + 2);
     SearchIndex::read_beside_from = was;
 }
+}  // namespace VELMORA_UNITY_ID
+
+namespace VELMORA_UNITY_ID {
+
+// The songs the program writes itself (a song the library's worker just found, a batch of a
+// scan) are in the very next keystroke's results on a copy large enough to be read beside,
+// also while a change it cannot follow has that copy read again beside the one in use.
+TEST_F(SearchIndexLibrary, TheProgramsOwnSongWritesAreInTheNextKeystroke) {
+    const size_t was = SearchIndex::read_beside_from.exchange(0);  // "large" from the first row
+    const QString file = QString::fromStdString(con->getFilename());
+    ASSERT_TRUE(SearchIndex::of(*con));
+    auto worker = db::connect(file);  // the library's worker: it made the copy ahead
+    prepare_search_copy(*worker);
+    auto elsewhere = db::connect(file);
+    const int loads = SearchIndex::full_loads();
+    const char* const upsert =
+        "INSERT INTO songs (path, root, artist, title, search, ext, duration) VALUES (?, '/k', 'Zed', ?, ?, '.mp3', 200) "
+        "ON CONFLICT(path) DO UPDATE SET title = excluded.title, search = excluded.search";
+    const auto write_one = [&](int n) {
+        const QString title = QStringLiteral("Xylophone %1").arg(n);
+        song_exec(*worker, upsert, QStringLiteral("/k/zed %1.mp3").arg(n), title, normalize_text("Zed " + title));
+    };
+    const auto found = [&](int n) {
+        return search_songs(*con, QStringLiteral("xylophone %1").arg(n), 0, false, 3000, true, RowPaths::ON_DEMAND).total;
+    };
+    for (int n = 1; n <= 3; ++n) {
+        write_one(n);
+        EXPECT_EQ(found(n), 1) << n;
+    }
+    // A batch of rows in one transaction, as a bulk writer commits them.
+    {
+        SongWrite batch(*worker);
+        for (int n = 100; n < 400; ++n)
+            db::exec(*worker, upsert, QStringLiteral("/k/zed %1.mp3").arg(n), QStringLiteral("Xylophone %1").arg(n),
+                     normalize_text(QStringLiteral("zed xylophone %1").arg(n)));
+        batch.commit();
+    }
+    for (int n : {100, 250, 399}) EXPECT_EQ(found(n), 1) << n;
+    EXPECT_EQ(SearchIndex::full_loads(), loads);
+
+    // A change the program did not note: the copy is read again beside; meanwhile the copy in
+    // use still takes the program's own songs.
+    elsewhere->exec("UPDATE songs SET search = 'harp ' || search WHERE id % 3 = 0");
+    for (int n = 500; n < 504; ++n) {
+        write_one(n);
+        EXPECT_EQ(found(n), 1) << n;
+    }
+    SearchIndex::settle(*con);
+    for (const char* q : {"harp", "xylophone", "xylophone 501", "blk rian"})
+        expect_same(*con, QString::fromUtf8(q), 0, false, 3000, true);
+    SearchIndex::read_beside_from = was;
+}
+
 }  // namespace VELMORA_UNITY_ID

@@ -260,7 +260,7 @@ private:
 }  // namespace
 
 SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_col, bool desc, int limit,
-                          bool allow_fuzzy) {
+                          bool allow_fuzzy, RowPaths paths) {
     // SQLite failures reach the caller as the program's database errors.
     return db::guarded([&]() -> SearchResult {
         const QStringList words = typed_words(text);
@@ -272,13 +272,17 @@ SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_c
             if (const SearchIndex::Held index = SearchIndex::of(con)) {
                 IndexPasses passes(*index, order, limit);
                 SearchResult r = search_with(passes, words, allow_fuzzy);
-                SearchIndex::add_paths(con, r.rows);
+                if (paths == RowPaths::READ) SearchIndex::add_paths(con, r.rows);
                 return r;
             }
         }
         SqlPasses passes(con, order, limit);
         return search_with(passes, words, allow_fuzzy);
     });
+}
+
+void read_song_paths(SQLite::Database& con, QList<SongRow>& rows) {
+    db::guarded([&] { SearchIndex::add_paths(con, rows); });
 }
 
 void keep_search_copy(SQLite::Database& con) { SearchIndex::keep_for(con); }

@@ -31,8 +31,15 @@ const QMap<int, QString>& SORT_COLUMNS();
 // On a connection given to keep_search_copy the passes run over that copy of the table (not
 // inside the caller's own transaction, nor when the table holds values the copy cannot
 // mirror); everywhere else they run as SQL statements. The results are the same.
+// With `paths` RowPaths::ON_DEMAND the copy reads no path (rows it answers hold a null path),
+// for a caller that reads them with read_song_paths for the rows it shows or acts on: a
+// keystroke then reads nothing of the table however many rows it returns.
+enum class RowPaths { READ, ON_DEMAND };
 SearchResult search_songs(SQLite::Database& con, const QString& text, int sort_col = 0, bool desc = false,
-                          int limit = 3000, bool allow_fuzzy = true);
+                          int limit = 3000, bool allow_fuzzy = true, RowPaths paths = RowPaths::READ);
+// Reads the path of every row of `rows` whose path is null, by its id, as the database reads it;
+// a row gone from the table keeps its null path. Database errors reach the caller.
+void read_song_paths(SQLite::Database& con, QList<SongRow>& rows);
 // The same search with every pass run as SQL statements over the table: the reference the copy
 // is checked against, and the fallback.
 SearchResult search_songs_sql(SQLite::Database& con, const QString& text, int sort_col = 0, bool desc = false,

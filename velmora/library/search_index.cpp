@@ -226,8 +226,10 @@ SearchIndex::Held SearchIndex::of(SQLite::Database& con) {
                    readable_beside(shared.file);
         };
         if (how == Follow::MUST_READ && shared.copy && beside()) {
-            // The copy in use answers until the one read beside it is ready.
+            // The copy in use answers until the one read beside it is ready, with the songs the
+            // program wrote itself meanwhile.
             if (!shared.reading) read_beside(kept.shared);
+            if (stamp) shared.copy->take_own_writes(con, *stamp);
         } else if (how == Follow::MUST_READ) {
             if (!shared.copy) shared.copy = std::make_unique<SearchIndex>();
             shared.copy->read_all(con, stamp, now.schema);
@@ -314,15 +316,19 @@ void SearchIndex::prepare(SQLite::Database& con) {
 void SearchIndex::add_paths(SQLite::Database& con, QList<SongRow>& rows) {
     constexpr qsizetype CHUNK = 500;
     QHash<qint64, qsizetype> at;
-    at.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) at.insert(rows[i].id, i);
-    for (qsizetype from = 0; from < rows.size(); from += CHUNK) {
-        const qsizetype n = std::min(CHUNK, rows.size() - from);
+    std::vector<qsizetype> missing;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].path.isNull()) {
+            at.insert(rows[i].id, i);
+            missing.push_back(i);
+        }
+    for (size_t from = 0; from < missing.size(); from += size_t(CHUNK)) {
+        const size_t n = std::min(size_t(CHUNK), missing.size() - from);
         std::string sql = "SELECT id, path FROM songs WHERE id IN (";
-        for (qsizetype i = 0; i < n; ++i) sql += i ? ",?" : "?";
+        for (size_t i = 0; i < n; ++i) sql += i ? ",?" : "?";
         sql += ")";
         SQLite::Statement st(con, sql);
-        for (qsizetype i = 0; i < n; ++i) st.bind(int(i + 1), static_cast<int64_t>(rows[from + i].id));
+        for (size_t i = 0; i < n; ++i) st.bind(int(i + 1), static_cast<int64_t>(rows[missing[from + i]].id));
         while (st.executeStep())
             if (const auto it = at.constFind(st.getColumn(0).getInt64()); it != at.constEnd())
                 rows[*it].path = column_text(st, 1);
@@ -356,6 +362,18 @@ SearchIndex::Follow SearchIndex::follow(SQLite::Database& con, std::optional<int
     return Follow::UPDATED;
 }
 
+void SearchIndex::take_own_writes(SQLite::Database& con, int64_t stamp) {
+    if (!_loaded || !_usable || !_stamp) return;
+    const int64_t from = std::max(*_stamp, _own_to.value_or(*_stamp));
+    if (stamp <= from) return;
+    const std::vector<int64_t> ids = song_journal::noted_between(_file, from, stamp);
+    _own_to = stamp;
+    if (ids.empty() || ids.size() > MOST_UPDATED) return;
+    _loaded = false;  // until every row is in
+    _usable = update(con, ids);
+    _loaded = true;
+}
+
 void SearchIndex::warm() {
     positions({LibraryColumn::ARTIST, false});  // with the ranks it is made by
     give_back_memory();
@@ -374,6 +392,7 @@ void SearchIndex::read_all(SQLite::Database& con, std::optional<int64_t> stamp, 
     if (stop && stop()) return;
     log::info(lcLibrary(), QStringLiteral("Search copy read: %1 songs in %2 ms").arg(_id.size()).arg(took.elapsed()));
     _stamp = stamp;
+    _own_to.reset();
     _schema = schema;
     _loaded = true;
 }

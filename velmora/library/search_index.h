@@ -99,8 +99,8 @@ public:
     // Of `rows`, those that meet `where` (in the same order).
     std::vector<uint32_t> select_among(const LikeGroups& where, const std::vector<uint32_t>& rows) const;
     // How many songs select(where) gives at most, told by the byte sketches alone (without
-    // reading the texts).
-    size_t most_selected(const LikeGroups& where) const;
+    // reading the texts); counting stops once past `enough`.
+    size_t most_selected(const LikeGroups& where, size_t enough = SIZE_MAX) const;
     // Puts the first `count` of `rows` (all when negative or larger) in `order`; the rest
     // follow in no particular order. Rows are compared by ranks made once per column and kept
     // (the same order, faster for many rows) when they exist or more than `few` rows are
@@ -117,8 +117,8 @@ public:
     // The first `count` of `rows` (all when negative) as result rows, as the database reads them
     // but for the path, which the copy does not keep (left null).
     QList<SongRow> song_rows(const std::vector<uint32_t>& rows, qint64 count) const;
-    // Reads the paths of `rows` (result rows of a copy) from the table, as the database reads
-    // them; in the same transaction as the search that made the rows.
+    // Reads the paths of those of `rows` whose path is null from the table, as the database
+    // reads them; for the rows of a search, in the same transaction as the search.
     static void add_paths(SQLite::Database& con, QList<SongRow>& rows);
 
     size_t size() const { return _id.size(); }
@@ -165,6 +165,9 @@ private:
     // Brings the copy in line with `stamp` of what `con` reads (schema `schema`) by the notes of
     // the song journal, when it can.
     Follow follow(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema);
+    // While a copy is read beside this one: takes over the rows the program's own song writes
+    // changed up to `stamp` (the journal's notes), which the copy could not follow in line.
+    void take_own_writes(SQLite::Database& con, int64_t stamp);
     // Reads the table whole (at `stamp`, schema `schema`); `stop` asked now and then, ends the
     // read early (the copy is then of no use).
     void read_all(SQLite::Database& con, std::optional<int64_t> stamp, int64_t schema,
@@ -212,6 +215,8 @@ private:
     const Texts& text_column(LibraryColumn column) const;
     // Whether the row's search text meets `where`.
     bool meets(const LikeGroups& where, uint32_t row) const;
+    // Whether the row's sketch lets every group of `where` through (the text may meet it).
+    bool sketches_meet(const LikeGroups& where, uint32_t row) const;
     // Live rows whose text in `bytes` (row texts one after the other, each followed by a NUL,
     // starting at `at`) holds `needle`.
     std::vector<uint32_t> rows_holding(const std::string& bytes, const std::vector<uint32_t>& at,
@@ -219,6 +224,7 @@ private:
 
     int64_t _schema = 0;
     std::optional<int64_t> _stamp;  // of the table when the copy was last brought in line
+    std::optional<int64_t> _own_to;  // the stamp up to which take_own_writes took the notes
     std::string _file;              // the database's key in the song journal
     bool _loaded = false;
     bool _usable = false;

@@ -92,6 +92,8 @@ std::vector<uint32_t> SearchIndex::rows_with_word(const WordFilter& filter,
     std::u32string chars;
     auto take = [&](size_t i) {
         if (std::popcount(filter.letters & ~_word_bits[i]) > filter.missing) return;
+        // A character takes one to four bytes: most words are ruled out by their bytes alone.
+        if (_word_bytes[i] < filter.shortest || _word_bytes[i] / 4 > filter.longest) return;
         const std::string_view bytes = std::string_view(_search).substr(_word_at[i], _word_bytes[i]);
         // Characters: the bytes that begin one (well-formed UTF-8).
         size_t size = 0;
@@ -179,6 +181,10 @@ std::vector<std::string_view> anchors_of(const std::vector<LikePattern>& group) 
 bool SearchIndex::meets(const LikeGroups& where, uint32_t r) const {
     if (_search_null[r]) return false;  // LIKE on no value is never true
     const Sketch& sketch = _sketch[r];
+    // Every group by the sketches first: most rows fail one of them without a look at the text.
+    for (const auto& group : where)
+        if (std::none_of(group.begin(), group.end(), [&](const LikePattern& p) { return p.sketch().within(sketch); }))
+            return false;
     const std::string_view text = search(r);
     for (const auto& group : where) {
         bool any = false;
@@ -199,9 +205,9 @@ std::vector<uint32_t> SearchIndex::select_among(const LikeGroups& where, const s
     return out;
 }
 
-size_t SearchIndex::most_selected(const LikeGroups& where) const {
+size_t SearchIndex::most_selected(const LikeGroups& where, size_t enough) const {
     size_t n = 0;
-    for (uint32_t r = 0; r < uint32_t(size()); ++r) {
+    for (uint32_t r = 0; r < uint32_t(size()) && n <= enough; ++r) {
         if (_search_null[r]) continue;  // gone rows have no value either
         bool all = true;
         for (const auto& group : where) {

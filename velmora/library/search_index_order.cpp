@@ -229,6 +229,27 @@ const std::vector<uint32_t>& SearchIndex::positions(SongOrder order) {
     return at;
 }
 
+namespace {
+
+// Whether `text` meets every group of `where` by the patterns alone (no sketches).
+bool text_meets(const LikeGroups& where, std::string_view text) {
+    return std::all_of(where.begin(), where.end(), [&](const std::vector<LikePattern>& group) {
+        return std::any_of(group.begin(), group.end(), [&](const LikePattern& p) { return p.matches(text); });
+    });
+}
+
+}  // namespace
+
+bool SearchIndex::sketches_meet(const LikeGroups& where, uint32_t row) const {
+    const Sketch& sketch = _sketch[row];
+    for (const auto& group : where) {
+        bool any = false;
+        for (const LikePattern& p : group) any = any || p.sketch().within(sketch);
+        if (!any) return false;
+    }
+    return true;
+}
+
 void SearchIndex::keep_among_first_meeting(std::vector<uint32_t>& keep, const LikeGroups& where, SongOrder order,
                                            size_t count) {
     if (keep.empty()) return;
@@ -236,20 +257,67 @@ void SearchIndex::keep_among_first_meeting(std::vector<uint32_t>& keep, const Li
     std::sort(keep.begin(), keep.end(), [&](uint32_t a, uint32_t b) { return at[a] < at[b]; });
     const uint32_t last = at[keep.back()];
     if (last < count) return;  // fewer rows than that come before any of them
-    // The places in the order of the rows before the last of `keep` that meet `where`: one pass
-    // over the copy as it lies in memory (the rows after it cost no test).
-    std::vector<uint64_t> met((size_t(last) + 64) / 64, 0);
-    for (uint32_t r = 0; r < _id.size(); ++r)
-        if (at[r] <= last && !_dead[r] && meets(where, r)) met[at[r] / 64] |= uint64_t(1) << (at[r] % 64);
-    // A row is kept when fewer than `count` rows that meet `where` come before it.
+    // A row of `keep` is kept when fewer than `count` rows that meet `where` come before it in
+    // the order. When they are common, the `count`th of them comes early: the rows are then
+    // walked in the order up to it. How early is told by the sketches of the first few rows
+    // (no more rows meet `where` than their sketches let through).
+    const std::vector<uint32_t>& rows = in_order(order);
+    constexpr uint32_t SAMPLE = 2048;
+    uint32_t sampled = 0, through = 0;
+    for (uint32_t p = 0; p < std::min(SAMPLE, last); ++p, ++sampled)
+        through += !_search_null[rows[p]] && sketches_meet(where, rows[p]);
     std::vector<uint32_t> kept;
-    size_t before = 0, word = 0;
-    for (const uint32_t r : keep) {
-        const uint32_t p = at[r];
+    size_t k = 0, before = 0;
+    uint32_t walked = 0;
+    const double reach = through ? double(count) * sampled / through : double(SIZE_MAX);
+    // A walk in the order reads the rows far apart, several times slower a row than the pass
+    // below: taken only when it is short.
+    if (reach * 8 < double(_id.size())) {
+        const uint32_t stop = uint32_t(std::min<double>(double(last) + 1, reach * 2));
+        for (; walked < stop; ++walked) {
+            for (; k < keep.size() && at[keep[k]] == walked; ++k) kept.push_back(keep[k]);
+            const uint32_t r = rows[walked];
+            if (_search_null[r] || !sketches_meet(where, r) || !text_meets(where, search(r))) continue;
+            if (++before >= count) {  // every row of `keep` after it is cut
+                keep = std::move(kept);
+                return;
+            }
+        }
+        if (k == keep.size()) {
+            keep = std::move(kept);
+            return;
+        }
+    }
+    // Else the rest in one pass over the copy as it lies in memory, the rows before `walked`
+    // and after the last of `keep` left out: the sketches first, for every row in one tight
+    // loop (most rows fail them), each row that passes kept with its place and where its text
+    // lies; then the texts of those, asked for ahead of their test (they lie far apart).
+    struct Maybe {
+        uint32_t place, from, size;
+    };
+    std::vector<Maybe> maybe;
+    for (uint32_t r = 0; r < _id.size(); ++r) {
+        if (at[r] > last || at[r] < walked || _search_null[r]) continue;  // gone rows have no value either
+        if (sketches_meet(where, r)) maybe.push_back({at[r], _search_at[r], _search_at[r + 1] - _search_at[r] - 1});
+    }
+    std::vector<uint64_t> met((size_t(last) + 64) / 64, 0);
+    constexpr size_t AHEAD = 16;
+    for (size_t i = 0; i < maybe.size(); ++i) {
+        if (i + AHEAD < maybe.size()) {
+            const char* next = _search.data() + maybe[i + AHEAD].from;
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+        }
+        if (text_meets(where, std::string_view(_search.data() + maybe[i].from, maybe[i].size)))
+            met[maybe[i].place / 64] |= uint64_t(1) << (maybe[i].place % 64);
+    }
+    size_t word = 0;
+    for (; k < keep.size(); ++k) {
+        const uint32_t p = at[keep[k]];
         for (; word < p / 64; ++word) before += size_t(std::popcount(met[word]));
         const size_t here = before + size_t(std::popcount(met[word] & ((uint64_t(1) << (p % 64)) - 1)));
         if (here >= count) break;
-        kept.push_back(r);
+        kept.push_back(keep[k]);
     }
     keep = std::move(kept);
 }

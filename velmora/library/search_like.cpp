@@ -197,15 +197,15 @@ bool LikePattern::match_tail(const Segment& seg, std::string_view text, size_t f
 bool LikePattern::matches(std::string_view text) const {
     if (!_in_order.empty()) {
         // Each byte found after the one before it: what the segments below would find.
-        if (text.empty()) return false;
-        const char* p = text.data();
-        const char* const end = p + text.size();
-        for (char c : _in_order) {
-            p = static_cast<const char*>(std::memchr(p, c, size_t(end - p)));
-            if (!p) return false;
-            ++p;
-        }
-        return true;
+        // A byte at a time: the texts are short, and a search call per byte costs more.
+        size_t k = 0;
+        char want = _in_order[0];
+        for (const char c : text)
+            if (c == want) {
+                if (++k == _in_order.size()) return true;
+                want = _in_order[k];
+            }
+        return false;
     }
     if (_segments.empty()) return !(_anchored_start && _anchored_end) || text.empty();
     size_t first = 0, last = _segments.size();

@@ -303,15 +303,17 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
         if (candidates.empty()) return {};
     }
 
-    // 2. Of those, the ones the prefilter lets through (the statements test only the first of
-    // these in the result order: see 4).
+    // 2. Of those, the ones the prefilter lets through; with more rows let through than the
+    // cap, only those among the first of them in the result order, as the statements keep them
+    // (the cut does not hang on the test below, so it comes first and spares most tests).
     LikeGroups where;
     for (const QStringList& pats : shorthand::prefilter(tokens, typos)) {
         std::vector<LikePattern>& group = where.emplace_back();
         for (const QString& p : pats) group.emplace_back(p.toStdString());
     }
-    const bool capped = index.most_selected(where) > size_t(CANDIDATE_CAP);
+    const bool capped = index.most_selected(where, size_t(CANDIDATE_CAP)) > size_t(CANDIDATE_CAP);
     candidates = index.select_among(where, candidates);
+    if (capped) index.keep_among_first_meeting(candidates, where, order, size_t(CANDIDATE_CAP));
 
     // 3. Each of the rest is tested in full.
     shorthand::Fit fits(tokens, typos, true);
@@ -321,9 +323,6 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
         yield();
         if (fits(index.search(row), [&] { return index.initials(row); })) hits.push_back(row);
     }
-    // 4. More rows than the cap let through: the hits among the first of them in the result
-    // order are kept, as the statements keep them.
-    if (capped) index.keep_among_first_meeting(hits, where, order, size_t(CANDIDATE_CAP));
     if (hits.empty()) return {};
     index.sort(hits, order, limit);
     SearchResult result;

@@ -96,6 +96,21 @@ std::optional<std::vector<int64_t>> changed_between(const std::string& file, int
     return ids;
 }
 
+std::vector<int64_t> noted_between(const std::string& file, int64_t from, int64_t to) {
+    std::vector<int64_t> ids;
+    Journal& j = journal();
+    {
+        const std::lock_guard lock(j.lock);
+        const auto it = j.notes.find(file);
+        if (it == j.notes.end()) return ids;
+        for (const Note& n : it->second)
+            if (n.to > from && n.to <= to) ids.insert(ids.end(), n.ids.begin(), n.ids.end());
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
 }  // namespace song_journal
 
 namespace {

@@ -84,6 +84,10 @@ std::string file_of(SQLite::Database& con);
 // cover every change in between; none otherwise (also when they have been dropped: the journal
 // keeps only the latest notes).
 std::optional<std::vector<int64_t>> changed_between(const std::string& file, int64_t from, int64_t to);
+// The ids of the rows changed by the notes the journal holds that end after stamp `from` and
+// no later than `to` (sorted, each once), whatever changes came between them unnoted: for a copy
+// that cannot follow every change but takes the program's own ones meanwhile.
+std::vector<int64_t> noted_between(const std::string& file, int64_t from, int64_t to);
 
 }  // namespace song_journal
 

@@ -645,6 +645,10 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     EXPECT_EQ(count.text(), QStringLiteral("2 songs found"));
     ASSERT_EQ(model.rows().size(), 2);
     EXPECT_EQ(model.rows().at(0).artist, QStringLiteral("Abba"));
+    // The worker's rows come without their paths: the table reads a row's when it is needed.
+    EXPECT_TRUE(model.rows().at(1).path.isNull());
+    EXPECT_EQ(model.row_with_path(1).path, QStringLiteral("/k/queen/b.mp4"));
+    EXPECT_TRUE(model.rows().at(0).path.isNull());
 
     search.setText(QStringLiteral("zzqx"));
     panel.refresh_library();

@@ -3,21 +3,26 @@
 #include "velmora/ui/main_window/show/library_model.h"
 
 #include "velmora/base/json.h"
+#include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
+#include "velmora/library/search.h"
 #include "velmora/ui/main_window/show/host_logic_library.h"
 #include "velmora/ui/settings/format.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QHash>
 #include <QMimeData>
 
 #include <algorithm>
 #include <string>
 
 namespace velmora::ui {
+
+VELMORA_LOGGER(lcLibraryModel, "velmora.ui.main_window")
 
 bool is_web_path(const QString& path) {
     if (path.isEmpty()) return false;
@@ -52,6 +57,38 @@ const QStringList& LibraryModel::HEADERS() {
 
 LibraryModel::LibraryModel(const config::Settings& settings, const json::Json& theme, QObject* parent)
     : QAbstractTableModel(parent), _settings(settings), _theme(theme) {}
+
+const library::SongRow& LibraryModel::row_with_path(int row) const {
+    if (_rows.at(row).path.isNull()) rows_with_paths({row});
+    return _rows.at(row);
+}
+
+QList<library::SongRow> LibraryModel::rows_with_paths(const QList<int>& rows) const {
+    QList<int> in_range;
+    QList<library::SongRow> missing;
+    for (int row : rows)
+        if (row >= 0 && row < _rows.size()) {
+            in_range << row;
+            if (_rows.at(row).path.isNull()) missing << _rows.at(row);
+        }
+    if (!missing.isEmpty() && _paths_from) {
+        try {
+            library::read_song_paths(*_paths_from, missing);
+            QHash<qint64, QString> path_of;
+            for (const library::SongRow& r : missing)
+                if (!r.path.isNull()) path_of.insert(r.id, r.path);
+            for (int row : in_range)
+                if (const auto it = path_of.constFind(_rows.at(row).id); it != path_of.constEnd()) _rows[row].path = *it;
+        } catch (const std::exception& e) {
+            // The rows keep no path: a later ask reads again.
+            log::warning(lcLibraryModel(), QStringLiteral("Could not read the paths of library rows: %1").arg(e.what()));
+        }
+    }
+    QList<library::SongRow> out;
+    out.reserve(in_range.size());
+    for (int row : in_range) out << _rows.at(row);
+    return out;
+}
 
 void LibraryModel::set_rows(const QList<library::SongRow>& rows) {
     beginResetModel();
@@ -91,7 +128,7 @@ QVariant LibraryModel::data(const QModelIndex& index, int role) const {
         if (!(*r.duration > _settings.get(config::setting::LongSongSeconds))) return QVariant();
         return QBrush(QColor(config::theme_colour(_theme, "long_song")));
     }
-    if (role == Qt::ToolTipRole) return plain_tooltip(r.path);
+    if (role == Qt::ToolTipRole) return plain_tooltip(row_with_path(index.row()).path);
     return QVariant();
 }
 
@@ -108,8 +145,8 @@ QMimeData* LibraryModel::mimeData(const QModelIndexList& indexes) const {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     SongList songs;
-    for (int row : rows)
-        if (row >= 0 && row < _rows.size()) songs << song_record(_rows.at(row));
+    for (const library::SongRow& r : rows_with_paths(rows))
+        if (!r.path.isNull()) songs << song_record(r);
     return song_mime_data(songs);
 }
 

@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+namespace SQLite { class Database; }
 namespace velmora::config { class Settings; }
 
 namespace velmora::ui {
@@ -40,9 +41,18 @@ public:
     // colour they show in; both outlive the model.
     LibraryModel(const config::Settings& settings, const json::Json& theme, QObject* parent = nullptr);
 
+    // Where the paths a search left out (null) are read from, by id, when a row's path is first
+    // needed: its tooltip, a drag, or the host acting on it. Without it they stay null.
+    void read_paths_from(SQLite::Database& con) { _paths_from = &con; }
+
     // Replaces every row (one model reset); the rows show in the order given.
     void set_rows(const QList<library::SongRow>& rows);
+    // The rows as set (paths not read yet are null).
     const QList<library::SongRow>& rows() const { return _rows; }
+    // The row at `row` (in range), its path read when it was left out.
+    const library::SongRow& row_with_path(int row) const;
+    // The rows at `rows` (those in range, in the order given), their paths read in one go.
+    QList<library::SongRow> rows_with_paths(const QList<int>& rows) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,7 +65,9 @@ public:
 private:
     const config::Settings& _settings;
     const json::Json& _theme;
-    QList<library::SongRow> _rows;
+    SQLite::Database* _paths_from = nullptr;
+    // Paths are read into the rows as they are first asked for.
+    mutable QList<library::SongRow> _rows;
 };
 
 // The library table: a plain table view that says whether the host is dragging songs out of it.

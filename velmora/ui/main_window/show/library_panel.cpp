@@ -53,6 +53,9 @@ LibraryPanel::LibraryPanel(Host host)
                       [this](int gen, const LibFound& payload) { on_lib_found(gen, payload); });
     // The search worker stops cleanly at quit (the process ends without destroying the window).
     _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "end_search_worker", [this] { _lib_search.reset(); });
+    // The worker's rows come without paths: the table reads them on the window's connection for
+    // the rows the host looks at or acts on.
+    _host.ui.lib_model->read_paths_from(_host.ctx.sdb.con());
 }
 
 // The search worker reads _lib_gen and emits through this panel: it ends first.
@@ -137,7 +140,7 @@ void LibraryPanel::show_library(qint64 total, const QList<library::SongRow>& row
         return;
     }
     int scroll = 0;
-    QSet<QString> selected;
+    QSet<qint64> selected;
     if (keep_view) {
         scroll = _host.ui.lib_view->verticalScrollBar()->value();
         // The selection's ranges, read once: asking row by row whether each is selected costs
@@ -145,7 +148,7 @@ void LibraryPanel::show_library(qint64 total, const QList<library::SongRow>& row
         const QList<library::SongRow>& before = _host.ui.lib_model->rows();
         for (const QItemSelectionRange& range : _host.ui.lib_view->selectionModel()->selection())
             for (int row = range.top(); row <= range.bottom(); ++row)
-                if (row >= 0 && row < before.size()) selected.insert(before.at(row).path);
+                if (row >= 0 && row < before.size()) selected.insert(before.at(row).id);
     }
     _host.ui.lib_model->set_rows(rows);
     if (keep_view) {
@@ -155,9 +158,9 @@ void LibraryPanel::show_library(qint64 total, const QList<library::SongRow>& row
             // Neighbouring rows go in one range.
             QItemSelection keep;
             for (int i = 0; i < now.size(); ++i) {
-                if (!selected.contains(now.at(i).path)) continue;
+                if (!selected.contains(now.at(i).id)) continue;
                 int last = i;
-                while (last + 1 < now.size() && selected.contains(now.at(last + 1).path)) ++last;
+                while (last + 1 < now.size() && selected.contains(now.at(last + 1).id)) ++last;
                 keep.select(_host.ui.lib_model->index(i, 0), _host.ui.lib_model->index(last, 0));
                 i = last;
             }
@@ -220,10 +223,10 @@ void LibraryPanel::reset_columns() {
 // ---- queueing from the table ---------------------------------------------------------------
 
 void LibraryPanel::on_library_double(const QModelIndex& index) {
-    const QList<library::SongRow>& rows = _host.ui.lib_model->rows();
-    if (!index.isValid() || index.row() >= rows.size()) return;
-    const db::SongRecord song = song_record(rows.at(index.row()));
-    _host.queue.queue_for_selected(SongList{song});
+    if (!index.isValid() || index.row() >= _host.ui.lib_model->rowCount()) return;
+    const library::SongRow& row = _host.ui.lib_model->row_with_path(index.row());
+    if (row.path.isNull()) return;  // gone from the library since it was found
+    _host.queue.queue_for_selected(SongList{song_record(row)});
 }
 
 SongList LibraryPanel::selected_songs() {
@@ -231,10 +234,9 @@ SongList LibraryPanel::selected_songs() {
     for (const QModelIndex& i : _host.ui.lib_view->selectionModel()->selectedRows()) picked << i.row();
     std::sort(picked.begin(), picked.end());
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-    const QList<library::SongRow>& rows = _host.ui.lib_model->rows();
     SongList out;
-    for (int row : picked)
-        if (row >= 0 && row < rows.size()) out << song_record(rows.at(row));
+    for (const library::SongRow& row : _host.ui.lib_model->rows_with_paths(picked))
+        if (!row.path.isNull()) out << song_record(row);  // else gone from the library since
     return out;
 }
 

@@ -19,7 +19,9 @@ namespace velmora::ui {
 VELMORA_LOGGER(lcSearch, "velmora.ui.main_window")
 
 library::SearchResult run_library_search(SQLite::Database& con, const LibSearchRequest& req) {
-    return library::search_songs(con, req.text, req.sort_col, req.desc, 3000, req.fuzzy_ok);
+    // Paths are read for the rows the host looks at or acts on (LibraryModel), not here.
+    return library::search_songs(con, req.text, req.sort_col, req.desc, 3000, req.fuzzy_ok,
+                                 library::RowPaths::ON_DEMAND);
 }
 
 LibrarySearch::LibrarySearch(const QString& db_file, const std::atomic<int>& generation)

@@ -31,6 +31,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
 #include "velmora/platform/installer.h"
+#include "velmora/platform/release.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -60,6 +61,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -495,7 +497,7 @@ protected:
             text.replace(QRegularExpression(QStringLiteral("^%1: .*$").arg(QLatin1String(field)), QRegularExpression::MultilineOption),
                          QLatin1String(field) + QStringLiteral(": ") + value);
         };
-        set("Version", version);
+        set("Version", platform::package_version(version));
         set("Package", name);
         set("Architecture", architecture);
         test::write_file(control, text.toUtf8());
@@ -567,7 +569,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     ASSERT_EQ(r.code, 0) << r.out.toStdString();
     r = apt({QStringLiteral("install"), QStringLiteral("/tmp/package/") + deb_name});
     ASSERT_EQ(r.code, 0) << r.out.right(6000).toStdString();
-    ASSERT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+    ASSERT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(QLatin1String(APP_VERSION)));
     const Ran listed = in_system({QStringLiteral("dpkg-query"), QStringLiteral("--listfiles"), platform::PACKAGE_NAME});
     ASSERT_EQ(listed.code, 0);
     const QStringList files = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -749,8 +751,8 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     }
     const QString next_url = server.url() + QStringLiteral("/dl/") + QFileInfo(next_deb).fileName();
     const Json feed = net::make_feed(QString(), next, QString(), {QStringLiteral("The next release")},
-                                     QDate::currentDate().toString(Qt::ISODate), next_deb, next_url);
-    ASSERT_TRUE(feed.contains("linux"));
+                                     QDate::currentDate().toString(Qt::ISODate), {{platform::RELEASE_TAG, next_deb, next_url}});
+    ASSERT_TRUE(feed.contains(net::FEED_ENTRY));
     const QString downloads = root + DATA + QStringLiteral("/cache/VelmoraHostUpdate");
 
     // ---- offers refused before any password: each told in its sentence, nothing installed ------
@@ -774,10 +776,11 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             {make_next_package(next, QStringLiteral("some-other-package")), {},
              not_installed + QStringLiteral("the downloaded file is the package of another program (some-other-package).")},
             {package, {},
-             not_installed + QStringLiteral("the downloaded package is version %1, not newer than the installed %1.").arg(APP_VERSION)},
+             not_installed + QStringLiteral("the downloaded package is version %1, not newer than the installed %1.")
+                                 .arg(platform::package_version(QLatin1String(APP_VERSION)))},
             {make_next_package(older), {},
              not_installed +
-                 QStringLiteral("the downloaded package is version %1, not newer than the installed %2.").arg(older, APP_VERSION)},
+                 QStringLiteral("the downloaded package is version %1, not newer than the installed %2.").arg(platform::package_version(older), platform::package_version(QLatin1String(APP_VERSION)))},
             {make_next_package(next, QString(), other_arch), {},
              not_installed + QStringLiteral("the downloaded package is made for another kind of computer (%1; this one is %2).")
                                  .arg(other_arch, arch)},
@@ -796,7 +799,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             const QString url = server.url() + QStringLiteral("/refused/%1/").arg(n) + QFileInfo(c.file).fileName();
             // The feed's checksum is the file's: only the damaged copy fails it.
             server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(
-                                                   net::make_feed(QString(), next, QString(), {}, QString(), c.file, url)))));
+                                                   net::make_feed(QString(), next, QString(), {}, QString(), {{platform::RELEASE_TAG, c.file, url}})))));
             server.push(test::Reply::with(200, bytes));
             mark = host_log().size();
             window = start_host(&host);
@@ -810,7 +813,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             EXPECT_EQ(close_host(host), 0);
             EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList()) << "a refused download stays on disk";
         }
-        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(QLatin1String(APP_VERSION)));
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/ran-as-root"))) << "a refused package's script ran";
         EXPECT_EQ(show_rows(), show) << "the show came back different";
     }
@@ -878,7 +881,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
              // The system's pkexec was asked for the system's apt-get, with the downloaded file.
              EXPECT_EQ(test::read_text(root + QStringLiteral("/tmp/pkexec-asked")),
                        QStringLiteral("/usr/bin/apt-get install --yes --no-remove ") +
-                           downloads.mid(root.size()) + QLatin1Char('/') + QFileInfo(next_deb).fileName() + QLatin1Char('\n'));
+                           downloads.mid(root.size()) + QLatin1Char('/') + net::installer_file_name(next_url) + QLatin1Char('\n'));
          }},
         // The system's own updates hold dpkg's lock (as apt takes it) all through the install.
         {QStringLiteral("held lock"),
@@ -910,7 +913,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
         ASSERT_FALSE(told.isEmpty()) << "the reopened program told nothing";
         keys(told.first(), {QStringLiteral("Return")});
         end(pid);
-        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(QLatin1String(APP_VERSION)));
     }
 
     // ---- the update: downloaded, checked, installed through pkexec, the program opened again ---
@@ -920,11 +923,15 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     mark = host_log().size();
     const qint64 pid = handed_over();
     ASSERT_GT(pid, 0) << "the program did not open again";
-    EXPECT_TRUE(test::read_text(update_log).contains(QStringLiteral("Update installed: ") + QFileInfo(next_deb).fileName()))
+    EXPECT_TRUE(test::read_text(update_log).contains(QStringLiteral("Update installed: ") + net::installer_file_name(next_url)))
         << test::read_text(update_log).toStdString();
-    EXPECT_EQ(version_installed(), QStringLiteral("installed ") + next);
+    EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(next));
     // It runs the file the update put in place, not the one it replaced.
-    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(), root + QStringLiteral("/usr/bin/velmorahost"));
+    // (The very file, whatever path /proc shows for it from where this test runs.)
+    struct stat running {}, installed {};
+    ASSERT_EQ(::stat(QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(pid)).constData(), &running), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(root + QStringLiteral("/usr/bin/velmorahost")).constData(), &installed), 0);
+    EXPECT_TRUE(running.st_dev == installed.st_dev && running.st_ino == installed.st_ino);
     end(pid);
     EXPECT_EQ(show_rows(), show) << "the update lost the show";
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList()) << "the installed download stays on disk";

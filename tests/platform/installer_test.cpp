@@ -5,6 +5,7 @@
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/platform/package_check.h"
+#include "velmora/platform/release.h"
 #include "tests/support/deb_package.h"
 #include "tests/support/profile.h"
 
@@ -237,10 +238,14 @@ TEST(Installer, TheInstallStepHandsRootOnlyTheCheckedPackage) {
         test::write_file(tools_dir + "/apt-status", c.apt_status.toUtf8());
         const QString file = c.place.isEmpty() ? deb : c.place + "/velmora-host_" + next + ".deb";
         // The download as the offer checked it: the program's own package...
-        ASSERT_FALSE(test::make_deb(file, platform::PACKAGE_NAME, next, here).isEmpty());
-        ASSERT_EQ(platform::package_refusal(file, next, APP_VERSION, tools), QString());
+        // (The package's version is that of the next release for this build's Debian release.)
+        const QString next_package = platform::package_version(next);
+        ASSERT_FALSE(test::make_deb(file, platform::PACKAGE_NAME, next_package, here).isEmpty());
+        ASSERT_EQ(platform::package_refusal(file, next_package, platform::package_version(APP_VERSION), tools), QString());
         // ...and as it stands when the helper hands it over.
-        if (c.package != platform::PACKAGE_NAME) ASSERT_FALSE(test::make_deb(file, c.package, next, here).isEmpty());
+        if (c.package != platform::PACKAGE_NAME) {
+            ASSERT_FALSE(test::make_deb(file, c.package, next_package, here).isEmpty());
+        }
 
         const platform::InstallResult r = platform::install_update(file, next, places, tools);
         EXPECT_EQ(r.status, c.status);

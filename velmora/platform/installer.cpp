@@ -6,6 +6,7 @@
 #include "velmora/base/version.h"
 #include "velmora/platform/child_run.h"
 #include "velmora/platform/process.h"
+#include "velmora/platform/release.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -225,7 +226,8 @@ InstallResult install_update(const QString& package, const QString& offered, con
     // Only the program's own download folder holds what may be installed, and the file is
     // identified again here: whatever stands at the path now is what apt-get gets.
     QString refusal = place_refusal(package, places.download_dir);
-    if (refusal.isEmpty()) refusal = package_refusal(package, offered, QString::fromLatin1(APP_VERSION), tools);
+    if (refusal.isEmpty())
+        refusal = package_refusal(package, package_version(offered), package_version(QString::fromLatin1(APP_VERSION)), tools);
     const bool through_pkexec = !tools.pkexec.isEmpty();
     if (refusal.isEmpty() && !QFileInfo(tools.apt_get).isExecutable())
         refusal = QStringLiteral("apt-get, the system's package tool, is not installed");

@@ -11,7 +11,7 @@ export CCACHE_NOHASHDIR := 1
 # The precompiled headers are cached too (no source reads __DATE__ or __TIME__).
 export CCACHE_SLOPPINESS := pch_defines,time_macros
 
-.PHONY: all deps configure build run test package bench fuzz clean
+.PHONY: all deps configure build run test test-trixie package bench fuzz clean
 
 all: build
 
@@ -37,9 +37,17 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(TEST_JOBS) --output-on-failure --timeout 600
 
-# The Debian package, velmora-host_<version>_<arch>.deb in the build folder (packaging/linux/).
+# The Debian package of this machine's release, velmora-host_<version>~deb<N>_<arch>.deb in the
+# build folder (packaging/linux/).
 package: build
 	@cd $(BUILD_DIR) && cpack -G DEB
+
+# Debian 13 checked from another release (as root): in a clean Debian 13 system made with
+# debootstrap, the build, the unit tests, its package and the package's tests (scripts/test-release;
+# TEST_RELEASE_ARGS=--full runs the whole `make test` there). Run by hand: it takes far longer
+# than `make test`'s budget.
+test-trixie:
+	@bash scripts/test-release --suite trixie --jobs $(JOBS) $(TEST_RELEASE_ARGS)
 
 # Every benchmark in turn, then a table of each figure beside its floor, their ratio and its goal.
 # Ends non-zero when a benchmark fails to run. BENCH_MIN_TIME (seconds) shortens the runs, e.g.

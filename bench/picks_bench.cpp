@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -30,7 +31,7 @@ struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<SQLite::Database> con;
     picks::SongList songs;
-    QDateTime now{QDate(2026, 6, 15), QTime(22, 0, 0), Qt::UTC};
+    QDateTime now{QDate(2026, 6, 15), QTime(22, 0, 0), QTimeZone::utc()};
 
     Fixture() {
         songs.reserve(SONGS);

@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTimeZone>
 #include <benchmark/benchmark.h>
 
 #include "bench/gui_bench_main.h"
@@ -19,7 +20,7 @@ namespace {
 
 recap::Performances night() {
     recap::Performances perf;
-    const QDateTime start(QDate(2025, 3, 7), QTime(20, 0), Qt::UTC);
+    const QDateTime start(QDate(2025, 3, 7), QTime(20, 0), QTimeZone::utc());
     for (int i = 0; i < 300; ++i)
         perf.append({QStringLiteral("Singer Name %1").arg(i + 1), i + 1, QStringLiteral("Artist %1").arg(i % 40),
                      QStringLiteral("Song %1").arg(i % 90), start.addSecs(i * 60)});

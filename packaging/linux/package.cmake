@@ -4,7 +4,8 @@
 # its read-only files (the assets/ folder) in P/share/velmora-host, where the program looks for
 # them from its own folder (config::ASSETS_DIR); the desktop entry, the icons in the theme's
 # sizes, the AppStream file, the manual page, the copyright file and the change log. `make package`
-# (CPack's DEB generator over the same rules, prefix /usr) makes velmora-host_<version>_<arch>.deb.
+# (CPack's DEB generator over the same rules, prefix /usr) makes velmora-host_<version>~<release>_<arch>.deb
+# (velmora-host_1.6.0~deb13_amd64.deb), whose dependencies are those of the release that built it.
 
 include(GNUInstallDirs)
 
@@ -29,6 +30,12 @@ velmora_read_constant(velmora/root_install/root_install.h KEYRING_PATH VELMORA_K
 # against (docs/releases.md says how a release is signed and how this file is made).
 set(VELMORA_RELEASE_KEYRING ${CMAKE_SOURCE_DIR}/packaging/linux/release-keyring.gpg CACHE FILEPATH
     "The public keyring the package installs for checking updates")
+# The package is made for the release that builds it (velmora/platform/release.h): "1.6.0~deb13".
+if(VELMORA_RELEASE)
+  set(VELMORA_PACKAGE_VERSION "${VELMORA_VERSION}~${VELMORA_RELEASE}")
+else()
+  set(VELMORA_PACKAGE_VERSION "${VELMORA_VERSION}")
+endif()
 set(VELMORA_MAINTAINER "Velmora Host developers <packages@velmora.example>")
 
 # The release day in the change log's form, "Mon, 28 Dec 2026 00:00:00 +0000" (the weekday by
@@ -109,7 +116,7 @@ install(FILES ${src}/copyright ${out}/changelog.gz DESTINATION ${CMAKE_INSTALL_D
 # ---- the Debian package ---------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VELMORA_PACKAGE})
-set(CPACK_PACKAGE_VERSION ${VELMORA_VERSION})
+set(CPACK_PACKAGE_VERSION ${VELMORA_PACKAGE_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "${VELMORA_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

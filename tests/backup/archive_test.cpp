@@ -343,9 +343,10 @@ TEST_F(Archive, AFinishedBackupSweepsWhatCutShortOnesLeft) {
     QDir().mkpath(folder);
     const QString elsewhere = test::make_temp_dir("documents-fallback");
     // A job a kill left, with the partial archive it made in another folder (the close's
-    // fallback) and the zip library's temporary beside it.
+    // fallback) and the zip library's temporaries beside it (libzip 1.7's name, and 1.11's).
     const QString far_partial = test::write_file(config::join(elsewhere, ".Velmora Host Backup 2024-05-01 2000 (auto).zip.part"), "");
     test::write_file(far_partial + ".a1B2c3", "zip library's own");
+    test::write_file(far_partial + ".k3x9q0.part", "zip library's own");
     leave_job("job-0123456789abcdef", far_partial, made_by(far_partial));
     // A job cut short before it made its partial archive, whose name another host's holds.
     const QString held = test::write_file(config::join(folder, ".Velmora Host Backup 2024-05-02 1900 (auto).zip.part"), "theirs");

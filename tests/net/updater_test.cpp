@@ -56,6 +56,8 @@ struct Results {
                          [this](const Json& f) { seen << QStringLiteral("available: ") + QString::fromStdString(json::dumps(f)); });
         QObject::connect(&c, &net::UpdateChecker::up_to_date, &c, [this](const QString& v) { seen << "up to date: " + v; });
         QObject::connect(&c, &net::UpdateChecker::failed, &c, [this](const QString& m) { seen << "failed: " + m; });
+        QObject::connect(&c, &net::UpdateChecker::no_package, &c,
+                         [this](const QString& v, const QString& t) { seen << "no package: " + v + ": " + t; });
     }
     QStringList seen;
 };
@@ -143,9 +145,11 @@ TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
     log::setup_logging(config::LOG_DIR());
     test::HttpsServer server;
     ASSERT_TRUE(server.ok());
-    // This system's download record, and the other system's.
+    // This system's download record, and the other systems' (Windows, the record the programs
+    // before the releases were named read, another Debian release).
     const QByteArray here = net::FEED_ENTRY;
-    const QByteArray other = here == "linux" ? "windows" : "linux";
+    QList<QByteArray> others{"windows", "linux", "linux-deb11", "linux-"};
+    others.removeAll(here);
     const QByteArray newer = R"({"version": "99.0", ")" + here + R"(": {"url": "https://x/a"}, "mine": true})";
     server.push(test::Reply::with(200, newer, 300));  // slow: the second check comes while it runs
     net::UpdateChecker checker(server.url() + "/feed.json");
@@ -159,17 +163,33 @@ TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
     ASSERT_EQ(r.seen.size(), 1);
     EXPECT_EQ(r.seen[0], "available: " + QString::fromStdString(json::dumps(json::loads(newer))));
 
-    // Not newer, newer without this system's record (none, or only the other system's), a word:
-    // up to date with our own version.
+    // Not newer, or a word: up to date with our own version.
     for (const QByteArray& body :
-         {QByteArray(R"({"version": "0.1", ")" + here + R"(": {}})"), QByteArray(R"({"version": "99.0"})"),
-          QByteArray(R"({"version": "99.0", ")" + other + R"(": {"url": "https://x/a"}})"),
-          QByteArray(R"({"version": null, ")" + here + R"(": {}})")}) {
+         {QByteArray(R"({"version": "0.1", ")" + here + R"(": {}})"), QByteArray(R"({"version": null, ")" + here + R"(": {}})")}) {
         r.seen.clear();
         server.push(test::Reply::with(200, body));
         checker.check();
         ASSERT_TRUE(test::wait_until([&] { return !r.seen.isEmpty(); }, 20000));
         EXPECT_EQ(r.seen, QStringList{QStringLiteral("up to date: ") + APP_VERSION}) << body.toStdString();
+    }
+    // Newer without this system's record (none, or only the others'): not offered; off Windows
+    // the host is told that the feed names no package for this program's release.
+#ifdef Q_OS_WIN
+    const QString unnamed = QStringLiteral("up to date: ") + APP_VERSION;
+#else
+    const QString release = QString::fromUtf8(platform::RELEASE_NAME);
+    const QString unnamed = QStringLiteral("no package: 99.0: Velmora Host 99.0 is out, but not for %1, so it can't be "
+                                           "installed on this computer.")
+                                .arg(release.isEmpty() ? QStringLiteral("the system this computer runs") : release);
+#endif
+    QList<QByteArray> unnamed_feeds{R"({"version": "99.0"})"};
+    for (const QByteArray& other : others) unnamed_feeds << R"({"version": "99.0", ")" + other + R"(": {"url": "https://x/a"}})";
+    for (const QByteArray& body : unnamed_feeds) {
+        r.seen.clear();
+        server.push(test::Reply::with(200, body));
+        checker.check();
+        ASSERT_TRUE(test::wait_until([&] { return !r.seen.isEmpty(); }, 20000));
+        EXPECT_EQ(r.seen, QStringList{unnamed}) << body.toStdString();
     }
 
     // A failure: the host's text with the first 200 characters of the details, the log whole.
@@ -302,21 +322,28 @@ TEST(UpdaterFeed, MakeFeedDescribesTheInstallerAndThePackage) {
     EXPECT_EQ(json::dumps(feed),
               R"({"version": "2.1.0", "released": "2026-11-20", "notes": ["One", "Two"], "windows": {"url": "https://x/setup.exe", "sha256": ")" +
                   sha(bytes).toStdString() + R"(", "size": 17}})");
-    // The Debian package beside the installer, or alone.
-    const std::string linux_record =
-        R"({"url": "https://x/v.deb", "sha256": ")" + sha(package).toStdString() + R"(", "size": 21})";
-    const Json both = net::make_feed(path, "2.1.0", "https://x/setup.exe", {}, "", deb, "https://x/v.deb");
-    EXPECT_EQ(json::dumps(both["windows"]), json::dumps(feed["windows"]));
-    EXPECT_EQ(json::dumps(both["linux"]), linux_record);
-    const Json only = net::make_feed(QString(), "2.1.0", QString(), {}, "", deb, "https://x/v.deb");
-    EXPECT_EQ(json::dumps(only), R"({"version": "2.1.0", "released": "", "notes": [], "linux": )" + linux_record + "}");
-    // The package's signature beside its checksum.
-    const QString sig = test::write_file(dir + "/velmora-host_2.1.0_amd64.deb.asc", QByteArray::fromStdString(SIGNATURE));
-    const Json signed_feed = net::make_feed(QString(), "2.1.0", QString(), {}, "", deb, "https://x/v.deb", sig);
-    EXPECT_EQ(json::dumps(signed_feed["linux"]),
-              linux_record.substr(0, linux_record.size() - 1) + R"(, "signature": )" + json::dumps(Json(SIGNATURE)) + "}");
-    EXPECT_THROW(net::make_feed(QString(), "2.1.0", QString(), {}, "", deb, "https://x/v.deb", sig + ".missing"), Error);
+    // The Debian packages beside the installer, or alone: one record per release, Debian 12's
+    // also under "linux", where the programs before the releases were named look.
+    const QByteArray package13 = "!<arch>\ndebian-binary 13";
+    const QString deb13 = test::write_file(dir + "/velmora-host_2.1.0~deb13_amd64.deb", package13);
+    const std::string record12 = R"({"url": "https://x/12.deb", "sha256": ")" + sha(package).toStdString() + R"(", "size": 21})";
+    const std::string record13 = R"({"url": "https://x/13.deb", "sha256": ")" + sha(package13).toStdString() + R"(", "size": 24})";
+    const std::vector<net::ReleasePackage> packages{{"deb12", deb, "https://x/12.deb", ""}, {"deb13", deb13, "https://x/13.deb", ""}};
+    const Json all = net::make_feed(path, "2.1.0", "https://x/setup.exe", {}, "", packages);
+    EXPECT_EQ(json::dumps(all["windows"]), json::dumps(feed["windows"]));
+    EXPECT_EQ(json::dumps(all["linux-deb12"]), record12);
+    EXPECT_EQ(json::dumps(all["linux"]), record12);
+    EXPECT_EQ(json::dumps(all["linux-deb13"]), record13);
+    const Json only = net::make_feed(QString(), "2.1.0", QString(), {}, "", {packages[1]});
+    EXPECT_EQ(json::dumps(only), R"({"version": "2.1.0", "released": "", "notes": [], "linux-deb13": )" + record13 + "}");
+    // A package's signature beside its checksum.
+    const QString sig = test::write_file(dir + "/velmora-host_2.1.0~deb13_amd64.deb.asc", QByteArray::fromStdString(SIGNATURE));
+    const Json signed_feed = net::make_feed(QString(), "2.1.0", QString(), {}, "", {{"deb13", deb13, "https://x/13.deb", sig}});
+    EXPECT_EQ(json::dumps(signed_feed["linux-deb13"]),
+              record13.substr(0, record13.size() - 1) + R"(, "signature": )" + json::dumps(Json(SIGNATURE)) + "}");
+    EXPECT_THROW(net::make_feed(QString(), "2.1.0", QString(), {}, "", {{"deb13", deb13, "https://x/13.deb", sig + ".missing"}}),
+                 Error);
     EXPECT_THROW(net::make_feed(path + ".missing", "2.1.0", "https://x", {}), Error);
-    EXPECT_THROW(net::make_feed(path, "2.1.0", "https://x", {}, "", deb + ".missing", "https://x/v.deb"), Error);
+    EXPECT_THROW(net::make_feed(path, "2.1.0", "https://x", {}, "", {{"deb12", deb + ".missing", "https://x/v.deb", ""}}), Error);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -37,6 +37,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
 #include "velmora/platform/installer.h"
+#include "velmora/platform/release.h"
 #include "velmora/root_install/root_install.h"
 
 #include <QCryptographicHash>
@@ -67,6 +68,7 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -504,7 +506,7 @@ protected:
             text.replace(QRegularExpression(QStringLiteral("^%1: .*$").arg(QLatin1String(field)), QRegularExpression::MultilineOption),
                          QLatin1String(field) + QStringLiteral(": ") + value);
         };
-        set("Version", version);
+        set("Version", platform::package_version(version));
         set("Package", name);
         set("Architecture", architecture);
         test::write_file(control, text.toUtf8());
@@ -591,7 +593,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     ASSERT_EQ(r.code, 0) << r.out.toStdString();
     r = apt({QStringLiteral("install"), QStringLiteral("/tmp/package/") + deb_name});
     ASSERT_EQ(r.code, 0) << r.out.right(6000).toStdString();
-    ASSERT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+    ASSERT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(QLatin1String(APP_VERSION)));
     const Ran listed = in_system({QStringLiteral("dpkg-query"), QStringLiteral("--listfiles"), platform::PACKAGE_NAME});
     ASSERT_EQ(listed.code, 0);
     const QStringList files = listed.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -773,8 +775,9 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     }
     const QString next_url = server.url() + QStringLiteral("/dl/") + QFileInfo(next_deb).fileName();
     const Json feed = net::make_feed(QString(), next, QString(), {QStringLiteral("The next release")},
-                                     QDate::currentDate().toString(Qt::ISODate), next_deb, next_url, signed_by_maker(next_deb));
-    ASSERT_TRUE(feed.contains("linux"));
+                                     QDate::currentDate().toString(Qt::ISODate),
+                                     {{platform::RELEASE_TAG, next_deb, next_url, signed_by_maker(next_deb)}});
+    ASSERT_TRUE(feed.contains(net::FEED_ENTRY));
     const QString downloads = root + DATA + QStringLiteral("/cache/VelmoraHostUpdate");
 
     // ---- offers refused before any password: each told in its sentence, nothing installed ------
@@ -800,10 +803,11 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             {make_next_package(next, QStringLiteral("some-other-package")), {},
              not_installed + QStringLiteral("the downloaded file is the package of another program (some-other-package).")},
             {package, {},
-             not_installed + QStringLiteral("the downloaded package is version %1, not newer than the installed %1.").arg(APP_VERSION)},
+             not_installed + QStringLiteral("the downloaded package is version %1, not newer than the installed %1.")
+                                 .arg(platform::package_version(QLatin1String(APP_VERSION)))},
             {make_next_package(older), {},
              not_installed +
-                 QStringLiteral("the downloaded package is version %1, not newer than the installed %2.").arg(older, APP_VERSION)},
+                 QStringLiteral("the downloaded package is version %1, not newer than the installed %2.").arg(platform::package_version(older), platform::package_version(QLatin1String(APP_VERSION)))},
             {make_next_package(next, QString(), other_arch), {},
              not_installed + QStringLiteral("the downloaded package is made for another kind of computer (%1; this one is %2).")
                                  .arg(other_arch, arch)},
@@ -822,8 +826,8 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             const QString url = server.url() + QStringLiteral("/refused/%1/").arg(n) + QFileInfo(c.file).fileName();
             // The feed's checksum is the file's: only the damaged copy fails it.
             server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(net::make_feed(
-                                                   QString(), next, QString(), {}, QString(), c.file, url,
-                                                   c.signed_ ? signed_by_maker(c.file) : QString())))));
+                                                   QString(), next, QString(), {}, QString(),
+                                                   {{platform::RELEASE_TAG, c.file, url, c.signed_ ? signed_by_maker(c.file) : QString()}})))));
             // An unsigned offer is refused before its download.
             if (c.signed_) server.push(test::Reply::with(200, bytes));
             mark = host_log().size();
@@ -838,7 +842,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             EXPECT_EQ(close_host(host), 0);
             EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList()) << "a refused download stays on disk";
         }
-        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(QLatin1String(APP_VERSION)));
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/ran-as-root"))) << "a refused package's script ran";
         EXPECT_EQ(show_rows(), show) << "the show came back different";
     }
@@ -914,10 +918,10 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
              ASSERT_TRUE(QFile::rename(pkexec + QStringLiteral(".real"), pkexec));
              // The system's pkexec was asked for the package's own root step, with the download,
              // its signature and the offered version.
-             const QString got = downloads.mid(root.size()) + QLatin1Char('/') + QFileInfo(next_deb).fileName();
+             const QString got = downloads.mid(root.size()) + QLatin1Char('/') + net::installer_file_name(next_url);
              EXPECT_EQ(test::read_text(root + QStringLiteral("/tmp/pkexec-asked")),
                        QLatin1String(root_install::HELPER_PATH) + QLatin1Char(' ') + got + QLatin1Char(' ') +
-                           platform::signature_path(got) + QLatin1Char(' ') + next + QLatin1Char('\n'));
+                           platform::signature_path(got) + QLatin1Char(' ') + platform::package_version(next) + QLatin1Char('\n'));
          }},
         // The system's own updates hold dpkg's lock (as apt takes it) all through the install.
         {QStringLiteral("held lock"),
@@ -949,7 +953,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
         ASSERT_FALSE(told.isEmpty()) << "the reopened program told nothing";
         keys(told.first(), {QStringLiteral("Return")});
         end(pid);
-        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(QLatin1String(APP_VERSION)));
     }
 
     // ---- swapped while the password is asked for: root installs only the maker's signed package --
@@ -958,7 +962,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     // the rule lets the password through only after the swap. The attacker's package has the
     // right name and version and a maintainer script that leaves /ran-as-root.
     const QString result_file = root + DATA + QLatin1Char('/') + platform::UPDATE_RESULT_NAME;
-    const QString target = downloads + QLatin1Char('/') + QFileInfo(next_deb).fileName();
+    const QString target = downloads + QLatin1Char('/') + net::installer_file_name(next_url);
     // Runs the helper on `deb` and its signature `sig` (none: no signature), with the attacker's
     // swap `mode` to `evil` (none: no attacker); what the next start will tell.
     auto direct = [&](const QString& deb, const QString& sig, const QString& mode, const QString& evil) -> QString {
@@ -1024,7 +1028,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
         for (const Swap& c : swaps) {
             SCOPED_TRACE(c.name.toStdString());
             EXPECT_EQ(direct(c.deb, c.sig, c.mode, evil), not_signed) << test::read_text(update_log).toStdString();
-            EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+            EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(QLatin1String(APP_VERSION)));
             EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/ran-as-root"))) << "the attacker's package ran as root";
         }
         QFile::remove(result_file);
@@ -1039,13 +1043,17 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     mark = host_log().size();
     const qint64 pid = handed_over();
     ASSERT_GT(pid, 0) << "the program did not open again";
-    EXPECT_TRUE(test::read_text(update_log).contains(QStringLiteral("Update installed: ") + QFileInfo(next_deb).fileName()))
+    EXPECT_TRUE(test::read_text(update_log).contains(QStringLiteral("Update installed: ") + net::installer_file_name(next_url)))
         << test::read_text(update_log).toStdString();
-    EXPECT_EQ(version_installed(), QStringLiteral("installed ") + next);
+    EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(next));
     // The reopened program says so (and has taken the result).
     EXPECT_TRUE(wait_for_log(mark, QStringLiteral("velmora.updater: Velmora Host was updated to ") + next + QStringLiteral(".\n")));
     // It runs the file the update put in place, not the one it replaced.
-    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(), root + QStringLiteral("/usr/bin/velmorahost"));
+    // (The very file, whatever path /proc shows for it from where this test runs.)
+    struct stat running {}, installed {};
+    ASSERT_EQ(::stat(QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(pid)).constData(), &running), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(root + QStringLiteral("/usr/bin/velmorahost")).constData(), &installed), 0);
+    EXPECT_TRUE(running.st_dev == installed.st_dev && running.st_ino == installed.st_ino);
     end(pid);
     EXPECT_EQ(show_rows(), show) << "the update lost the show";
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList()) << "the installed download stays on disk";
@@ -1072,8 +1080,8 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
         ASSERT_FALSE(evil.isEmpty());
         EXPECT_EQ(direct(next_deb, next_deb + QStringLiteral(".asc"), QStringLiteral("rename"), evil),
                   QStringLiteral("The update wasn't installed: the system's package tool reports version %1 installed, not %2.")
-                      .arg(higher, next));
-        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + higher);
+                      .arg(platform::package_version(higher), platform::package_version(next)));
+        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(higher));
         EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/ran-as-root"))) << "the swap did not reach root in time";
         ASSERT_TRUE(QFile::remove(helper));
         ASSERT_TRUE(QFile::rename(helper + QStringLiteral(".real"), helper));

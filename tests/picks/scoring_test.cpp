@@ -3,6 +3,7 @@
 #include "velmora/picks/picks.h"
 
 #include <QUuid>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using json::Json;
 
 namespace {
 
-const QDateTime NOW(QDate(2026, 6, 15), QTime(22, 0, 0), Qt::UTC);
+const QDateTime NOW(QDate(2026, 6, 15), QTime(22, 0, 0), QTimeZone::utc());
 
 QString ago(double days) {
     return NOW.addSecs(qint64(-days * 86400)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -5,6 +5,7 @@
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/platform/package_check.h"
+#include "velmora/platform/release.h"
 #include "tests/support/deb_package.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -218,6 +219,8 @@ TEST(Installer, WhatTheHostIsToldIsWhatDpkgSays) {
     const platform::InstallPlaces places{work, work + "/update-result.json", downloads};
     const QString next = next_version(), here = test::native_architecture();
     const QString deb = downloads + "/velmora-host_" + next + ".deb";
+    // (The package's version is that of the next release for this build's Debian release.)
+    const QString next_package = platform::package_version(next);
     const QString result = QString::fromLatin1(root_install::RESULT_PREFIX);
     const QString lock_lines =
         "Reading package lists...\nE: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt)\n"
@@ -256,10 +259,12 @@ TEST(Installer, WhatTheHostIsToldIsWhatDpkgSays) {
         {"another version installed", platform::PACKAGE_NAME, "", true, "",
          "Setting up velmora-host ...\n" + result + R"({"status":0,"installed":")" + next + R"(.1","reason":""})" + "\n", "0",
          next + ".1", 0,
-         QStringLiteral("The update wasn't installed: the system's package tool reports version %1.1 installed, not %1.").arg(next), true},
+         QStringLiteral("The update wasn't installed: the system's package tool reports version %1.1 installed, not %2.")
+             .arg(next, next_package),
+         true},
         {"installed", platform::PACKAGE_NAME, "", true, "",
-         "Setting up velmora-host ...\n" + result + R"({"status":0,"installed":")" + next + R"(","reason":""})" + "\n", "0", next, 0,
-         "Velmora Host was updated to " + next + ".", true},
+         "Setting up velmora-host ...\n" + result + R"({"status":0,"installed":")" + next_package + R"(","reason":""})" + "\n", "0",
+         next_package, 0, "Velmora Host was updated to " + next + ".", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -271,26 +276,26 @@ TEST(Installer, WhatTheHostIsToldIsWhatDpkgSays) {
         test::write_file(d + "/installed", c.installed.toUtf8());
         const QString file = c.place.isEmpty() ? deb : c.place + "/velmora-host_" + next + ".deb";
         // The download as the offer checked it: the program's own package...
-        ASSERT_FALSE(test::make_deb(file, platform::PACKAGE_NAME, next, here).isEmpty());
-        ASSERT_EQ(platform::package_refusal(file, next, APP_VERSION, tools), QString());
+        ASSERT_FALSE(test::make_deb(file, platform::PACKAGE_NAME, next_package, here).isEmpty());
+        ASSERT_EQ(platform::package_refusal(file, next_package, platform::package_version(APP_VERSION), tools), QString());
         QFile::remove(platform::signature_path(file));
         if (c.signed_) test::write_file(platform::signature_path(file), "-----BEGIN PGP SIGNATURE-----\n");
         // ...and as it stands when the helper hands it over.
         if (c.package != platform::PACKAGE_NAME) {
-            ASSERT_FALSE(test::make_deb(file, c.package, next, here).isEmpty());
+            ASSERT_FALSE(test::make_deb(file, c.package, next_package, here).isEmpty());
         }
 
         const platform::InstallResult r = platform::install_update(file, next, places, tools);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.message, c.message);
         const QString ran = test::read_text(record);
-        const QString root_line = "root " + file + " " + platform::signature_path(file) + " " + next + " LC_ALL=C.UTF-8\n";
+        const QString root_line = "root " + file + " " + platform::signature_path(file) + " " + next_package + " LC_ALL=C.UTF-8\n";
         EXPECT_EQ(ran.contains(root_line), c.root_ran) << ran.toStdString();
         if (c.status == 3 && !c.root_ran) {
             EXPECT_EQ(ran, QString()) << "a refused file reached the root step";
         } else {
             EXPECT_TRUE(ran.startsWith("pkexec " + tools.install_helper + " " + file + " " + platform::signature_path(file) + " " +
-                                       next + "\n"))
+                                       next_package + "\n"))
                 << ran.toStdString();
         }
         // Installed as offered: the download is gone. Either way the result waits for the next
@@ -390,7 +395,7 @@ TEST(Installer, AHelperKilledMidPromptLeavesAMarkTheNextStartTells) {
     make_executable(test::write_file(d + "/dpkg-query", "#!/bin/sh\necho \"installed " + QByteArray(APP_VERSION) + "\"\n"));
     ASSERT_TRUE(QDir().mkpath(downloads));
     QFile::setPermissions(downloads, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_FALSE(test::make_deb(deb, platform::PACKAGE_NAME, next, test::native_architecture()).isEmpty());
+    ASSERT_FALSE(test::make_deb(deb, platform::PACKAGE_NAME, platform::package_version(next), test::native_architecture()).isEmpty());
     test::write_file(platform::signature_path(deb), "-----BEGIN PGP SIGNATURE-----\n");
 
     QProcess helper;

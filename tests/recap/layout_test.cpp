@@ -4,6 +4,7 @@
 #include "tests/support/profile.h"
 
 #include <QImage>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -16,7 +17,7 @@ namespace {
 // `n` singers: "Singer 1" sings twice the same song, everyone else once.
 recap::Performances night_of(int n) {
     recap::Performances perf;
-    QDateTime at(QDate(2024, 3, 15), QTime(20, 0), Qt::UTC);
+    QDateTime at(QDate(2024, 3, 15), QTime(20, 0), QTimeZone::utc());
     auto add = [&](const QString& who, const QString& title) {
         perf.append({who, 1, QStringLiteral("Artist"), title, at});
         at = at.addSecs(60);

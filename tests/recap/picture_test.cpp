@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace VELMORA_UNITY_ID {
@@ -20,7 +21,7 @@ json::Json black_theme() {
 
 recap::Performances night(int singers, int minutes, bool repeat = true) {
     recap::Performances perf;
-    const QDateTime start(QDate(2025, 3, 7), QTime(21, 0), Qt::UTC);
+    const QDateTime start(QDate(2025, 3, 7), QTime(21, 0), QTimeZone::utc());
     for (int i = 0; i < singers; ++i)
         perf.append({QStringLiteral("Singer %1").arg(i + 1), i + 1, QStringLiteral("Artist %1").arg(i),
                      QStringLiteral("Song %1").arg(i), start.addSecs(i * 60)});
@@ -64,7 +65,7 @@ bool any_in(const QImage& img, QRect r, const std::function<bool(QRgb)>& pred) {
 }  // namespace
 
 TEST(RecapPicture, DurationCard) {
-    const QDateTime t0(QDate(2025, 3, 7), QTime(21, 0), Qt::UTC);
+    const QDateTime t0(QDate(2025, 3, 7), QTime(21, 0), QTimeZone::utc());
     struct Case {
         qint64 secs;
         std::optional<QString> text;
@@ -81,10 +82,10 @@ TEST(RecapPicture, DurationCard) {
 }
 
 TEST(RecapPicture, VenueLineAndFooter) {
-    const QDateTime fri(QDate(2025, 3, 7), QTime(23, 30), Qt::UTC);
+    const QDateTime fri(QDate(2025, 3, 7), QTime(23, 30), QTimeZone::utc());
     EXPECT_EQ(recap::_venue_line(QStringLiteral("  The Blue Room \t"), fri), QStringLiteral("The Blue Room  \u2022  Friday, March 7"));
     EXPECT_EQ(recap::_venue_line(QStringLiteral("   "), fri), QStringLiteral("Friday, March 7"));
-    EXPECT_EQ(recap::_venue_line(QString(), QDateTime(QDate(2024, 12, 25), QTime(20, 0), Qt::UTC)),
+    EXPECT_EQ(recap::_venue_line(QString(), QDateTime(QDate(2024, 12, 25), QTime(20, 0), QTimeZone::utc())),
               QStringLiteral("Wednesday, December 25"));
     EXPECT_TRUE(recap::_footer().startsWith(QStringLiteral("Hosted with Velmora Host  \u2022  ")));
     EXPECT_GT(recap::_footer().size(), 30);

@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
+#include <QTimeZone>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -91,7 +92,7 @@ TEST(Tonight, OnlyTheNewest600RowsAreRead) {
     Show show;
     const qint64 dana = show.singer(QStringLiteral("Dana"));
     SQLite::Transaction tx(*show.con);
-    const QDateTime start(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC);
+    const QDateTime start(QDate(2024, 3, 15), QTime(12, 0), QTimeZone::utc());
     for (int i = 0; i < 650; ++i) show.row(dana, start.addSecs(i * 60).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     tx.commit();
     const Performances perf = recap::tonight(show.sdb);
@@ -140,7 +141,7 @@ TEST(Tonight, RecordsNameSingersAndCleanSongs) {
     EXPECT_EQ(perf[0].sid, dana);
     EXPECT_EQ(perf[0].title, "Moonlit Ferry");
     EXPECT_EQ(perf[0].artist, "The Lanterns");
-    EXPECT_EQ(perf[0].at, QDateTime(QDate(2024, 3, 15), QTime(21, 0), Qt::UTC));
+    EXPECT_EQ(perf[0].at, QDateTime(QDate(2024, 3, 15), QTime(21, 0), QTimeZone::utc()));
     EXPECT_EQ(perf[1].singer, "Someone");
     EXPECT_EQ(perf[2].singer, "?");
     EXPECT_EQ(perf[2].sid, 999);
@@ -150,7 +151,7 @@ namespace {
 
 Performances night(std::initializer_list<std::tuple<const char*, const char*, const char*>> songs) {
     Performances out;
-    QDateTime at(QDate(2024, 3, 15), QTime(21, 0), Qt::UTC);
+    QDateTime at(QDate(2024, 3, 15), QTime(21, 0), QTimeZone::utc());
     for (const auto& [singer, title, artist] : songs) {
         out.append({QString::fromUtf8(singer), 1, QString::fromUtf8(artist), QString::fromUtf8(title), at});
         at = at.addSecs(600);

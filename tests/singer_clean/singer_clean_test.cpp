@@ -13,6 +13,7 @@
 
 #include <QRandomGenerator>
 #include <QUuid>
+#include <QTimeZone>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 #include <SQLiteCpp/Statement.h>
@@ -195,7 +196,7 @@ protected:
     std::unique_ptr<SQLite::Database> con;
 };
 
-QDateTime fixed_now() { return QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC); }
+QDateTime fixed_now() { return QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc()); }
 
 TEST_F(ShowFile, LoadReadsCountsLastSongNotesAndTheBusySet) {
     EXPECT_TRUE(load(*con).rows.isEmpty());
@@ -222,7 +223,7 @@ TEST_F(ShowFile, LoadReadsCountsLastSongNotesAndTheBusySet) {
 TEST(SingerStamps, ParseTable) {
     struct Case { std::optional<QString> in; std::optional<QDateTime> out; };
     auto at = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-        return std::optional<QDateTime>(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC));
+        return std::optional<QDateTime>(QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc()));
     };
     const Case cases[] = {
         {u("2024-05-01 20:15:33.250"), at(2024, 5, 1, 20, 15, 33)},

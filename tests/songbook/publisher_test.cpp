@@ -147,11 +147,16 @@ TEST_F(Publisher, PublishedWhileTheLibraryKeepsChanging) {
     pub.change_max_wait_ms = 1500;
     Watch watch(pub);
     QTimer changes;
-    QObject::connect(&changes, &QTimer::timeout, &pub, [&pub] { pub.library_changed(); });
+    // The changes told after the publish had finished: the next wait begins with the first.
+    int changes_after = 0;
+    QObject::connect(&changes, &QTimer::timeout, &pub, [&] {
+        pub.library_changed();
+        if (watch.runs > 0) ++changes_after;
+    });
     changes.start(100);
     pub.library_changed();
-    ASSERT_TRUE(test::wait_until([&] { return watch.runs == 1; }));
-    EXPECT_TRUE(changes.isActive());
+    ASSERT_TRUE(test::wait_until([&] { return changes_after == 1; }));
+    EXPECT_EQ(watch.runs, 1);
     EXPECT_EQ(paths(server), QList<QByteArray>{"/v1/songbook"});
     EXPECT_EQ(watch.lines, QStringList{QStringLiteral("📖 Songbook updated: 3 songs.")});
     // The changes go on: the next wait began with the first change after the publish.

@@ -127,6 +127,12 @@ Compositor::Compositor(bool xwayland, int width, int height) {
         return;
     }
     _ok = true;
+    // A new window opens on the output that has the focus: the first, the host's own screen, as
+    // on a desktop (Debian 13's sway may give it to the other).
+    if (!tool(QStringLiteral("swaymsg"), {QStringLiteral("focus"), QStringLiteral("output"), QStringLiteral("HEADLESS-1")})) {
+        _ok = false;
+        _why = QStringLiteral("sway did not focus its first output");
+    }
 }
 
 Compositor::~Compositor() {

@@ -21,7 +21,8 @@ namespace velmora::test {
 
 class Compositor {
 public:
-    // Two outputs of `width` x `height`, HEADLESS-1 at (0, 0) and HEADLESS-2 right of it.
+    // Two outputs of `width` x `height`, HEADLESS-1 at (0, 0) with the focus (new windows open
+    // there) and HEADLESS-2 right of it.
     explicit Compositor(bool xwayland, int width = 1280, int height = 720);
     ~Compositor();
     Compositor(const Compositor&) = delete;

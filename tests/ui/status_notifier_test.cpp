@@ -44,7 +44,11 @@ TEST_F(StatusTest, ErrorEscapingASlotIsLoggedAndShown) {
     ui::install_status_notifier();
     StatusWindow window;
     window.show();
+    // (Qt 6.5 deprecates it; the offscreen platform makes a window active at once only through it.)
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
     QApplication::setActiveWindow(&window);
+QT_WARNING_POP
     bool later_ran = false;
     QTimer::singleShot(0, &window, threads::guard([] { throw ValueError(QStringLiteral("boom")); }));
     QTimer::singleShot(5, &window, [&] { later_ran = true; });
@@ -69,7 +73,11 @@ TEST_F(StatusTest, StatusTextGoesOnlyToTheActiveMainWindow) {
     struct Case { QWidget* active; qsizetype shown; };
     for (Case c : {Case{&main_window, 1}, Case{&dialog, 0}, Case{nullptr, 0}}) {
         main_window.shown.clear();
+        // (Qt 6.5 deprecates it; the offscreen platform makes a window active at once only through it.)
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
         QApplication::setActiveWindow(c.active);
+QT_WARNING_POP
         ASSERT_EQ(QApplication::activeWindow(), c.active);
         threads::excepthook(std::make_exception_ptr(ValueError(QStringLiteral("boom"))));
         EXPECT_EQ(main_window.shown.size(), c.shown);

@@ -543,7 +543,10 @@ TEST(ReadMember, ReadsDeflate64MembersByTheirCentralEntry) {
     auto z = open_zip(test::write_zip(test::make_temp_dir() + "/members.zip", members));
     ASSERT_TRUE(z);
     for (std::size_t i = 0; i < members.size(); ++i) {
-        EXPECT_EQ(raw_member(z.get(), i), members[i].data) << i;
+        // (libzip 1.11 reads none of a member's stored bytes when its size is 0; 1.7 reads them.)
+        if (members[i].size != 0) {
+            EXPECT_EQ(raw_member(z.get(), i), members[i].data) << i;
+        }
         EXPECT_EQ(read_member(z.get(), i), want[i]) << i;
     }
 }
@@ -591,6 +594,10 @@ TEST(ReadMember, DamagedDeflate64Members) {
     for (int i = 0; i < 40; ++i) bomb.match(65538, 1);
     auto runaway = test::deflate64_member(bomb.end_of_block().finish(), "abc");
     cases.push_back({"runaway content", runaway, QStringLiteral("size mismatch (131077 vs 3)")});
+    // declared empty, with the CRC-32 of some content: the content is the central entry's
+    auto emptied = base;
+    emptied.size = 0;
+    cases.push_back({"declared empty with another CRC", emptied, "CRC check failed"});
 
     for (const auto& c : cases) {
         const QString path = test::write_zip(test::make_temp_dir() + "/damaged.zip", {c.member});

@@ -115,14 +115,28 @@ bool partial_is_ours(const Note& note) {
     return own_mark(note.partial).has_value();
 }
 
-// The zip library's temporaries beside a partial archive ("<partial>.XXXXXX"), of this account.
+// Whether `file` is a temporary the zip library makes for `partial` while it writes it (the
+// whole archive, written beside it and renamed over it at the end): libzip 1.7 (Debian 12) names
+// it "<partial>.XXXXXX", libzip 1.11 (Debian 13) "<partial>.XXXXXX.part", each X a letter or a
+// digit. A system upgraded from the one to the other may hold either, so both are known whichever
+// library this build uses.
+bool is_zip_temporary(const QString& file, const QString& partial) {
+    if (!file.startsWith(partial + QLatin1Char('.'))) return false;
+    QStringView rest = QStringView(file).mid(partial.size() + 1);
+    if (rest.size() == 6 + 5 && rest.endsWith(QLatin1String(".part"))) rest.chop(5);
+    return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](QChar c) {
+               return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                      (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+           });
+}
+
+// The zip library's temporaries beside a partial archive, of this account.
 QStringList zip_temporaries(const QString& partial) {
     QStringList out;
     const QFileInfo info(partial);
     const QString name = info.fileName();
     for (const QFileInfo& fi : plain_files(info.absolutePath())) {
-        const QString n = fi.fileName();
-        if (!n.startsWith(name + QLatin1Char('.')) || n.size() != name.size() + 7) continue;
+        if (!is_zip_temporary(fi.fileName(), name)) continue;
 #ifndef Q_OS_WIN
         if (!own_plain_file(fi.filePath())) continue;
 #endif

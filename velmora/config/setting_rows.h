@@ -200,6 +200,8 @@ inline constexpr TextSetting FeedbackEmail{"feedback_email"};
 inline constexpr WholeLong CrashLogSeen{.key = "crash_log_seen", .fallback = 0, .unreadable = Unreadable::fails};  // bytes of crash.log seen
 inline constexpr FlagSetting CrashLogSeenInit{"crash_log_seen_init", false};
 inline constexpr TextSetting CrashDay{"crash_day"};
+// the newer version the host was told has no package for this computer's Debian release
+inline constexpr TextSetting UpdateNoPackageTold{"update_no_package_told"};
 inline constexpr WholeInt CrashDayCount{.key = "crash_day_count", .fallback = 0, .unreadable = Unreadable::fails};
 // Song Maker; the account key is the one secret (config::SECRET_KEY, settings.h)
 inline constexpr TextSetting StudioKey{"studio_key"};
@@ -255,7 +257,7 @@ inline constexpr auto STATE_SETTINGS = std::to_array<SettingRow>({
     &setting::HistoryFontPx, &setting::FeedbackEmail, &setting::CrashLogSeen, &setting::CrashLogSeenInit,
     &setting::CrashDay, &setting::CrashDayCount, &setting::StudioKey, &setting::StudioCloudUrl,
     &setting::StudioEmail, &setting::SongmakerMusic, &setting::SongmakerBeta, &setting::RecapDir,
-    &setting::RecapNames, &setting::RecapVenues, &setting::RecapVenueByDay,
+    &setting::RecapNames, &setting::RecapVenues, &setting::RecapVenueByDay, &setting::UpdateNoPackageTold,
 });
 
 namespace detail {

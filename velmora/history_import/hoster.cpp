@@ -21,8 +21,8 @@ void read_song_book(AccessReader& reader, const QString& path, QHash<QString, QS
     try {
         const std::unique_ptr<AccessDatabase> db = reader.open(path);
         const AccessTable book = db->read_table(QStringLiteral("Songs"));
-        const QList<Value>& ids = column(book, QStringLiteral("BookID"));
-        const QList<Value>& paths = column(book, QStringLiteral("Path"));
+        const QList<Value> ids = column(book, QStringLiteral("BookID"));
+        const QList<Value> paths = column(book, QStringLiteral("Path"));
         for (qsizetype i = 0; i < std::min(ids.size(), paths.size()); ++i) {
             const std::optional<QString> id = _book_id_text(ids[i]);
             const QString file = as_text(paths[i]);
@@ -49,8 +49,8 @@ QList<ImportRecord> records_from_hoster(const QString& singers_path, const Progr
     QList<QString> order;
     QHash<QString, QString> names;
     {
-        const QList<Value>& ids = column(singers, QStringLiteral("SingerId"));
-        const QList<Value>& ns = column(singers, QStringLiteral("Name"));
+        const QList<Value> ids = column(singers, QStringLiteral("SingerId"));
+        const QList<Value> ns = column(singers, QStringLiteral("Name"));
         for (qsizetype i = 0; i < std::min(ids.size(), ns.size()); ++i) {
             const QString id = _book_id_text(ids[i]).value_or(QString());
             if (!names.contains(id)) order << id;
@@ -74,7 +74,7 @@ QList<ImportRecord> records_from_hoster(const QString& singers_path, const Progr
         r.only_singer = true;
         records << r;
     }
-    const QList<Value>& sung_by = column(history, QStringLiteral("SingerId"));
+    const QList<Value> sung_by = column(history, QStringLiteral("SingerId"));
     for (qsizetype i = 0; i < sung_by.size(); ++i) {
         ImportRecord r;
         // A null id meets a null id of the singers table, as both read as no text.

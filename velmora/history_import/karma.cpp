@@ -22,7 +22,7 @@ QList<ImportRecord> records_from_karma(const QString& mdb_path, const Progress& 
     const AccessTable media = db->read_table(media_name);
 
     QHash<QString, std::array<QString, 3>> songs;
-    const QList<Value>& paths = column(media, QStringLiteral("Path"));
+    const QList<Value> paths = column(media, QStringLiteral("Path"));
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = as_text(paths[i]);
         if (path.isEmpty()) continue;
@@ -32,13 +32,14 @@ QList<ImportRecord> records_from_karma(const QString& mdb_path, const Progress& 
     }
 
     QList<ImportRecord> records;
-    for (const Value& name : column(singers, QStringLiteral("Singer"))) {
+    const QList<Value> names = column(singers, QStringLiteral("Singer"));
+    for (const Value& name : names) {
         ImportRecord r;
         r.singer = as_text(name);
         r.only_singer = true;
         records << r;
     }
-    const QList<Value>& sung_by = column(history, QStringLiteral("Singer"));
+    const QList<Value> sung_by = column(history, QStringLiteral("Singer"));
     for (qsizetype i = 0; i < sung_by.size(); ++i) {
         ImportRecord r;
         r.singer = as_text(sung_by[i]);

@@ -16,6 +16,7 @@
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
 #include <taglib/mpegproperties.h>
+#include <taglib/taglib.h>
 #include <taglib/xingheader.h>
 
 namespace velmora::library {
@@ -78,7 +79,11 @@ std::optional<double> _mp3_duration_from_head(zip_t* z, zip_uint64_t index) {
         const qint64 size = qint64(st.size);
         const QByteArray head = zip::read_head(z, index, std::min(size, MP3_HEAD_BYTES));
         NamedByteVectorStream stream(QString::fromUtf8(st.name), head);
+#if TAGLIB_MAJOR_VERSION >= 2
+        TagLib::MPEG::File file(&stream, true);
+#else
         TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true);
+#endif
         if (!file.isValid() || !file.audioProperties()) return std::nullopt;
         const TagLib::MPEG::Properties* props = file.audioProperties();
         const double br = props->bitrate() * 1000.0;

@@ -125,7 +125,13 @@ public:
             return q.executeStep() ? q.getColumn(0).getInt64() : int64_t(0);
         });
         // Negative sizes are KiB: 64 MiB holds the sort keys of a few hundred thousand songs.
-        if (_before < 0 && _before > -KIB) db::guarded([&] { con.exec("PRAGMA cache_size=" + std::to_string(-KIB)); });
+        // (The statement is put together in place: GCC 14 misreads the moved temporary of a
+        // `"..." + std::string` as written past its end.)
+        if (_before < 0 && _before > -KIB) db::guarded([&] {
+            std::string sql = "PRAGMA cache_size=";
+            sql += std::to_string(-KIB);
+            con.exec(sql);
+        });
         else _before = 0;
     }
     ~BiggerCache() {

@@ -146,8 +146,7 @@ json::Json download_record(const QString& path, const QString& url) {
 }  // namespace
 
 json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
-                     const QString& released, const QString& package, const QString& package_url,
-                     const QString& package_signature) {
+                     const QString& released, const std::vector<ReleasePackage>& packages) {
     json::Json list = json::Json::array();
     for (const QString& n : notes) list.push_back(n.toStdString());
     json::Json feed = json::Json::object();
@@ -155,15 +154,16 @@ json::Json make_feed(const QString& installer, const QString& version, const QSt
     feed["released"] = released.toStdString();
     feed["notes"] = list;
     if (!installer.isEmpty()) feed["windows"] = download_record(installer, url);
-    if (!package.isEmpty()) {
-        json::Json record = download_record(package, package_url);
-        if (!package_signature.isEmpty()) {
-            QFile f(package_signature);
+    for (const ReleasePackage& p : packages) {
+        json::Json record = download_record(p.path, p.url);
+        if (!p.signature.isEmpty()) {
+            QFile f(p.signature);
             if (!f.open(QIODevice::ReadOnly))
-                throw OSError(QStringLiteral("Couldn't read %1: %2").arg(package_signature, f.errorString()));
+                throw OSError(QStringLiteral("Couldn't read %1: %2").arg(p.signature, f.errorString()));
             record["signature"] = f.read(SIGNATURE_MAX_BYTES + 1).toStdString();
         }
-        feed["linux"] = record;
+        feed["linux-" + p.release.toStdString()] = record;
+        if (p.release == QStringLiteral("deb12")) feed[FEED_ENTRY_BEFORE_RELEASES] = record;
     }
     return feed;
 }
@@ -177,10 +177,18 @@ struct UpdateChecker::Link {
 namespace {
 
 struct Outcome {
-    int kind = 0;  // 0 up to date, 1 update available, 2 failed
+    int kind = 0;  // 0 up to date, 1 update available, 2 failed, 3 no package for this release
     json::Json feed;
     QString text;
+    QString version;
 };
+
+// A newer version for other systems only.
+QString no_package_text(const QString& version) {
+    const QString system = QString::fromUtf8(platform::RELEASE_NAME);
+    return QStringLiteral("Velmora Host %1 is out, but not for %2, so it can't be installed on this computer.")
+        .arg(version, system.isEmpty() ? QStringLiteral("the system this computer runs") : system);
+}
 
 Outcome check_feed(const QString& feed_url) {
     const QString current = QString::fromLatin1(APP_VERSION);
@@ -196,6 +204,12 @@ Outcome check_feed(const QString& feed_url) {
             (void)platform::updates_install_here();
             out.kind = 1;
             out.feed = std::move(feed);
+#ifndef Q_OS_WIN
+        } else if (is_newer(remote, current)) {
+            out.kind = 3;
+            out.version = remote;
+            out.text = no_package_text(remote);
+#endif
         } else {
             out.text = current;
         }
@@ -218,6 +232,8 @@ void deliver(UpdateChecker* c, const Outcome& out) {
         Q_EMIT c->update_available(out.feed);
     else if (out.kind == 2)
         Q_EMIT c->failed(out.text);
+    else if (out.kind == 3)
+        Q_EMIT c->no_package(out.version, out.text);
     else
         Q_EMIT c->up_to_date(out.text);
 }
@@ -263,7 +279,8 @@ void check_downloaded_package(const QString& path, const QString& offered) {
     (void)path;
     (void)offered;
 #else
-    const QString refusal = platform::package_refusal(path, offered, QString::fromLatin1(APP_VERSION));
+    const QString refusal = platform::package_refusal(path, platform::package_version(offered),
+                                                      platform::package_version(QString::fromLatin1(APP_VERSION)));
     if (refusal.isEmpty()) return;
     QFile::remove(path);
     QFile::remove(platform::signature_path(path));

@@ -13,6 +13,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
 #include "velmora/platform/installer.h"
+#include "velmora/platform/release.h"
 
 #include <QObject>
 #include <QString>
@@ -39,28 +40,39 @@ bool is_newer(const QString& remote, const QString& local);
 bool _allowed_url(const QString& url);
 
 // The feed's record of this system's download (url, sha256, size): "windows", the installer, on
-// Windows; "linux", the Debian package, elsewhere, which also carries "signature", the maker's
-// ASCII-armored detached OpenPGP signature of the package file (what root checks before it
-// installs anything). A newer version without the record is not offered.
+// Windows; elsewhere one record per Debian release, "linux-<release>" ("linux-deb12",
+// "linux-deb13"), the package made on the release this program was built for
+// (platform/release.h), which also carries "signature", the maker's ASCII-armored detached
+// OpenPGP signature of the package file (what root checks before it installs anything). A newer
+// version without this system's record is not offered; off Windows the checker says so
+// (no_package). "linux" alone is the Debian 12 package's record as the programs before the
+// releases were named read it.
 #ifdef Q_OS_WIN
 inline constexpr const char* FEED_ENTRY = "windows";
 #else
-inline constexpr const char* FEED_ENTRY = "linux";
+inline const char* const& FEED_ENTRY = platform::RELEASE_FEED_ENTRY;
 #endif
+inline constexpr const char* FEED_ENTRY_BEFORE_RELEASES = "linux";
 
 // Reads the feed at `url` (https only; refused before anything is sent otherwise): one read of
 // at most 262,144 bytes, strict UTF-8 without a byte-order mark, a JSON object with "version".
 // Throws with a message that says what went wrong; catches and logs nothing.
 json::Json fetch_feed(const QString& url, double timeout = 8.0);
 
+// A Debian package of a release for the feed: the release's tag ("deb13", platform::RELEASE_TAG
+// of the build that made it), the file, the address it is downloaded from, and the file of its
+// armored detached signature (none: unsigned).
+struct ReleasePackage {
+    QString release, path, url, signature;
+};
+
 // The feed record for a freshly built release (for the publisher; the program never calls it):
-// "windows" for the installer at `installer` (none when that is empty), and "linux" for the Debian
-// package at `package` when one is given, each downloaded from its own address; the package's
-// record carries the text of its armored detached signature at `package_signature` (none when
+// "windows" for the installer at `installer` (none when that is empty), and "linux-<release>" for
+// each Debian package, each downloaded from its own address; Debian 12's is also "linux". A
+// package's record carries the text of its armored detached signature at `signature` (none when
 // that is empty).
 json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
-                     const QString& released = QString(), const QString& package = QString(),
-                     const QString& package_url = QString(), const QString& package_signature = QString());
+                     const QString& released = QString(), const std::vector<ReleasePackage>& packages = {});
 
 // The program's background update check. check() returns at once; each check that starts runs
 // on a new "update-check" thread and ends in exactly one signal, queued to this object's thread.
@@ -81,6 +93,8 @@ public:
 
 Q_SIGNALS:
     void update_available(const velmora::json::Json& feed);
+    // A newer `version` whose feed names no package for this program's release: `text` says so.
+    void no_package(const QString& version, const QString& text);
     void up_to_date(const QString& current);
     void failed(const QString& msg);
 

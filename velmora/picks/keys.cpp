@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 #include <QVarLengthArray>
+#include <QTimeZone>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -154,7 +155,7 @@ std::optional<std::optional<QDateTime>> parse_stored_form(const QString& at) {
     const QDate date(year, month, day);
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid()) return std::optional<QDateTime>();
-    return std::optional<QDateTime>(QDateTime(date, time, Qt::UTC));
+    return std::optional<QDateTime>(QDateTime(date, time, QTimeZone::utc()));
 }
 
 }  // namespace
@@ -170,7 +171,7 @@ std::optional<QDateTime> _parse(const QString& at) {
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).trimmed().toInt());
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     if (!date.isValid() || !time.isValid()) return std::nullopt;  // 30 February, second 60
-    return QDateTime(date, time, Qt::UTC);
+    return QDateTime(date, time, QTimeZone::utc());
 }
 
 CleanFn _clean() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <QTimeZone>
 
 namespace velmora::picks {
 
@@ -54,7 +55,7 @@ void sort_desc(std::vector<T>& keys, F count) {
 json::Json build(SQLite::Database& con, const SongList& songs, std::optional<QDateTime> now_in) {
     const QDateTime now = now_in ? *now_in : [] {
         const QDateTime local = QDateTime::currentDateTime();
-        return QDateTime(local.date(), local.time(), Qt::UTC);
+        return QDateTime(local.date(), local.time(), QTimeZone::utc());
     }();
     const CleanFn clean = _clean();
 

@@ -8,6 +8,7 @@
 #include "velmora/platform/own_file.h"
 #include "velmora/root_install/root_install.h"
 #include "velmora/platform/process.h"
+#include "velmora/platform/release.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -265,13 +266,13 @@ QString updated_sentence(const QString& version) { return QStringLiteral("Velmor
 
 QString install_outcome_message(const QString& offered, const QString& installed, int status, const QStringList& output,
                                 bool through_pkexec, const QString& reason) {
-    if (!installed.isEmpty() && installed == offered) return updated_sentence(log::plain(offered));
+    if (!installed.isEmpty() && installed == package_version(offered)) return updated_sentence(log::plain(offered));
     if (!reason.isEmpty()) return not_installed_sentence(log::plain(reason));
     if (status != 0) return install_failure_message(status, output, through_pkexec);
     return not_installed_sentence(installed.isEmpty()
                                       ? QStringLiteral("the system's package tool reports Velmora Host not installed")
                                       : QStringLiteral("the system's package tool reports version %1 installed, not %2")
-                                            .arg(log::plain(installed), log::plain(offered)));
+                                            .arg(log::plain(installed), log::plain(package_version(offered))));
 }
 
 QString installed_version(const SystemTools& tools) {
@@ -299,7 +300,10 @@ InstallResult install_update(const QString& package, const QString& offered, con
     // password; what root installs, root checks for itself on its own copy.
     const QString signature = signature_path(package);
     QString refusal = place_refusal(package, places.download_dir);
-    if (refusal.isEmpty()) refusal = package_refusal(package, offered, QString::fromLatin1(APP_VERSION), tools);
+    // The package's own version carries this system's release ("1.6.0~deb12").
+    const QString wanted = package_version(offered);
+    if (refusal.isEmpty())
+        refusal = package_refusal(package, wanted, package_version(QString::fromLatin1(APP_VERSION)), tools);
     if (refusal.isEmpty() && !place_refusal(signature, places.download_dir).isEmpty())
         refusal = QStringLiteral("the downloaded package carries no signature of its maker");
     const bool through_pkexec = !tools.pkexec.isEmpty();
@@ -322,7 +326,7 @@ InstallResult install_update(const QString& package, const QString& offered, con
     auto finish = [&](InstallResult r) {
         r.installed = installed_version(tools);
         r.message = install_outcome_message(offered, r.installed, r.status, r.output, through_pkexec, r.message);
-        r.updated = r.installed == offered && !offered.isEmpty();
+        r.updated = r.installed == wanted && !offered.isEmpty();
         if (r.updated) {
             log::info(lcUpdater(), QStringLiteral("Update installed: %1: %2")
                                        .arg(log::plain(QFileInfo(package).fileName()), log::plain(r.message)));
@@ -338,7 +342,7 @@ InstallResult install_update(const QString& package, const QString& offered, con
         return r;
     };
 
-    const QStringList cmd = package_install_command(package, signature, offered, tools);
+    const QStringList cmd = package_install_command(package, signature, wanted, tools);
     log::info(lcUpdater(), QStringLiteral("Installing the update: %1").arg(log::plain(cmd.join(QLatin1Char(' ')))));
     QProcess p;
     // apt's reason is read in one language (and pkexec passes the language on).
@@ -396,7 +400,7 @@ std::optional<InstallNews> take_install_result(const QString& result_file, const
         if (r.is_object() && r.contains("state") && r["state"] == "started") {
             const QString offered = r.contains("offered") && r["offered"].is_string() ? json::to_qstring(r["offered"]) : QString();
             const QString now = installed_version(tools);
-            if (!offered.isEmpty() && now == offered) return InstallNews{updated_sentence(log::plain(offered)), true};
+            if (!offered.isEmpty() && now == package_version(offered)) return InstallNews{updated_sentence(log::plain(offered)), true};
             return InstallNews{not_installed_sentence(
                                    now.isEmpty() ? QStringLiteral("the update did not finish; the system's package tool "
                                                                   "reports Velmora Host not installed")

@@ -6,6 +6,7 @@
 #include "velmora/recap/names.h"
 
 #include <QHash>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -46,7 +47,7 @@ QDateTime _parse_time(const QString& text) {
     QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!t.isValid()) return {};
     // The stored form is a wall-clock time without zone: keep its fields as they read.
-    return QDateTime(t.date(), t.time(), Qt::UTC);
+    return QDateTime(t.date(), t.time(), QTimeZone::utc());
 }
 
 Performances tonight(const db::ShowDB& sdb) {

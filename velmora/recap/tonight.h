@@ -19,7 +19,7 @@ namespace velmora::db { class ShowDB; }
 namespace velmora::recap {
 
 // One song sung tonight. `at` is the stored local time as it reads, to the second, held as a
-// time without zone (Qt::UTC is used only so that differences are plain clock differences).
+// time without zone (UTC is used only so that differences are plain clock differences).
 struct Performance {
     QString singer;  // the singer's stored name; "Someone" for an empty one
     qint64 sid = 0;

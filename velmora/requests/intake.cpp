@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <QTimeZone>
 
 namespace velmora::requests {
 
@@ -21,7 +22,7 @@ double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEp
 
 // A local wall-clock time as plain fields (no zone, no daylight saving): hours taken off it
 // move the clock face, so a daylight-saving change never moves a cutoff.
-QDateTime wall_clock(const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC); }
+QDateTime wall_clock(const QDateTime& t) { return QDateTime(t.date(), t.time(), QTimeZone::utc()); }
 
 QString raw_of(const SignupRow& r) {
     QStringList parts;

@@ -3,6 +3,7 @@
 #include "velmora/db/sql.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ namespace {
 QDateTime system_now() {
     const QDateTime local = QDateTime::currentDateTime();
     return QDateTime(local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()),
-                     Qt::UTC);
+                     QTimeZone::utc());
 }
 
 QDateTime (*g_clock)() = system_now;
@@ -46,7 +47,7 @@ std::optional<QDateTime> read(const QString& text, const QRegularExpression& re)
     if (!date.isValid()) return std::nullopt;
     const int h = num(4), mi = num(5), s = num(6);
     if (h > 23 || mi > 59 || s > 59) return std::nullopt;
-    return QDateTime(date, QTime(h, mi, s), Qt::UTC);
+    return QDateTime(date, QTime(h, mi, s), QTimeZone::utc());
 }
 
 }  // namespace

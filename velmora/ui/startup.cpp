@@ -30,6 +30,7 @@
 #include "velmora/ui/main_window/admin/window_close.h"
 #include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/widgets/screen_order.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -285,7 +286,7 @@ int run_host(int argc, char** argv) {
         log::info(lcMain(), QStringLiteral("Window system: ") + platform::windowing_name(platform::windowing()));
         app->setApplicationName(config::APP_NAME);
         try {
-            const auto screens = QGuiApplication::screens();
+            const auto screens = screens_in_order();
             for (int i = 0; i < screens.size(); ++i) {
                 QScreen* s = screens[i];
                 log::info(lcMain(), screen_line(i, log::plain(s->name()), s->size().width(), s->size().height(),

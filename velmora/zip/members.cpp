@@ -174,6 +174,12 @@ bool inflate_member(zip_t* z, zip_uint64_t index, const zip_stat_t& st, const Si
     if (st.encryption_method != ZIP_EM_NONE) member_fail("encrypted zip");
     const qint64 declared = declared_size(st);
     ZipFile f = open_raw(z, index);
+    // A member its central entry calls empty has nothing to decode, and libzip 1.11 hands over
+    // none of its stored bytes (1.7 does): its content is empty on both, checked by its CRC-32.
+    if (declared == 0) {
+        if (st.crc != static_cast<std::uint32_t>(crc32_z(0, nullptr, 0))) member_fail("CRC check failed");
+        return true;
+    }
     // The compressed bytes end where the central directory says.
     qint64 left = static_cast<qint64>(st.comp_size);
     const Source source = [&](char* p, qint64 n) {

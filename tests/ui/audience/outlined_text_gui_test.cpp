@@ -46,6 +46,10 @@ protected:
         case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
         case PdmDevicePixelRatio: return 1;
         case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Qt 6.8 asks for the ratio as two halves of a double: its own encoding of the ratio above.
+        case PdmDevicePixelRatioF_EncodedA: case PdmDevicePixelRatioF_EncodedB: return QPaintDevice::metric(m);
+#endif
         }
         return 0;
     }

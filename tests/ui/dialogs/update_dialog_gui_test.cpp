@@ -2,6 +2,7 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
+#include "velmora/platform/release.h"
 #include "tests/support/deb_package.h"
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"
@@ -68,11 +69,12 @@ void when(QObject* ctx, std::function<bool()> cond, std::function<void()> action
 }
 
 // This system's download of version 2.0 with `payload` in it: the installer's bytes, or the
-// program's package made by dpkg-deb (its fields are checked before it is handed back).
+// program's package of this release made by dpkg-deb (its fields are checked before it is
+// handed back).
 QByteArray update_file(const QByteArray& payload, const QString& package = QStringLiteral("velmora-host")) {
     if (config::IS_WINDOWS) return payload;
     const QString deb = test::make_deb(test::make_temp_dir(QStringLiteral("deb")) + QStringLiteral("/u.deb"), package,
-                                       QStringLiteral("2.0"), test::native_architecture(), payload);
+                                       platform::package_version(QStringLiteral("2.0")), test::native_architecture(), payload);
     QFile f(deb);
     if (deb.isEmpty() || !f.open(QIODevice::ReadOnly)) return QByteArray();
     return f.readAll();

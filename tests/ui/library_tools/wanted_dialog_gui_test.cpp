@@ -104,7 +104,11 @@ TEST(AddWantedDialog, GuessesTheBoxesAndPicksTheFocus) {
         EXPECT_EQ(dlg.singer->text(), c.singer);
         EXPECT_EQ(dlg.singer->placeholderText(), QStringLiteral("optional"));
         dlg.show();
+        // (Qt 6.5 deprecates it; the offscreen platform makes a window active at once only through it.)
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
         QApplication::setActiveWindow(&dlg);
+QT_WARNING_POP
         ASSERT_TRUE(test::wait_until([&] { return dlg.focusWidget() != nullptr; }));
         EXPECT_EQ(dlg.focusWidget(), c.title_focus ? dlg.title : dlg.artist) << c.text.toStdString();
     }

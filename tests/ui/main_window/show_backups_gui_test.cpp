@@ -166,7 +166,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
         const QStringList made = zips(chosen);
         ASSERT_EQ(made.size(), 1);
         EXPECT_TRUE(autos(chosen).isEmpty());
-        const test::ModalSeen& box = yes->seen()[1];
+        const test::ModalSeen box = yes->seen()[1];
         EXPECT_EQ(box.title, QStringLiteral("Backup saved"));
         EXPECT_EQ(box.text, QStringLiteral("Saved 1,234 singers and 2 songs of history, with their key changes."));
         EXPECT_TRUE(box.informative.startsWith(QDir(chosen).filePath(made[0]) + QStringLiteral("\n\nVelmora Host also")))

@@ -124,6 +124,31 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
     }
 }
 
+// A newer version whose feed names no package for this computer's release: the quiet check tells
+// it once for each version (the next start's check says nothing of it), a manual check every
+// time; nothing is offered.
+TEST(UpdatePrompts, ANewVersionWithoutThisReleasesPackageIsToldOnce) {
+    test::HostWindow host(R"({"check_updates": false})");
+    MainWindow& w = host.window();
+    const QString text = QStringLiteral("Velmora Host %1 is out, but not for Debian 14, so it can't be installed on this computer.");
+    struct Step {
+        bool manual;
+        const char* version;
+        bool told;
+    };
+    const Step steps[] = {{false, "9.0", true}, {false, "9.0", false}, {true, "9.0", true}, {false, "9.1", true}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::string(st.manual ? "manual " : "automatic ") + st.version);
+        BoxWatch watch;
+        w.updates().set_manual_update_check(st.manual);
+        w.updates().on_no_package(QString::fromLatin1(st.version), text.arg(QLatin1String(st.version)));
+        EXPECT_EQ(watch.seen, st.told ? QStringList{"Updates|" + text.arg(QLatin1String(st.version))} : QStringList());
+        EXPECT_FALSE(w.updates().pending_update().has_value());
+        EXPECT_FALSE(w.updates().button()->isVisibleTo(&w));
+    }
+    EXPECT_EQ(host.settings().get("update_no_package_told"), "9.1");
+}
+
 // An update the last run handed to the package tool that did not install: the reopened window
 // says why in one sentence, and the log the same, before any offer (one found while the box is
 // open waits for it); the result is told once.

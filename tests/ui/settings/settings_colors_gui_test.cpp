@@ -90,7 +90,7 @@ TEST_F(ColorsPage, OpeningShowsTheStoredLookAndPreviewsNothing) {
         Json expected = stored_theme;
         expected["wave_cursor"] = config::DEFAULT_THEME()["wave_cursor"];
         for (const auto& [key, button] : d.color_btns)
-            EXPECT_EQ(button->color.toStdString(), expected[key.toStdString()]) << key.toStdString();
+            EXPECT_EQ(button->color.toStdString(), expected[key.toStdString()].get<std::string>()) << key.toStdString();
         EXPECT_EQ(d.font_size->value(), 12);  // the fraction is dropped
         EXPECT_FALSE(d._qss_before.has_value());
     }
@@ -146,7 +146,7 @@ TEST_F(ColorsPage, APresetChangeSetsEveryButtonAndPreviewsOnceResetPreviewsAgain
     ASSERT_NE(reset, nullptr);
     reset->click();
     EXPECT_EQ(bgm_calls.size(), 2u);
-    EXPECT_EQ(button_of(d, "accent")->color.toStdString(), preset("Light")["accent"]);
+    EXPECT_EQ(button_of(d, "accent")->color.toStdString(), preset("Light")["accent"].get<std::string>());
 }
 
 TEST_F(ColorsPage, PickingAColourPreviewsEvenTheSameOneACancelledPickerDoesNot) {

@@ -137,7 +137,11 @@ QString replace_paths(const QString& text) {
 
         qsizetype cut = -1;
         QString kind;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        auto it = p.extension.globalMatchView(span);
+#else
         auto it = p.extension.globalMatch(span);
+#endif
         while (it.hasNext()) {
             const QRegularExpressionMatch e = it.next();
             if (e.capturedLength() == 0 || !known_extension(e.captured(0))) continue;

@@ -69,8 +69,8 @@ private:
     // What owner_center gives, or nothing when it is not set.
     std::optional<QPoint> _owner_center() const;
 public:
-    // Full screen on monitor screen_idx (an index into QGuiApplication::screens()); anything
-    // outside the list makes the screen an ordinary window.
+    // Full screen on monitor screen_idx (an index into screens_in_order(), the program's numbering
+    // of the monitors); anything outside the list makes the screen an ordinary window.
     void place(int screen_idx);
     // 350 ms after going full screen: a window that does not cover its monitor is reopened.
     void _make_sure_seen();

@@ -23,7 +23,7 @@ std::optional<QString> colour_of(const json::Json& theme, const char* key) {
     auto it = theme.find(key);
     if (it == theme.end() || !it->is_string()) return std::nullopt;
     const QString v = QString::fromStdString(it->get<std::string>());
-    if (!QColor::isValidColor(v)) return std::nullopt;
+    if (!QColor::isValidColorName(v)) return std::nullopt;
     return v;
 }
 

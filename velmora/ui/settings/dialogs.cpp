@@ -3,6 +3,7 @@
 #include "velmora/ui/settings/settings_logic.h"
 
 #include "velmora/ui/widgets/filepick.h"
+#include "velmora/ui/widgets/screen_order.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -32,7 +33,7 @@ QString pick_media_file(QWidget* parent, const QString& title, const QString& fi
 
 QList<ScreenChoice> screen_choices() {
     QList<ScreenRecord> records;
-    for (QScreen* s : QGuiApplication::screens()) records.append({s->name(), s->geometry().size()});
+    for (QScreen* s : screens_in_order()) records.append({s->name(), s->geometry().size()});
     return screen_choices_from(records);
 }
 

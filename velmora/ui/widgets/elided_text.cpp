@@ -14,6 +14,7 @@ namespace {
 
 // Keeps the whole text of its label and fits it to the label's width; a child of the label.
 class Elider : public QObject {
+    Q_OBJECT
 public:
     explicit Elider(QLabel* label) : QObject(label), _label(label), _own_tip(label->toolTip()) {
         setObjectName(QStringLiteral("elider"));
@@ -83,3 +84,5 @@ QString elided_full_text(const QLabel* label) {
 }
 
 }  // namespace velmora::ui
+
+#include "elided_text.moc"

@@ -239,7 +239,11 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     mark = test::read_log().size();
     // The shortcuts work while a window of the program is active.
     w.activateWindow();
+    // (Qt 6.5 deprecates it; the offscreen platform makes a window active at once only through it.)
+QT_WARNING_PUSH
+QT_WARNING_DISABLE_DEPRECATED
     if (!QTest::qWaitForWindowActive(&w, 5000)) QApplication::setActiveWindow(&w);
+QT_WARNING_POP
     ASSERT_NE(QApplication::activeWindow(), nullptr);
     QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded(); }));

@@ -12,6 +12,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/widgets/screen_order.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -108,7 +109,7 @@ void OutputWindow::bring_up() {
     }
     if (isMinimized()) {
         showNormal();
-        const QList<QScreen*> screens = QGuiApplication::screens();
+        const QList<QScreen*> screens = screens_in_order();
         if (screen_index >= 0 && screen_index < screens.size()) setGeometry(screens[screen_index]->geometry());
     }
     if (_full_mode) raise();

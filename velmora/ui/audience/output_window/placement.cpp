@@ -25,6 +25,7 @@
 #include "velmora/platform/window_system.h"
 #include "velmora/ui/audience/output_window/screen_logic.h"
 #include "velmora/ui/audience/video_surface.h"
+#include "velmora/ui/widgets/screen_order.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -62,7 +63,7 @@ void OutputWindow::_set_flags(Qt::WindowFlags flags) { setWindowFlags(flags); }
 std::pair<quint64, quint64> OutputWindow::_surface_ids() const { return {video->wid(), fx_surface->wid()}; }
 
 void OutputWindow::place(int screen_idx) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<QScreen*> screens = screens_in_order();
     const bool was_visible = isVisible();
     const std::pair<quint64, quint64> before = _surface_ids();
     bool rebuilt = false;
@@ -153,7 +154,7 @@ bool OutputWindow::_surfaces_moved(std::pair<quint64, quint64> before) {
 
 void OutputWindow::_make_sure_seen() {
     if (screen_index < 0 || !_full_mode || !_live_wanted) return;
-    const QList<QScreen*> screens = QGuiApplication::screens();
+    const QList<QScreen*> screens = screens_in_order();
     if (screen_index >= screens.size()) return;
     const QRect monitor = screens[screen_index]->geometry();
     // Wayland tells no window where it is: only on which monitor, and whether it is full screen.
@@ -176,7 +177,7 @@ void OutputWindow::_make_sure_seen() {
 
 void OutputWindow::_keep_on_screen() {
     QList<QRect> available;
-    for (QScreen* s : QGuiApplication::screens()) available << s->availableGeometry();
+    for (QScreen* s : screens_in_order()) available << s->availableGeometry();
     if (!screen_logic::reachable(frameGeometry(), available)) bring_into_view();
 }
 
@@ -196,7 +197,7 @@ void OutputWindow::bring_into_view() {
 void OutputWindow::set_live(bool visible) {
     _live_wanted = visible;
     if (visible && !isVisible()) {
-        const QList<QScreen*> screens = QGuiApplication::screens();
+        const QList<QScreen*> screens = screens_in_order();
         const bool on_monitor = screen_index >= 0 && screen_index < screens.size();
         if (on_monitor) {
             if (wayland_windows()) setScreen(screens[screen_index]);

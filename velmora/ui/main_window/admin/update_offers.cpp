@@ -49,6 +49,8 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
                       [this](const QString& c) { on_up_to_date(c); });
     _host.ctx.connect(updater, &net::UpdateChecker::failed, this, "_on_update_failed",
                       [this](const QString& m) { on_update_failed(m); });
+    _host.ctx.connect(updater, &net::UpdateChecker::no_package, this, "_on_no_package",
+                      [this](const QString& v, const QString& t) { on_no_package(v, t); });
 
     btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), window);
     btn_update->setToolTip(
@@ -115,6 +117,19 @@ void UpdateOffers::on_up_to_date(const QString& current) {
 
 void UpdateOffers::on_update_failed(const QString& msg) {
     if (_manual_update_check) plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"), msg);
+}
+
+void UpdateOffers::on_no_package(const QString& version, const QString& text) {
+    config::Settings& settings = _host.ctx.settings;
+    if (!_manual_update_check && settings.get(config::setting::UpdateNoPackageTold) == version) return;
+    log::info(lcUpdater(), log::plain(text));
+    settings.set(config::setting::UpdateNoPackageTold, version);
+    settings.save_async();
+    // A song is never stopped for it: then the status line tells it.
+    if (_host.ctx.engine.loaded() || QApplication::activeModalWidget())
+        _host.ctx.status(text);
+    else
+        plain_box(&_host.ctx.window, QMessageBox::Information, QStringLiteral("Updates"), text);
 }
 
 void UpdateOffers::on_update_available(const json::Json& feed) {

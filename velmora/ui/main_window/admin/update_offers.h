@@ -57,6 +57,9 @@ public:
     void on_update_available(const json::Json& feed);
     void on_up_to_date(const QString& current);
     void on_update_failed(const QString& msg);
+    // A newer version with no package for this computer's release: told once for each version
+    // (a manual check tells it every time).
+    void on_no_package(const QString& version, const QString& text);
     void update_button_clicked();
 
     // The status bar's update button ("⬆ Update ready"), shown while an update waits for the host.

@@ -26,6 +26,7 @@
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
+#include "velmora/ui/widgets/screen_order.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -208,7 +209,7 @@ void AudienceScreens::reset_output_windows() {
 
 void AudienceScreens::fullscreen_output_here() {
     std::vector<QRect> monitors;
-    for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
+    for (QScreen* s : screens_in_order()) monitors.push_back(s->geometry());
     std::vector<host_logic::WindowSpot> spots;
     for (OutputWindow* w : _host.outputs) {
         host_logic::WindowSpot spot;

@@ -11,6 +11,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/main_window/frame/host_logic_layout.h"
+#include "velmora/ui/widgets/screen_order.h"
 
 #include <QDateTime>
 #include <QDockWidget>
@@ -61,7 +62,7 @@ void WindowLayout::refit_to_screen() {
 int WindowLayout::host_screen_index() {
     try {
         std::vector<QRect> monitors;
-        for (QScreen* s : QGuiApplication::screens()) monitors.push_back(s->geometry());
+        for (QScreen* s : screens_in_order()) monitors.push_back(s->geometry());
         return host_logic::host_screen_index(monitors, _host.ctx.window.frameGeometry().center());
     } catch (...) {
         return -1;

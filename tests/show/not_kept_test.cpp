@@ -9,6 +9,7 @@
 #include "velmora/db/disk_sync.h"
 #include "velmora/show/not_kept.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -88,6 +89,31 @@ TEST_F(ShowWritesTest, ChangesAreCommittedInOrderAndSyncedOffTheGuiThread) {
     EXPECT_GT(vfs->syncs_elsewhere(), 0);
 }
 
+TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
+    // A connection readied as the window's, whose log is checkpointed from 8 pages on.
+    db::DiskSync sync(path, 8);  // outlives the connection whose commits it counts
+    const auto gui = db::connect(path);
+    db::tune_for_gui(*gui, sync);
+    QSignalSpy checkpointed(&sync, &db::DiskSync::checkpointed);
+    QSignalSpy synced(&sync, &db::DiskSync::synced);
+    const auto commit = [&](int i) {
+        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Singer %1").arg(i));
+        while (sync.synced_count() < sync.committed_count()) ASSERT_TRUE(synced.wait(30000));
+    };
+    const QString log = path + QStringLiteral("-wal");
+    const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
+    vfs->reset_counts();
+    int i = 0;
+    while (frames() < 8) commit(++i);  // the last one asks for the checkpoint
+    ASSERT_TRUE(checkpointed.wait(30000));
+    ASSERT_TRUE(checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
+    for (int more = 0; more < 5; ++more) commit(++i);
+
+    EXPECT_EQ(vfs->syncs_here(), 0);  // the log's new start was synced on "db-sync" too
+    EXPECT_GT(vfs->syncs_elsewhere(), 0);
+    EXPECT_EQ(gui->execAndGet("SELECT COUNT(*) FROM singers WHERE name LIKE 'Singer %'").getInt(), i);
+}
+
 TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten) {
     mgr->add_singer(QStringLiteral("Ann"));
     changes = 0;
@@ -96,8 +122,9 @@ TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten)
     try {
         mgr->add_singer(QStringLiteral("Bo"));
         FAIL() << "the refused change was reported done";
-    } catch (const UserError& e) {
+    } catch (const NotKeptError& e) {
         EXPECT_STREQ(e.what(), "Bo was not added: the disk is full.");
+        EXPECT_EQ(e.code(), SQLITE_FULL);  // still a full disk to a handler of database errors
     }
     EXPECT_EQ(changes, 0);
     ASSERT_EQ(told.size(), 1);  // the window reads the show again
@@ -110,12 +137,12 @@ TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten)
         {
             try {
                 mgr->set_away(ann, true);
-            } catch (const UserError& e) {
+            } catch (const NotKeptError& e) {
                 EXPECT_STREQ(e.what(), "Ann was not put on break: the disk could not be written.");
                 throw;
             }
         },
-        UserError);
+        NotKeptError);
     EXPECT_TRUE(mgr->away().isEmpty());  // the manager shows what the database holds
 
     mgr->add_singer(QStringLiteral("Cy"));

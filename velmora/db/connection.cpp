@@ -101,11 +101,13 @@ int on_gui_commit(void* threshold, sqlite3* h, const char* name, int pages) {
     return SQLITE_OK;
 }
 
-// The same for a GUI connection whose commits a DiskSync brings to the disk.
+// The same for a GUI connection whose commits a DiskSync brings to the disk; its thread does
+// the checkpoints too.
 int on_gui_commit_synced(void* sync, sqlite3* h, const char* name, int pages) {
+    (void)h;
+    (void)name;
     auto* disk = static_cast<DiskSync*>(sync);
-    disk->committed();
-    request_checkpoint(h, name, pages, disk->checkpoint_pages());
+    disk->committed(pages >= disk->checkpoint_pages());
     return SQLITE_OK;
 }
 

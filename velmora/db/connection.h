@@ -47,8 +47,9 @@ void set_busy_timeout_ms(int ms);
 void tune_for_gui(SQLite::Database& con, int checkpoint_pages = 1000);
 // The same, with `sync` bringing the commits to the disk: the connection commits without
 // waiting for the disk ("synchronous=NORMAL") and counts each commit with sync.committed(),
-// whose thread syncs the log at once (disk_sync.h says when a change counts as done). A `sync`
-// that is not ready leaves the connection as the form above does. `sync` outlives `con`.
+// whose thread syncs the log at once (disk_sync.h says when a change counts as done) and does
+// the checkpoints in place of "db-checkpoint". A `sync` that is not ready leaves the connection
+// as the form above does. `sync` outlives `con`.
 void tune_for_gui(SQLite::Database& con, DiskSync& sync);
 
 // Whether a GUI connection waits for a lock another connection holds (as tune_for_gui set

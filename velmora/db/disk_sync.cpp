@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 
 VELMORA_LOGGER(lcDbSync, "velmora.db")
 
@@ -44,9 +46,37 @@ DiskSync::~DiskSync() {
     if (_thread.joinable()) _thread.join();
 }
 
-void DiskSync::committed() {
+void DiskSync::committed(bool checkpoint) {
     ++_committed;
+    if (checkpoint) {
+        std::lock_guard lock(_lock);
+        _checkpoint = true;
+    }
     _wake.notify_one();
+}
+
+void DiskSync::_checkpoint_now(SQLite::Database& con) {
+    try {
+        sqlite3* h = con.getHandle();
+        int log_pages = -1;
+        int copied = -1;
+        const int rc = sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
+        const bool whole = rc == SQLITE_OK && log_pages > 0 && copied == log_pages;
+        if (whole) {
+            // Every frame is in the file: the next write starts the log over, and this is it.
+            // The same user_version again rewrites the file's first page and nothing else.
+            const int version = con.execAndGet("PRAGMA user_version").getInt();
+            con.exec("PRAGMA user_version=" + std::to_string(version));
+        }
+        log::info(lcDbSync(), QStringLiteral("Checkpoint of %1: %2 of %3 log pages copied")
+                                  .arg(log::plain(_file))
+                                  .arg(copied)
+                                  .arg(log_pages));
+        Q_EMIT checkpointed(whole);
+    } catch (...) {
+        log::exception(lcDbSync(), QStringLiteral("Checkpoint of %1 failed").arg(log::plain(_file)));
+        Q_EMIT checkpointed(false);
+    }
 }
 
 bool DiskSync::flush() {
@@ -60,6 +90,8 @@ void DiskSync::_run() {
     std::unique_ptr<SQLite::Database> con;
     try {
         con = db::connect(_file);
+        // Its checkpoints are the ones asked for (committed()).
+        sqlite3_wal_autocheckpoint(con->getHandle(), 0);
         read_once(*con);
         _ready = log_file(con->getHandle()) != nullptr;
         if (!_ready) log::error(lcDbSync(), QStringLiteral("No log handle to sync for %1").arg(log::plain(_file)));
@@ -75,11 +107,17 @@ void DiskSync::_run() {
 
     for (;;) {
         quint64 upto = 0;
+        bool checkpoint = false;
         {
             std::unique_lock lock(_lock);
-            _wake.wait(lock, [this] { return _stop || _committed.load() > _tried; });
+            _wake.wait(lock, [this] { return _stop || _checkpoint || _committed.load() > _tried; });
             upto = _committed.load();
-            if (upto == _tried) break;  // the end, with nothing left to sync
+            checkpoint = std::exchange(_checkpoint, false);
+            if (upto == _tried && !checkpoint) break;  // the end, with nothing left to sync
+        }
+        if (upto == _tried) {  // nothing new to sync: only the checkpoint
+            _checkpoint_now(*con);
+            continue;
         }
         // Taken before the sync: every write of the commits counted by now precedes it.
         int rc = SQLITE_IOERR;
@@ -107,6 +145,7 @@ void DiskSync::_run() {
             log::error(lcDbSync(), QStringLiteral("Couldn't sync the log of %1: %2").arg(log::plain(_file), detail));
             Q_EMIT failed(upto, detail);
         }
+        if (checkpoint) _checkpoint_now(*con);
     }
 }
 

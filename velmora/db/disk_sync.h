@@ -30,6 +30,10 @@
 #include <mutex>
 #include <thread>
 
+namespace SQLite {
+class Database;
+}
+
 namespace velmora::db {
 
 class DiskSync : public QObject {
@@ -52,8 +56,13 @@ public:
     int checkpoint_pages() const { return _checkpoint_pages; }
 
     // Counts one commit of the GUI connection and wakes the thread; called by the connection's
-    // commit hook right after the commit, on the GUI thread.
-    void committed();
+    // commit hook right after the commit, on the GUI thread. With `checkpoint` (the log has
+    // reached checkpoint_pages()) the thread also copies the log into the database file (a
+    // passive checkpoint) once it has synced it, and when that emptied the log it starts the
+    // log again itself with a write of its own that changes nothing: the commit that starts
+    // the log over syncs its new header first, and that sync is then this thread's, not the
+    // window's next commit's.
+    void committed(bool checkpoint = false);
     // Commits counted so far, and how many of them are on the disk.
     quint64 committed_count() const { return _committed.load(); }
     quint64 synced_count() const { return _synced.load(); }
@@ -67,9 +76,14 @@ Q_SIGNALS:
     // A sync failed: the commits after synced_count() are in the database but may not survive
     // a power cut. `detail` is the log's wording (emitted on the thread "db-sync").
     void failed(quint64 upto, const QString& detail);
+    // A checkpoint asked for by committed() has ended; `whole` when it emptied the log (and the
+    // log was started over). Emitted on the thread "db-sync".
+    void checkpointed(bool whole);
 
 private:
     void _run();
+    // The passive checkpoint and the log's new start (see committed()); on the thread.
+    void _checkpoint_now(SQLite::Database& con);
 
     const QString _file;
     const int _checkpoint_pages;
@@ -82,6 +96,7 @@ private:
     quint64 _tried = 0;              // the last commit whose sync was tried (under _lock)
     bool _opened = false;            // the thread has opened its connection, or failed to
     bool _stop = false;
+    bool _checkpoint = false;        // a checkpoint is asked for (under _lock)
     std::thread _thread;
 };
 

@@ -146,7 +146,7 @@ void ShowManager::_not_kept(const QString& what, bool outermost) {
         const QString told = show::not_kept(what, e.code(), db::busy_timeout_ms());
         log::error(lcShow(), QStringLiteral("%1 (%2)").arg(log::plain(told), QString::fromUtf8(e.what())));
         if (outermost) Q_EMIT not_kept(told);
-        throw UserError(told);
+        throw NotKeptError(told, e.code(), e.extended_code());
     }
 }
 

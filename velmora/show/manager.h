@@ -189,7 +189,7 @@ Q_SIGNALS:
     void changed();
     // A change the host made could not be written (a full disk, an I/O error, a lock kept by
     // another program): `sentence` says what was not kept and why. Nothing of it is stored or
-    // held; the change's caller gets the same sentence as a UserError.
+    // held; the change's caller gets the same sentence as a NotKeptError.
     void not_kept(const QString& sentence);
 
 protected:
@@ -200,8 +200,9 @@ protected:
     decltype(auto) _as_one_change(F&& change);
     // The same for a change the host made: when the database cannot write it (a full disk, an
     // I/O error, a lock another program keeps: cannot_write()), the failure passes on as a
-    // UserError saying "<what>: <why>." (not_kept.h), with `what()` naming the change ("Ann was
-    // not added"), and `not_kept` is emitted. Other failures pass on as they are.
+    // NotKeptError (SQLite's codes kept) saying "<what>: <why>." (not_kept.h), with `what()`
+    // naming the change ("Ann was not added"), and `not_kept` is emitted. Other failures pass
+    // on as they are.
     template <class F, class W>
     decltype(auto) _as_one_change(F&& change, W&& what);
     // make_next without the signal; true when the arrow or the break mark moved.

@@ -13,11 +13,11 @@ namespace velmora::ui {
 void MainWindow::_report_failure(const char* name, std::exception_ptr e) {
     const QString method = QString::fromUtf8(name);
     log::exception(lcWindow(), QStringLiteral("Error in ") + method, e);
-    // A refusal in the host's words (a change the show could not keep) is said as it is.
+    // A change the show could not keep is told in the host's words, as it is.
     bool told = false;
     try {
         std::rethrow_exception(e);
-    } catch (const UserError&) {
+    } catch (const NotKeptError&) {
         told = true;
     } catch (...) {
     }

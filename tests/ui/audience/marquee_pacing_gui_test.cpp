@@ -36,7 +36,7 @@ protected:
         script->put_every_window_on(4);
         w = std::make_unique<MarqueeWidget>(
             nullptr, ui::MarqueeClocks{[t = t] { return t->counter; }, [t = t] { return t->ticks; },
-                                       [t = t] { return t->cpu; }});
+                                       [t = t] { return t->cpu; }, nullptr});
         w->make_clock = [this](QObject* parent) {
             ++clocks_made;
             if (clock_fails) throw ValueError(QStringLiteral("no clock today"));

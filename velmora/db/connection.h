@@ -41,7 +41,10 @@ void set_busy_timeout_ms(int ms);
 //   still stops growing;
 // - while another connection holds the lock it wants, it tries again every couple of
 //   milliseconds (up to busy_timeout_ms() in all) rather than SQLite's back-off, which sleeps
-//   up to a tenth of a second past the moment the lock is free (wait_for_locks).
+//   up to a tenth of a second past the moment the lock is free (wait_for_locks). The program's
+//   own bulk writers let go of the lock between short batches, so only another program holds
+//   it past that wait; the change then fails as busy rather than freeze the window for good,
+//   and the show tells the host what was not kept (show/not_kept.h).
 // Does nothing to the checkpoints of a connection without a file. This form leaves the
 // connection syncing its own commits ("synchronous=FULL").
 void tune_for_gui(SQLite::Database& con, int checkpoint_pages = 1000);

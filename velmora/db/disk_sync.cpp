@@ -90,8 +90,11 @@ void DiskSync::_run() {
     std::unique_ptr<SQLite::Database> con;
     try {
         con = db::connect(_file);
-        // Its checkpoints are the ones asked for (committed()).
+        // Its checkpoints are the ones asked for (committed()). Its only write, the log's new
+        // start, changes nothing, so its commit need not wait for the disk; the new header is
+        // synced all the same (and a checkpoint still syncs the log and the file).
         sqlite3_wal_autocheckpoint(con->getHandle(), 0);
+        con->exec("PRAGMA synchronous=NORMAL");
         read_once(*con);
         _ready = log_file(con->getHandle()) != nullptr;
         if (!_ready) log::error(lcDbSync(), QStringLiteral("No log handle to sync for %1").arg(log::plain(_file)));

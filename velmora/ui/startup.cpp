@@ -212,8 +212,6 @@ int run_show(Application& app, bool restored) {
         }));
     settings.release();
     int code = app.exec();
-    // The window has closed: what it committed last goes to the disk before the program ends.
-    if (db::DiskSync* sync = showdb->disk_sync()) sync->flush();
     // The close holds the automatic quit off while it writes its archive, and an end request
     // waits for it; should the loop still end meanwhile, the archive is finished before the
     // program goes.
@@ -222,6 +220,8 @@ int run_show(Application& app, bool restored) {
                          Qt::SingleShotConnection);
         code = app.exec();
     }
+    // The window has closed: what it committed last goes to the disk before the program ends.
+    if (db::DiskSync* sync = showdb->disk_sync()) sync->flush();
     return code;
 }
 

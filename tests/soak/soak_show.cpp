@@ -6,7 +6,10 @@
 //                                  started and stopped, undo, New Night, bringing the rotation
 //                                  back, background music. Every step and every committed
 //                                  change of the show goes to a journal (VELMORA_SOAK_JOURNAL)
-//                                  before and after, so a kill at any moment can be judged.
+//                                  before and after, so a kill at any moment can be judged: a
+//                                  step when it begins, a change once the show reports it on
+//                                  the disk (db::DiskSync::synced), so the journal may hold
+//                                  several steps begun and not yet done.
 //                                  VELMORA_SOAK_SEED picks the steps, VELMORA_SOAK_SONGS the songs.
 //                                  VELMORA_SOAK_TURNS=N ends the show after N turns, with a
 //                                  song added to and taken from the library folder all through

@@ -126,7 +126,7 @@ TEST_F(FullDisk, ShowChangesFailAsFailuresAndKeepWhatWasCommitted) {
     fill();
     // Changes go on until the disk refuses one; that one raises the database's own error.
     std::optional<int> code;
-    QString refused;
+    QString refused, told;
     for (int i = 0; i < 5000 && !code; ++i) {
         const QString name = QStringLiteral("Singer %1 with a long name to take room %2").arg(i).arg(QString(40, QLatin1Char('x')));
         try {
@@ -135,10 +135,12 @@ TEST_F(FullDisk, ShowChangesFailAsFailuresAndKeepWhatWasCommitted) {
         } catch (const DatabaseError& e) {
             code = e.code();
             refused = name;
+            told = QString::fromUtf8(e.what());
         }
     }
     ASSERT_TRUE(code.has_value()) << "the full disk never refused a change";
     EXPECT_EQ(*code, SQLITE_FULL);
+    EXPECT_EQ(told, refused + QStringLiteral(" was not added: the disk is full."));
     // What the show holds is what is stored: the refused singer is in neither.
     EXPECT_FALSE(sdb.singer_id_for(refused).has_value());
     EXPECT_EQ(show.rotation().size(), stored.size());

@@ -145,6 +145,12 @@ TEST_F(WriteWait, EachChangeHeldPastTheWaitFailsAsBusyAndWritesNothing) {
         try {
             c.change();
             ADD_FAILURE() << "the change went through under another writer's lock";
+        } catch (const NotKeptError& e) {
+            // A change of the show says in the host's words what was not kept, and why.
+            EXPECT_EQ(e.code(), SQLITE_BUSY) << e.message().toStdString();
+            EXPECT_TRUE(QString::fromUtf8(e.what()).endsWith(
+                QStringLiteral(": another program kept the show's database busy for over 1.5 seconds.")))
+                << e.what();
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.code(), SQLITE_BUSY) << e.message().toStdString();
         }

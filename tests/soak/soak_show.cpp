@@ -6,7 +6,10 @@
 //                                  started and stopped, undo, New Night, bringing the rotation
 //                                  back, background music. Every step and every committed
 //                                  change of the show goes to a journal (VELMORA_SOAK_JOURNAL)
-//                                  before and after, so a kill at any moment can be judged.
+//                                  before and after, so a kill at any moment can be judged: a
+//                                  step when it begins, a change once the show reports it on
+//                                  the disk (db::DiskSync::synced), so the journal may hold
+//                                  several steps begun and not yet done.
 //                                  VELMORA_SOAK_SEED picks the steps, VELMORA_SOAK_SONGS the songs.
 //                                  VELMORA_SOAK_TURNS=N ends the show after N turns, with a
 //                                  song added to and taken from the library folder all through
@@ -113,9 +116,30 @@ public:
 
 private:
     void _snap(const QString& why) {
-        _journal.write({{QStringLiteral("ev"), QStringLiteral("snap")},
-                        {QStringLiteral("why"), why},
-                        {QStringLiteral("state"), soak::to_json(soak::read_show_state(config::DB_PATH()))}});
+        _when_kept({{QStringLiteral("ev"), QStringLiteral("snap")},
+                    {QStringLiteral("why"), why},
+                    {QStringLiteral("state"), soak::to_json(soak::read_show_state(config::DB_PATH()))}});
+    }
+
+    // A picture of the show goes to the journal once the show counts it done: once the commits
+    // it shows are reported on the disk (db::DiskSync::synced). A step begun is written at
+    // once, so the journal may hold several steps begun and not yet done.
+    void _when_kept(const QJsonObject& entry) {
+        db::DiskSync* sync = _w->show_db().disk_sync();
+        const quint64 upto = sync ? sync->committed_count() : 0;
+        if (!sync || (sync->synced_count() >= upto && _unkept.isEmpty())) {
+            _journal.write(entry);
+            return;
+        }
+        if (_unkept.isEmpty() && !_watching) {
+            _watching = true;
+            connect(sync, &db::DiskSync::synced, this, [this](quint64 synced) { _kept_upto(synced); });
+        }
+        _unkept.append({upto, entry});
+    }
+
+    void _kept_upto(quint64 synced) {
+        while (!_unkept.isEmpty() && _unkept.first().first <= synced) _journal.write(_unkept.takeFirst().second);
     }
 
     void _begin(const QString& action, const QString& what) {
@@ -125,10 +149,10 @@ private:
     }
 
     void _done(const QString& action) {
-        _journal.write({{QStringLiteral("ev"), QStringLiteral("done")},
-                        {QStringLiteral("action"), action},
-                        {QStringLiteral("status"), _w->statusBar()->currentMessage()},
-                        {QStringLiteral("state"), soak::to_json(soak::read_show_state(config::DB_PATH()))}});
+        _when_kept({{QStringLiteral("ev"), QStringLiteral("done")},
+                    {QStringLiteral("action"), action},
+                    {QStringLiteral("status"), _w->statusBar()->currentMessage()},
+                    {QStringLiteral("state"), soak::to_json(soak::read_show_state(config::DB_PATH()))}});
     }
 
     // A box the show brings up is answered like a host would; the resume offer either way.
@@ -300,6 +324,8 @@ private:
 
     ui::MainWindow* _w;
     Journal _journal;
+    QList<std::pair<quint64, QJsonObject>> _unkept;  // pictures waiting for their commits' sync
+    bool _watching = false;
     QRandomGenerator _rng;
     QStringList _songs;
     QString _pending;
@@ -350,15 +376,16 @@ int check(const QString& db_path, const QString& journal_path, const QString& lo
     }
     // The last committed picture, and the step that was under way after it (if any).
     std::optional<soak::ShowState> last;
-    QString in_flight, last_action;
+    QStringList in_flight;  // steps begun and not (yet) reported done, oldest first
+    QString last_action;
     QStringList statuses;
     for (const Entry& e : entries) {
         if (e.ev() == QLatin1String("snap") || e.ev() == QLatin1String("done"))
             last = soak::from_json(e.o.value(QStringLiteral("state")).toObject());
-        if (e.ev() == QLatin1String("begin")) in_flight = e.o.value(QStringLiteral("action")).toString();
+        if (e.ev() == QLatin1String("begin")) in_flight << e.o.value(QStringLiteral("action")).toString();
         if (e.ev() == QLatin1String("done")) {
-            in_flight.clear();
             last_action = e.o.value(QStringLiteral("action")).toString();
+            in_flight.removeOne(last_action);
             const QString st = e.o.value(QStringLiteral("status")).toString();
             if (!st.isEmpty()) statuses << st;
         }
@@ -386,25 +413,25 @@ int check(const QString& db_path, const QString& journal_path, const QString& lo
     QStringList unexplained;
     for (const QString& part : changed)
         if (!(song_on && soak::may_change(QStringLiteral("finish"), part) && ended_alone(part)) &&
-            !(!in_flight.isEmpty() && soak::may_change(in_flight, part)))
+            !std::any_of(in_flight.begin(), in_flight.end(), [&](const QString& a) { return soak::may_change(a, part); }))
             unexplained << part;
     for (const QString& part : unexplained) {
         ++losses;
         std::printf("LOSS %s: journal '%s' database '%s' (under way: %s)\n", qPrintable(part),
                     qPrintable(last->value(part)), qPrintable(now.value(part)),
-                    in_flight.isEmpty() ? "nothing" : qPrintable(in_flight));
+                    in_flight.isEmpty() ? "nothing" : qPrintable(in_flight.join(QLatin1Char(','))));
     }
     // A song is sung as one step: out of the queue exactly when it is in the history.
-    const bool moves = in_flight.isEmpty() || in_flight == QLatin1String("next") || in_flight == QLatin1String("stop") ||
-                       in_flight == QLatin1String("undo") || in_flight == QLatin1String("resume") ||
-                       in_flight == QLatin1String("key_tempo") || in_flight == QLatin1String("bgm") ||
-                       in_flight == QLatin1String("add_singer");
+    const QStringList moving = {QStringLiteral("next"), QStringLiteral("stop"), QStringLiteral("undo"), QStringLiteral("resume"),
+                                QStringLiteral("key_tempo"), QStringLiteral("bgm"), QStringLiteral("add_singer")};
+    const bool moves =
+        std::all_of(in_flight.begin(), in_flight.end(), [&](const QString& a) { return moving.contains(a); });
     const int dq = soak::queued_total(now) - soak::queued_total(*last);
     const int dh = soak::history_count(now) - soak::history_count(*last);
     if (moves && dq + dh != 0) {
         ++losses;
         std::printf("LOSS half a move: queue %+d, history %+d (under way: %s)\n", dq, dh,
-                    in_flight.isEmpty() ? "nothing" : qPrintable(in_flight));
+                    in_flight.isEmpty() ? "nothing" : qPrintable(in_flight.join(QLatin1Char(','))));
     }
     for (const QString& rule : soak::broken_rules(db_path)) {
         ++losses;
@@ -426,7 +453,8 @@ int check(const QString& db_path, const QString& journal_path, const QString& lo
     std::printf("steps %lld, changes %lld, last step %s, under way %s, parts changed since %s\n",
                 qlonglong(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.ev() == QLatin1String("done"); })),
                 qlonglong(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.ev() == QLatin1String("snap"); })),
-                last_action.isEmpty() ? "none" : qPrintable(last_action), in_flight.isEmpty() ? "nothing" : qPrintable(in_flight),
+                last_action.isEmpty() ? "none" : qPrintable(last_action),
+                in_flight.isEmpty() ? "nothing" : qPrintable(in_flight.join(QLatin1Char(','))),
                 changed.isEmpty() ? "none" : qPrintable(changed.join(QLatin1Char(','))));
     const QString playing = now.value(QStringLiteral("state:playing_item"));
     if (playing != QLatin1String("-") && !playing.isEmpty()) std::printf("resume %s\n", qPrintable(playing));

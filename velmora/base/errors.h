@@ -66,6 +66,15 @@ public:
     const char* type_name() const override { return "OperationalError"; }
 };
 
+// A change the host made that the database could not write (a full disk, an I/O error, a lock
+// kept): its message is the host's sentence naming what was not kept and why, and its codes are
+// SQLite's, so that a handler of the database's errors still tells a full disk by its code.
+class NotKeptError : public OperationalError {
+public:
+    using OperationalError::OperationalError;
+    const char* type_name() const override { return "NotKeptError"; }
+};
+
 // A constraint was violated (duplicate name, foreign key...).
 class IntegrityError : public DatabaseError {
 public:

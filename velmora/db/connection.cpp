@@ -1,9 +1,11 @@
 #include "velmora/db/connection.h"
 
+#include "velmora/db/disk_sync.h"
 #include "velmora/db/name_repair.h"
 #include "velmora/db/sql.h"
 #include "velmora/db/write_turns.h"
 #include "velmora/base/log.h"
+#include "velmora/base/own_waits.h"
 #include "velmora/base/threads.h"
 #include "velmora/platform/private_files.h"
 
@@ -88,20 +90,37 @@ private:
     bool _started = false;
 };
 
-// Called by SQLite after each commit of a GUI connection, with the pages now in the log.
-int on_gui_commit(void* threshold, sqlite3* h, const char* name, int pages) {
-    if (pages < int(reinterpret_cast<intptr_t>(threshold))) return SQLITE_OK;
+void request_checkpoint(sqlite3* h, const char* name, int pages, int threshold) {
+    if (pages < threshold) return;
     const char* file = sqlite3_db_filename(h, name);
     if (file && *file) Checkpointer::get().request(QString::fromUtf8(file));
+}
+
+// Called by SQLite after each commit of a GUI connection, with the pages now in the log.
+int on_gui_commit(void* threshold, sqlite3* h, const char* name, int pages) {
+    request_checkpoint(h, name, pages, int(reinterpret_cast<intptr_t>(threshold)));
+    return SQLITE_OK;
+}
+
+// The same for a GUI connection whose commits a DiskSync brings to the disk; its thread does
+// the checkpoints too.
+int on_gui_commit_synced(void* sync, sqlite3* h, const char* name, int pages) {
+    (void)h;
+    (void)name;
+    auto* disk = static_cast<DiskSync*>(sync);
+    disk->committed(pages >= disk->checkpoint_pages());
     return SQLITE_OK;
 }
 
 // The GUI connection's busy wait: short steps up to the connection's whole wait, as a change
 // that bulk writers make way for (write_turns.h).
 int on_gui_busy(void* wait_ms, int tries) {
-    return busy_step(tries, std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms)), std::chrono::milliseconds(2))
-               ? 1
-               : 0;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point now = Clock::now();
+    const bool again = busy_step(tries, std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms)), std::chrono::milliseconds(2));
+    // The window's own waits for the lock, which the marquee's hitch line names.
+    if (again) own_waits::add(std::chrono::duration<double>(Clock::now() - now).count());
+    return again ? 1 : 0;
 }
 
 }  // namespace
@@ -110,7 +129,29 @@ void tune_for_gui(SQLite::Database& con, int checkpoint_pages) {
     sqlite3* h = con.getHandle();
     // A hook of our own replaces SQLite's automatic checkpoints on this connection.
     sqlite3_wal_hook(h, on_gui_commit, reinterpret_cast<void*>(intptr_t(checkpoint_pages)));
-    sqlite3_busy_handler(h, on_gui_busy, reinterpret_cast<void*>(intptr_t(busy_timeout_ms())));
+    wait_for_locks(con, true);
+}
+
+void tune_for_gui(SQLite::Database& con, DiskSync& sync) {
+    if (!sync.ready()) {
+        tune_for_gui(con, sync.checkpoint_pages());
+        return;
+    }
+    sqlite3* h = con.getHandle();
+    // The commit writes the log and returns; `sync` brings it to the disk right after. NORMAL,
+    // not OFF: when a checkpoint has emptied the log, the commit that starts it again over its
+    // old frames still syncs the log's new header first, so that a power cut cannot bring back
+    // old frames over newer pages.
+    con.exec("PRAGMA synchronous=NORMAL");
+    sqlite3_wal_hook(h, on_gui_commit_synced, &sync);
+    wait_for_locks(con, true);
+}
+
+void wait_for_locks(SQLite::Database& con, bool wait) {
+    if (wait)
+        sqlite3_busy_handler(con.getHandle(), on_gui_busy, reinterpret_cast<void*>(intptr_t(busy_timeout_ms())));
+    else
+        sqlite3_busy_handler(con.getHandle(), nullptr, nullptr);
 }
 
 std::unique_ptr<SQLite::Database> connect(const QString& path) {

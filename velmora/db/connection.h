@@ -15,6 +15,8 @@
 
 namespace velmora::db {
 
+class DiskSync;
+
 // What a write-ahead log emptied by a checkpoint is cut back to ("PRAGMA journal_size_limit"):
 // about what SQLite's automatic checkpoint lets it reach (1000 pages of 4 KiB).
 inline constexpr qint64 WAL_SIZE_LIMIT = 4 * 1024 * 1024;
@@ -39,9 +41,23 @@ void set_busy_timeout_ms(int ms);
 //   still stops growing;
 // - while another connection holds the lock it wants, it tries again every couple of
 //   milliseconds (up to busy_timeout_ms() in all) rather than SQLite's back-off, which sleeps
-//   up to a tenth of a second past the moment the lock is free.
-// Does nothing to the checkpoints of a connection without a file.
+//   up to a tenth of a second past the moment the lock is free (wait_for_locks). The program's
+//   own bulk writers let go of the lock between short batches, so only another program holds
+//   it past that wait; the change then fails as busy rather than freeze the window for good,
+//   and the show tells the host what was not kept (show/not_kept.h).
+// Does nothing to the checkpoints of a connection without a file. This form leaves the
+// connection syncing its own commits ("synchronous=FULL").
 void tune_for_gui(SQLite::Database& con, int checkpoint_pages = 1000);
+// The same, with `sync` bringing the commits to the disk: the connection commits without
+// waiting for the disk ("synchronous=NORMAL") and counts each commit with sync.committed(),
+// whose thread syncs the log at once (disk_sync.h says when a change counts as done) and does
+// the checkpoints in place of "db-checkpoint". A `sync` that is not ready leaves the connection
+// as the form above does. `sync` outlives `con`.
+void tune_for_gui(SQLite::Database& con, DiskSync& sync);
+
+// Whether a GUI connection waits for a lock another connection holds (as tune_for_gui set
+// it up) or fails at once with SQLITE_BUSY (for a write that may just as well be skipped).
+void wait_for_locks(SQLite::Database& con, bool wait);
 
 // The main database file of a connection ("PRAGMA database_list"); empty for a database without
 // a file. Errors reach the caller.

@@ -129,11 +129,15 @@ void create_part(SQLite::Database& con, const char* script) {
 }
 
 void create_schema(SQLite::Database& con) {
+    // One transaction: a new profile's tables, indexes and triggers are one commit (one sync of
+    // the disk at the first start rather than one for each), and a schema half made never shows.
+    Transaction tx(con);
     for (const SchemaPart& part : schema_parts()) create_part(con, part.script);
     guarded([&] {
         if (con.execAndGet("PRAGMA user_version").getInt() != SCHEMA_VERSION)
             con.exec("PRAGMA user_version=" + std::to_string(SCHEMA_VERSION));
     });
+    tx.commit();
 }
 
 const std::map<std::string, SchemaObject>& schema_objects() {

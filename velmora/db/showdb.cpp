@@ -4,7 +4,15 @@
 
 namespace velmora::db {
 
-ShowDB::ShowDB(const QString& path) : _owned(connect(path)), _con(_owned.get()), _kept(*_con) { tune_for_gui(*_con); }
+ShowDB::ShowDB(const QString& path) : _owned(connect(path)), _con(_owned.get()), _kept(*_con) {
+    const QString file = database_file(*_con);
+    if (file.isEmpty()) {
+        tune_for_gui(*_con);
+        return;
+    }
+    _sync = std::make_unique<DiskSync>(file);
+    tune_for_gui(*_con, *_sync);
+}
 
 ShowDB::ShowDB(SQLite::Database& borrowed) : _con(&borrowed), _kept(borrowed) {}
 

@@ -12,6 +12,7 @@
 // database errors (velmora/errors.h) unless an operation says otherwise.
 
 #include "velmora/config/paths.h"
+#include "velmora/db/disk_sync.h"
 #include "velmora/db/records.h"
 #include "velmora/db/song_records.h"
 #include "velmora/db/sql.h"
@@ -28,7 +29,8 @@ namespace velmora::db {
 
 class ShowDB {
 public:
-    // Opens the connection with db::connect() and readies it for the GUI thread (tune_for_gui);
+    // Opens the connection with db::connect() and readies it for the GUI thread (tune_for_gui),
+    // with a DiskSync of its own bringing its commits to the disk (a database with a file);
     // nothing else (the schema is init_db's job).
     explicit ShowDB(const QString& path = config::DB_PATH());
     // Works on a connection the caller owns and keeps open for this object's lifetime; opens
@@ -39,6 +41,9 @@ public:
 
     // The connection, for statements of the caller's own on the main thread.
     SQLite::Database& con() const { return *_con; }
+    // What brings this object's commits to the disk (disk_sync.h); null for a borrowed
+    // connection or a database without a file.
+    DiskSync* disk_sync() const { return _sync.get(); }
 
     // ---- show state values (state.cpp) ----
     // The stored value of key `k` (none when it is stored as NULL), or `fallback` when the key
@@ -107,6 +112,7 @@ private:
     void _set_state_int(const QString& k, qint64 v);
     std::optional<qint64> _singer_by_name(const QString& cleaned) const;
 
+    std::unique_ptr<DiskSync> _sync;            // outlives the connection whose commits it counts
     std::unique_ptr<SQLite::Database> _owned;  // empty for a borrowed connection
     SQLite::Database* _con = nullptr;
     // The statements of the look-ups the show runs at every turn and redraw, kept prepared on

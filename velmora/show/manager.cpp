@@ -1,12 +1,14 @@
 // ShowManager: construction from the saved show state, the activity clock and turn order.
 #include "velmora/show/manager.h"
 #include "velmora/show/log.h"
+#include "velmora/show/not_kept.h"
 
 #include "velmora/db/connection.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 
 #include <QDateTime>
+#include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
 
@@ -125,6 +127,27 @@ void ShowManager::_put_back(Kept&& kept) {
     _away = std::move(kept.away);
     _night_started = std::move(kept.night_started);
     _last_finished = std::move(kept.last_finished);
+}
+
+QString ShowManager::_name_for_host(qint64 sid) const {
+    try {
+        return _db.singer_name(sid);
+    } catch (...) {
+        return QStringLiteral("The singer");  // the database that failed the change may not answer either
+    }
+}
+
+bool ShowManager::_outermost() const { return sqlite3_get_autocommit(_db.con().getHandle()) != 0; }
+
+void ShowManager::_not_kept(const QString& what, bool outermost) {
+    try {
+        throw;
+    } catch (const DatabaseError& e) {
+        const QString told = show::not_kept(what, e.code(), db::busy_timeout_ms());
+        log::error(lcShow(), QStringLiteral("%1 (%2)").arg(log::plain(told), QString::fromUtf8(e.what())));
+        if (outermost) Q_EMIT not_kept(told);
+        throw NotKeptError(told, e.code(), e.extended_code());
+    }
 }
 
 qint64 ShowManager::_before(const QList<qint64>& rot, qint64 sid) {

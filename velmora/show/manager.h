@@ -13,8 +13,10 @@
 //
 // Main (GUI) thread only: it uses the main thread's ShowDB and emits `changed` there.
 
+#include "velmora/base/errors.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
+#include "velmora/show/not_kept.h"
 
 #include <QList>
 #include <QObject>
@@ -154,8 +156,10 @@ public:
     void set_item_settings(qint64 qid, std::optional<int> key, std::optional<int> tempo);
     // Marks a queued song playing and puts the turn arrow on its singer; none for an unknown id.
     std::optional<QueueRow> start_item(qint64 qid);
-    // Saves how far the playing song is (to a tenth of a second) and when; no signal.
-    void save_position(double secs);
+    // Saves how far the playing song is (to a tenth of a second) and when; no signal. Never
+    // waits for the database's lock: false (nothing stored) when another connection holds it
+    // or no song is playing, and the next call stores the position then current.
+    bool save_position(double secs);
     // Ends the playing turn. A sung song moves to the history and can be put back with
     // undo_last; a song not sung stays in its place in the queue.
     void finish_item(bool sung);
@@ -183,6 +187,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A change the host made could not be written (a full disk, an I/O error, a lock kept by
+    // another program): `sentence` says what was not kept and why. Nothing of it is stored or
+    // held; the change's caller gets the same sentence as a NotKeptError.
+    void not_kept(const QString& sentence);
 
 protected:
     // Runs one show change: its database writes in one transaction (a part of the caller's when
@@ -190,6 +198,13 @@ protected:
     // the error passes on. Returns what `change` returns.
     template <class F>
     decltype(auto) _as_one_change(F&& change);
+    // The same for a change the host made: when the database cannot write it (a full disk, an
+    // I/O error, a lock another program keeps: cannot_write()), the failure passes on as a
+    // NotKeptError (SQLite's codes kept) saying "<what>: <why>." (not_kept.h), with `what()`
+    // naming the change ("Ann was not added"), and `not_kept` is emitted. Other failures pass
+    // on as they are.
+    template <class F, class W>
+    decltype(auto) _as_one_change(F&& change, W&& what);
     // make_next without the signal; true when the arrow or the break mark moved.
     bool _make_next(qint64 sid);
 
@@ -222,6 +237,12 @@ private:
         std::optional<FinishedSong> last_finished;
     };
     Kept _kept() const;
+    // A singer's name for the host's sentence; "The singer" when the database cannot say.
+    QString _name_for_host(qint64 sid) const;
+    // True when no transaction is open on the connection (a change is not part of another).
+    bool _outermost() const;
+    // Passes the database error being handled on as the host's sentence (see _as_one_change).
+    [[noreturn]] void _not_kept(const QString& what, bool outermost);
     void _put_back(Kept&& kept);
     // Records activity at most once per 30 seconds; connected to `changed` before anyone else.
     void _touch();
@@ -243,6 +264,17 @@ decltype(auto) ShowManager::_as_one_change(F&& change) {
     } catch (...) {
         _put_back(std::move(before));
         throw;
+    }
+}
+
+template <class F, class W>
+decltype(auto) ShowManager::_as_one_change(F&& change, W&& what) {
+    const bool outermost = _outermost();
+    try {
+        return _as_one_change(std::forward<F>(change));
+    } catch (const DatabaseError& e) {
+        if (!cannot_write(e.code())) throw;
+        _not_kept(what(), outermost);
     }
 }
 

@@ -72,7 +72,7 @@ void ShowManager::new_night() {
         _on_stage.reset();
         _last_finished.reset();
         _playing_item.reset();
-    });
+    }, [] { return QStringLiteral("New Night was not done"); });
     Q_EMIT changed();
 }
 
@@ -121,7 +121,7 @@ int ShowManager::restore_prev_night() {
             _db.set_state(QStringLiteral("night_started"), json::to_qstring(*started));
             _night_started = json::to_qstring(*started);
         }
-    });
+    }, [] { return QStringLiteral("The last rotation was not brought back"); });
     Q_EMIT changed();
     return static_cast<int>(back.size());
 }

@@ -2,8 +2,13 @@
 // putting the last sung song back.
 #include "velmora/show/manager.h"
 
+#include "velmora/show/not_kept.h"
 #include "velmora/show/zip_warm.h"
+#include "velmora/db/connection.h"
+#include "velmora/base/errors.h"
 #include "velmora/base/text.h"
+
+#include <sqlite3.h>
 
 #include <cmath>
 
@@ -19,7 +24,7 @@ qint64 ShowManager::add_song(qint64 sid, const velmora::db::SongRecord& song) {
             _db.set_rotation(rot);
         }
         return _db.add_to_queue(sid, song);
-    });
+    }, [&] { return song_for_host(song.title, song.path) + QStringLiteral(" was not queued for ") + _name_for_host(sid); });
     Q_EMIT changed();
     _warm_zip(song.path);
     return qid;
@@ -27,12 +32,13 @@ qint64 ShowManager::add_song(qint64 sid, const velmora::db::SongRecord& song) {
 
 void ShowManager::remove_song(qint64 qid) {
     if (_playing_item == qid) return;
-    _db.remove_queue_item(qid);
+    _as_one_change([&] { _db.remove_queue_item(qid); }, [] { return QStringLiteral("The song was not taken out of the queue"); });
     Q_EMIT changed();
 }
 
 void ShowManager::reorder_queue(qint64 sid, const QList<qint64>& ids) {
-    _db.reorder_queue(sid, ids);
+    _as_one_change([&] { _db.reorder_queue(sid, ids); },
+                   [&] { return QStringLiteral("The new order of ") + _name_for_host(sid) + QStringLiteral("'s songs was not kept"); });
     Q_EMIT changed();
 }
 
@@ -44,7 +50,7 @@ void ShowManager::set_item_settings(qint64 qid, std::optional<int> key, std::opt
     _as_one_change([&] {
         _db.update_queue_item(qid, velmora::db::QueueItemUpdate{.key = k, .tempo = t});
         _db.save_pref(row->singer_id, velmora::db::song_of(*row), k, t);
-    });
+    }, [&] { return QStringLiteral("The key and tempo of ") + song_for_host(row->title, row->path) + QStringLiteral(" were not kept"); });
     Q_EMIT changed();
 }
 
@@ -55,10 +61,12 @@ std::optional<ShowManager::QueueRow> ShowManager::start_item(qint64 qid) {
     // playing row at position 0 for a crash resume, dated from the start: a crash before the
     // first position save still finds a recent song to offer back, never one judged by the time
     // an earlier song was last saved. What is held here changes once it is stored.
-    _db.set_states({{QStringLiteral("current_singer"), QString::number(row->singer_id)},
-                    {QStringLiteral("playing_item"), QString::number(qid)},
-                    {QStringLiteral("playing_pos"), QStringLiteral("0")},
-                    {QStringLiteral("playing_saved_at"), QString::number(static_cast<qint64>(std::trunc(_wall_time())))}});
+    _as_one_change([&] {
+        _db.set_states({{QStringLiteral("current_singer"), QString::number(row->singer_id)},
+                        {QStringLiteral("playing_item"), QString::number(qid)},
+                        {QStringLiteral("playing_pos"), QStringLiteral("0")},
+                        {QStringLiteral("playing_saved_at"), QString::number(static_cast<qint64>(std::trunc(_wall_time())))}});
+    }, [&] { return song_for_host(row->title, row->path) + QStringLiteral(" was not started"); });
     _current_singer = row->singer_id;
     _playing_item = qid;
     _on_stage = row->singer_id;
@@ -67,12 +75,25 @@ std::optional<ShowManager::QueueRow> ShowManager::start_item(qint64 qid) {
     return row;
 }
 
-void ShowManager::save_position(double secs) {
-    if (!_playing_item) return;
-    _as_one_change([&] {
-        _db.set_state(QStringLiteral("playing_pos"), text::round_to(secs, 1));
-        _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(_wall_time())));
-    });
+bool ShowManager::save_position(double secs) {
+    if (!_playing_item) return false;
+    // Never waits for the lock: a position that cannot be written now is worth nothing once
+    // the next one is taken, so a busy database skips it.
+    struct NoWait {
+        SQLite::Database& con;
+        explicit NoWait(SQLite::Database& c) : con(c) { db::wait_for_locks(con, false); }
+        ~NoWait() { db::wait_for_locks(con, true); }
+    } no_wait(_db.con());
+    try {
+        _as_one_change([&] {
+            _db.set_state(QStringLiteral("playing_pos"), text::round_to(secs, 1));
+            _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(_wall_time())));
+        });
+    } catch (const OperationalError& e) {
+        if (e.code() != SQLITE_BUSY) throw;
+        return false;
+    }
+    return true;
 }
 
 void ShowManager::finish_item(bool sung) {
@@ -89,7 +110,7 @@ void ShowManager::finish_item(bool sung) {
             _db.move_to_history(row->singer_id, *row);
             _last_finished = FinishedSong{row->singer_id, *row};
         }
-    });
+    }, [] { return QStringLiteral("The end of the song was not kept"); });
     if (!qid) return;
     // Not sung (or gone meanwhile): the song keeps its place; the arrow stays on this singer.
     Q_EMIT changed();
@@ -140,7 +161,7 @@ std::optional<QString> ShowManager::undo_last() {
             _make_next(sid);
         }
         _last_finished.reset();
-    });
+    }, [&] { return song_for_host(last.row.title, last.row.path) + QStringLiteral(" was not put back"); });
     Q_EMIT changed();
     return _db.singer_name(sid);
 }

@@ -18,7 +18,7 @@ std::optional<qint64> ShowManager::add_singer(const QString& name) {
             _db.set_rotation(rot);
         }
         return id;
-    });
+    }, [&] { return cleaned + QStringLiteral(" was not added"); });
     Q_EMIT changed();
     return sid;
 }
@@ -42,6 +42,9 @@ void ShowManager::set_away(qint64 sid, bool away) {
             _away.remove(sid);
         }
         _save_away();
+    }, [&] {
+        return _name_for_host(sid) + (away ? QStringLiteral(" was not put on break")
+                                           : QStringLiteral(" was not brought back from break"));
     });
     Q_EMIT changed();
 }
@@ -54,7 +57,7 @@ void ShowManager::remove_from_rotation(qint64 sid) {
         rot.removeOne(sid);
         if (rot.isEmpty()) _set_current(std::nullopt);
         _db.set_rotation(rot);
-    });
+    }, [&] { return _name_for_host(sid) + QStringLiteral(" was not taken out of the rotation"); });
     Q_EMIT changed();
 }
 
@@ -65,12 +68,14 @@ void ShowManager::set_order(const QList<qint64>& order) {
         if (rot.contains(sid)) wanted << sid;
     for (qint64 sid : rot)
         if (!order.contains(sid)) wanted << sid;
-    _db.set_rotation(wanted);
+    _as_one_change([&] { _db.set_rotation(wanted); }, [] { return QStringLiteral("The new order of the rotation was not kept"); });
     Q_EMIT changed();
 }
 
 void ShowManager::make_next(qint64 sid) {
-    if (_as_one_change([&] { return _make_next(sid); })) Q_EMIT changed();
+    if (_as_one_change([&] { return _make_next(sid); },
+                       [&] { return _name_for_host(sid) + QStringLiteral(" was not made next"); }))
+        Q_EMIT changed();
 }
 
 bool ShowManager::_make_next(qint64 sid) {
@@ -106,7 +111,8 @@ NextUp ShowManager::next_up() const {
 void ShowManager::skip_next() {
     const QList<qint64> next = upcoming(1);
     if (next.isEmpty()) return;
-    _set_current(next.first());
+    _as_one_change([&] { _set_current(next.first()); },
+                   [&] { return _name_for_host(next.first()) + QStringLiteral("'s turn was not skipped"); });
     Q_EMIT changed();
 }
 

@@ -22,6 +22,7 @@
 #include "velmora/platform/terminate.h"
 #include "velmora/platform/window_system.h"
 #include "velmora/show/manager.h"
+#include "velmora/show/not_kept.h"
 #include "velmora/show/zip_warm.h"
 #include "velmora/app/single_instance.h"
 #include "velmora/base/threads.h"
@@ -175,6 +176,11 @@ int run_show(Application& app, bool restored) {
     auto* show = new show::ShowManager(*showdb);
     auto* library = new library::LibraryManager(*settings);
     auto* window = new MainWindow(*settings, *showdb, *show, *library, mpv, ffmpeg);
+    // The show's commits reach the disk on the thread "db-sync"; a sync that fails is said.
+    if (db::DiskSync* sync = showdb->disk_sync())
+        QObject::connect(sync, &db::DiskSync::failed, window, threads::guard([window](quint64, const QString& detail) {
+            window->status(show::not_synced(detail));
+        }));
     window->show();
     // Asked to end from outside (log-out, a terminal): close the window the usual way. A box
     // still open (the welcome, a restore notice) would keep the run going after the window
@@ -215,6 +221,8 @@ int run_show(Application& app, bool restored) {
                          Qt::SingleShotConnection);
         code = app.exec();
     }
+    // The window has closed: what it committed last goes to the disk before the program ends.
+    if (db::DiskSync* sync = showdb->disk_sync()) sync->flush();
     return code;
 }
 

@@ -32,7 +32,7 @@ struct FakeTime {
 };
 
 ui::MarqueeClocks fake_clocks(const std::shared_ptr<FakeTime>& t) {
-    return {[t] { return t->counter; }, [t] { return t->ticks; }, [t] { return t->cpu; }};
+    return {[t] { return t->counter; }, [t] { return t->ticks; }, [t] { return t->cpu; }, nullptr};
 }
 
 QImage draw(MarqueeWidget& w) {

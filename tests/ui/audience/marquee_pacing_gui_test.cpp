@@ -36,7 +36,7 @@ protected:
         script->put_every_window_on(4);
         w = std::make_unique<MarqueeWidget>(
             nullptr, ui::MarqueeClocks{[t = t] { return t->counter; }, [t = t] { return t->ticks; },
-                                       [t = t] { return t->cpu; }});
+                                       [t = t] { return t->cpu; }, nullptr});
         w->make_clock = [this](QObject* parent) {
             ++clocks_made;
             if (clock_fails) throw ValueError(QStringLiteral("no clock today"));
@@ -220,6 +220,7 @@ TEST_F(PacingTest, LateFramesAreGroupedAndStallsLoggedAtOnce) {
         double gap;
         double cpu;
         QString line;  // empty: nothing logged
+        double waited = 0.0;  // the GUI thread's own waits in the gap
     };
     const QString busy = QStringLiteral("(Host was busy)");
     const QString idle = QStringLiteral("(Host was mostly idle - something outside Host held the computer up)");
@@ -235,11 +236,16 @@ TEST_F(PacingTest, LateFramesAreGroupedAndStallsLoggedAtOnce) {
         // 30 s after the last line the next late frame writes the group: exactly 50% is busy.
         {5041.0, 0.125, 0.0625, QStringLiteral("Marquee hitch: 2 late frame(s), worst 125 ms; Host used 50% CPU meanwhile ") + busy},
         {5070.0, 0.07, 0.0, QString()},
+        // An idle Host whose window waited for the database's lock says so, not "outside Host".
+        {5071.0, 0.4, 0.01,
+         QStringLiteral("Marquee hitch: 2 late frame(s), worst 400 ms; Host used 2% CPU meanwhile (Host's own wait: "
+                        "the window waited 300 ms of it for the show database's lock)"),
+         0.3},
     };
     for (const Step& s : steps) {
         t->ticks = s.ticks;
         const qsizetype before = new_log().size();
-        w->_note_hitch(s.gap, s.cpu);
+        w->_note_hitch(s.gap, s.cpu, s.waited);
         const QString logged = new_log().mid(before);
         if (s.line.isEmpty())
             EXPECT_TRUE(logged.isEmpty()) << s.ticks << logged.toStdString();

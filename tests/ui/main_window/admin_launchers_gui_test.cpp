@@ -79,8 +79,9 @@ TEST(Launchers, SavedSingersAddedTogetherEachTakeTheirPlaceAndTheWindowRedraws) 
     EXPECT_GE(refreshes, 1);
 }
 
-// Saved Singers' Add writes the database: when that fails, the failure reads as the window's
-// guarded one under the slot's name, never the last net's "Unhandled error", and the window goes on.
+// Saved Singers' Add writes the database: when that fails, the failure goes through the window's
+// guard under the slot's name, never the last net's "Unhandled error"; the host reads what was
+// not kept and why, and the window goes on.
 TEST(Launchers, AFailingAddFromSavedSingersReadsAsTheWindowsGuardedFailure) {
     log::setup_logging(config::LOG_DIR());
     test::HostWindow host;
@@ -96,8 +97,7 @@ TEST(Launchers, AFailingAddFromSavedSingersReadsAsTheWindowsGuardedFailure) {
     const QString log = test::read_log().mid(start);
     EXPECT_EQ(log.count(QStringLiteral("Error in add_to_rotation\n")), 1);
     EXPECT_EQ(log.count(QStringLiteral("Unhandled error")), 0);
-    EXPECT_TRUE(host->statusBar()->currentMessage().startsWith(
-        QStringLiteral("Something went wrong (add_to_rotation): ")));
+    EXPECT_EQ(host->statusBar()->currentMessage(), QStringLiteral("Cy was not added: the show's database cannot be written."));
     EXPECT_TRUE(host.show().rotation().isEmpty());
 }
 

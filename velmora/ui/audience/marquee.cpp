@@ -1,5 +1,6 @@
 #include "velmora/ui/audience/marquee.h"
 
+#include "velmora/base/own_waits.h"
 #include "velmora/base/threads.h"
 #include "velmora/display/vblank.h"
 
@@ -50,10 +51,10 @@ double monotonic_seconds() {
 
 MarqueeClocks MarqueeClocks::system() {
 #ifdef Q_OS_WIN
-    return {steady_seconds, steady_seconds, process_cpu_seconds};
+    return {steady_seconds, steady_seconds, process_cpu_seconds, own_waits::total};
 #else
     // The steady clock is CLOCK_MONOTONIC here as well.
-    return {steady_seconds, monotonic_seconds, process_cpu_seconds};
+    return {steady_seconds, monotonic_seconds, process_cpu_seconds, own_waits::total};
 #endif
 }
 
@@ -135,10 +136,12 @@ void MarqueeWidget::_advance() {
     }
     const double now = _clocks.counter();
     const double cpu = _clocks.cpu();
+    const double waited = _clocks.waited ? _clocks.waited() : 0.0;
     if (_last) {
         const double c = (_last_cpu && *_last_cpu != 0.0) ? *_last_cpu : cpu;
-        _note_hitch(now - *_last, cpu - c);
+        _note_hitch(now - *_last, cpu - c, waited - _last_waited);
     }
+    _last_waited = waited;
     // One step never covers more than 0.1 s, however long the ticker was held up.
     const double dt = _last ? std::min(0.1, now - *_last) : 1.0 / 60.0;
     _last = now;

@@ -36,6 +36,8 @@ struct MarqueeClocks {
     std::function<double()> counter;
     std::function<double()> ticks;
     std::function<double()> cpu;
+    // The GUI thread's own waits so far, in seconds (own_waits.h); none counts nothing.
+    std::function<double()> waited;
     static MarqueeClocks system();
 };
 
@@ -45,6 +47,7 @@ struct MarqueeHitch {
     double worst = 0.0;   // seconds
     double cpu = 0.0;     // process CPU seconds during the late gaps
     double wall = 0.0;    // the late gaps, summed
+    double waited = 0.0;  // the GUI thread's own waits during the late gaps
     double start = 0.0;   // tick-clock time of the previous hitch line
 };
 
@@ -92,7 +95,8 @@ public:
 private:
     // The pacing and hitch log lines.
     static QString _pacing_line(int frames, int uneven, double worst, double period, const QString& source);
-    static QString _hitch_line(int count, double worst, double cpu, double wall);
+    // `waited`: the GUI thread's own waits during the gaps (the show database's lock).
+    static QString _hitch_line(int count, double worst, double cpu, double wall, double waited = 0.0);
 
     // Measures the screen's refresh, sets the period and the timer, makes and (re)starts the clock.
     void _pace();
@@ -104,8 +108,9 @@ public:
     void _tick();
     // Counts one painted frame; once a minute logs uneven frames and paces again.
     void _note_pacing();
-    // Notes one advance: `gap` counter seconds since the previous one, `cpu` process seconds.
-    void _note_hitch(double gap, double cpu);
+    // Notes one advance: `gap` counter seconds since the previous one, `cpu` process seconds,
+    // `waited` seconds the GUI thread spent on its own waits meanwhile.
+    void _note_hitch(double gap, double cpu, double waited = 0.0);
 
     // ---- state: the owner sets `speed` and reads `bg` and `fg`; the rest is the ticker's ----
     QString text;
@@ -124,6 +129,7 @@ public:
     std::optional<double> _last;
 private:
     std::optional<double> _last_cpu;
+    double _last_waited = 0.0;
     MarqueeHitch _hitch;
 public:
     double _period = 1.0 / 60.0;

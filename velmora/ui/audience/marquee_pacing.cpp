@@ -49,11 +49,17 @@ QString MarqueeWidget::_pacing_line(int frames, int uneven, double worst, double
         .arg(whole(worst * 1000.0), whole(1.0 / period), source);
 }
 
-QString MarqueeWidget::_hitch_line(int count, double worst, double cpu, double wall) {
-    const double share = 100.0 * cpu / std::max(wall, 0.000001);
-    const QString verdict = share >= 50.0
-                                ? QStringLiteral("Host was busy")
-                                : QStringLiteral("Host was mostly idle - something outside Host held the computer up");
+QString MarqueeWidget::_hitch_line(int count, double worst, double cpu, double wall, double waited) {
+    const double span = std::max(wall, 0.000001);
+    const double share = 100.0 * cpu / span;
+    QString verdict;
+    if (waited >= 0.5 * span)
+        verdict = QStringLiteral("Host's own wait: the window waited %1 ms of it for the show database's lock")
+                      .arg(whole(waited * 1000.0));
+    else if (share >= 50.0)
+        verdict = QStringLiteral("Host was busy");
+    else
+        verdict = QStringLiteral("Host was mostly idle - something outside Host held the computer up");
     return QStringLiteral("Marquee hitch: %1 late frame(s), worst %2 ms; Host used %3% CPU meanwhile (%4)")
         .arg(count)
         .arg(whole(worst * 1000.0), whole(share), verdict);
@@ -130,17 +136,18 @@ void MarqueeWidget::_note_pacing() {
     }
 }
 
-void MarqueeWidget::_note_hitch(double gap, double cpu) {
+void MarqueeWidget::_note_hitch(double gap, double cpu, double waited) {
     if (gap < LATE_GAP) return;
     MarqueeHitch& h = _hitch;
     ++h.count;
     h.worst = std::max(h.worst, gap);
     h.cpu += cpu;
     h.wall += gap;
+    h.waited += waited;
     const double now = _clocks.ticks();
     if (gap >= STALL_GAP || now - h.start >= HITCH_GROUP) {
-        log::info(lcWidgets(), _hitch_line(h.count, h.worst, h.cpu, h.wall));
-        _hitch = MarqueeHitch{0, 0.0, 0.0, 0.0, now};
+        log::info(lcWidgets(), _hitch_line(h.count, h.worst, h.cpu, h.wall, h.waited));
+        _hitch = MarqueeHitch{0, 0.0, 0.0, 0.0, 0.0, now};
     }
 }
 

@@ -482,6 +482,10 @@ void MainWindow::_wire() {
                  [this](int tok, const QList<double>& peaks) { _turns->on_wave_ready(tok, peaks); });
     _ctx.connect(&show_mgr, &show::ShowManager::changed, this, "schedule_refresh",
                  [this] { _refresh->schedule_refresh(); });
+    // A change the disk refused: the window shows again what the database holds (the host is
+    // told by the action's own report).
+    _ctx.connect(&show_mgr, &show::ShowManager::not_kept, this, "schedule_refresh",
+                 [this](const QString&) { _refresh->schedule_refresh(); });
     _ctx.connect(&library, &library::LibraryManager::changed, this, "_library_changed",
                  [this] { _library_panel->library_changed(); });
     // A library folder that went away may hold the next singer's song: the NEXT UP panel warns

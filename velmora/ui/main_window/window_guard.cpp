@@ -13,8 +13,16 @@ namespace velmora::ui {
 void MainWindow::_report_failure(const char* name, std::exception_ptr e) {
     const QString method = QString::fromUtf8(name);
     log::exception(lcWindow(), QStringLiteral("Error in ") + method, e);
+    // A change the show could not keep is told in the host's words, as it is.
+    bool told = false;
     try {
-        status(host_logic::failure_status(method, error_message(e)));
+        std::rethrow_exception(e);
+    } catch (const NotKeptError&) {
+        told = true;
+    } catch (...) {
+    }
+    try {
+        status(told ? error_message(e) : host_logic::failure_status(method, error_message(e)));
     } catch (...) {
         // The status bar may already be gone while the window closes: the log line stands alone.
     }

@@ -1,0 +1,196 @@
+// The show's changes without a sync on the GUI thread: committed in the host's order, brought to
+// the disk by the thread "db-sync", and a change the disk refuses told to the host in one
+// sentence while the changes after it are written as usual.
+#include "tests/show/show_fixture.h"
+#include "tests/support/fault_vfs.h"
+
+#include "velmora/base/errors.h"
+#include "velmora/base/own_waits.h"
+#include "velmora/db/disk_sync.h"
+#include "velmora/show/not_kept.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QStringList>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+
+namespace {
+
+class ShowWritesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vfs = std::make_unique<test::FaultVfs>();
+        path = test::make_temp_dir(QStringLiteral("db")) + QStringLiteral("/velmorahost.db");
+        db::init_db(path);
+        sdb = std::make_unique<db::ShowDB>(path);
+        mgr = std::make_unique<test::TestShow>(*sdb);
+        QObject::connect(mgr.get(), &show::ShowManager::changed, mgr.get(), [this] { ++changes; });
+        vfs->reset_counts();  // this (the GUI) thread from here on
+    }
+    void TearDown() override {
+        mgr.reset();
+        sdb.reset();
+        vfs.reset();
+    }
+
+    // Waits for the thread "db-sync" to report every commit made so far on the disk.
+    void wait_synced() {
+        db::DiskSync* sync = sdb->disk_sync();
+        ASSERT_NE(sync, nullptr);
+        QSignalSpy spy(sync, &db::DiskSync::synced);
+        const quint64 upto = sync->committed_count();
+        while (sync->synced_count() < upto) ASSERT_TRUE(spy.wait(30000)) << "no sync reported";
+    }
+
+    // The rotation's names as a second connection reads them from the file.
+    QStringList stored_rotation() {
+        const auto other = db::connect(path);
+        SQLite::Statement st(*other, "SELECT s.name FROM rotation r JOIN singers s ON s.id = r.singer_id ORDER BY r.pos");
+        QStringList names;
+        while (st.executeStep()) names << db::text(st.getColumn(0));
+        return names;
+    }
+
+    std::unique_ptr<test::FaultVfs> vfs;
+    QString path;
+    std::unique_ptr<db::ShowDB> sdb;
+    std::unique_ptr<test::TestShow> mgr;
+    int changes = 0;
+};
+
+}  // namespace
+
+TEST_F(ShowWritesTest, ChangesAreCommittedInOrderAndSyncedOffTheGuiThread) {
+    ASSERT_NE(sdb->disk_sync(), nullptr);
+    ASSERT_TRUE(sdb->disk_sync()->ready());
+    EXPECT_EQ(sdb->con().execAndGet("PRAGMA synchronous").getInt(), 1);  // NORMAL: the commit does not wait
+    const quint64 before = sdb->disk_sync()->committed_count();
+    for (const char* name : {"Ann", "Bo", "Cy", "Dee"}) mgr->add_singer(QString::fromUtf8(name));
+    const qint64 bo = *mgr->add_singer(QStringLiteral("Bo"));
+    mgr->set_away(bo, true);
+    mgr->make_next(*mgr->add_singer(QStringLiteral("Dee")));
+    mgr->remove_from_rotation(*mgr->add_singer(QStringLiteral("Cy")));
+    const qint64 ann = *mgr->add_singer(QStringLiteral("Ann"));
+    const qint64 song = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/one.cdg"), {}, QStringLiteral("One"), {}, {}});
+    ASSERT_TRUE(mgr->start_item(song));
+    EXPECT_TRUE(mgr->save_position(42.5));
+    wait_synced();
+
+    // What a second connection reads is the host's last word on each, in the order made.
+    EXPECT_EQ(stored_rotation(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Dee")}));
+    EXPECT_EQ(sdb->get_state(QStringLiteral("away")), QString::number(bo));
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_item")), QString::number(song));
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), QStringLiteral("42.5"));
+    EXPECT_GE(sdb->disk_sync()->committed_count() - before, 10u);
+    // Not one sync on this thread; the log was synced on another.
+    EXPECT_EQ(vfs->syncs_here(), 0);
+    EXPECT_GT(vfs->syncs_elsewhere(), 0);
+}
+
+TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
+    // A connection readied as the window's, whose log is checkpointed from 8 pages on.
+    db::DiskSync sync(path, 8);  // outlives the connection whose commits it counts
+    const auto gui = db::connect(path);
+    db::tune_for_gui(*gui, sync);
+    QSignalSpy checkpointed(&sync, &db::DiskSync::checkpointed);
+    QSignalSpy synced(&sync, &db::DiskSync::synced);
+    const auto commit = [&](int i) {
+        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Singer %1").arg(i));
+        while (sync.synced_count() < sync.committed_count()) ASSERT_TRUE(synced.wait(30000));
+    };
+    const QString log = path + QStringLiteral("-wal");
+    const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
+    vfs->reset_counts();
+    int i = 0;
+    while (frames() < 8) commit(++i);  // the last one asks for the checkpoint
+    ASSERT_TRUE(checkpointed.wait(30000));
+    ASSERT_TRUE(checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
+    for (int more = 0; more < 5; ++more) commit(++i);
+
+    EXPECT_EQ(vfs->syncs_here(), 0);  // the log's new start was synced on "db-sync" too
+    EXPECT_GT(vfs->syncs_elsewhere(), 0);
+    EXPECT_EQ(gui->execAndGet("SELECT COUNT(*) FROM singers WHERE name LIKE 'Singer %'").getInt(), i);
+}
+
+TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten) {
+    mgr->add_singer(QStringLiteral("Ann"));
+    changes = 0;
+    QSignalSpy told(mgr.get(), &show::ShowManager::not_kept);
+    vfs->fail_next_log_write(SQLITE_FULL);
+    try {
+        mgr->add_singer(QStringLiteral("Bo"));
+        FAIL() << "the refused change was reported done";
+    } catch (const NotKeptError& e) {
+        EXPECT_STREQ(e.what(), "Bo was not added: the disk is full.");
+        EXPECT_EQ(e.code(), SQLITE_FULL);  // still a full disk to a handler of database errors
+    }
+    EXPECT_EQ(changes, 0);
+    ASSERT_EQ(told.size(), 1);  // the window reads the show again
+    EXPECT_EQ(told.at(0).at(0).toString(), QStringLiteral("Bo was not added: the disk is full."));
+    EXPECT_EQ(mgr->rotation(), QList<qint64>{*sdb->singer_id_for(QStringLiteral("Ann"))});
+
+    vfs->fail_next_log_write(SQLITE_IOERR_WRITE);
+    const qint64 ann = *sdb->singer_id_for(QStringLiteral("Ann"));
+    EXPECT_THROW(
+        {
+            try {
+                mgr->set_away(ann, true);
+            } catch (const NotKeptError& e) {
+                EXPECT_STREQ(e.what(), "Ann was not put on break: the disk could not be written.");
+                throw;
+            }
+        },
+        NotKeptError);
+    EXPECT_TRUE(mgr->away().isEmpty());  // the manager shows what the database holds
+
+    mgr->add_singer(QStringLiteral("Cy"));
+    mgr->add_singer(QStringLiteral("Dee"));
+    wait_synced();
+    EXPECT_EQ(stored_rotation(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cy"), QStringLiteral("Dee")}));
+    EXPECT_EQ(sdb->get_state(QStringLiteral("away"), QString()).value_or(QString()), QString());
+    EXPECT_EQ(vfs->syncs_here(), 0);
+}
+
+TEST_F(ShowWritesTest, ThePlayPositionNeverWaitsForTheLock) {
+    const qint64 ann = *mgr->add_singer(QStringLiteral("Ann"));
+    const qint64 song = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/one.cdg"), {}, {}, {}, {}});
+    ASSERT_TRUE(mgr->start_item(song));
+    ASSERT_TRUE(mgr->save_position(10.0));
+
+    const auto other = db::connect(path);
+    other->exec("BEGIN IMMEDIATE");
+    const double waited = own_waits::total();
+    EXPECT_FALSE(mgr->save_position(13.0));  // skipped, not waited for
+    EXPECT_EQ(own_waits::total(), waited);
+    other->exec("COMMIT");
+    EXPECT_TRUE(mgr->save_position(16.0));  // the next one is the one kept
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), QStringLiteral("16.0"));
+}
+
+TEST(NotKeptTest, TheSentenceNamesWhatWasNotKeptAndWhy) {
+    struct Case {
+        int code;
+        int wait_ms;
+        const char* line;
+    };
+    const Case cases[] = {
+        {SQLITE_FULL, 10000, "Ann was not added: the disk is full."},
+        {SQLITE_IOERR_WRITE, 10000, "Ann was not added: the disk could not be written."},
+        {SQLITE_BUSY, 10000, "Ann was not added: another program kept the show's database busy for over 10 seconds."},
+        {SQLITE_BUSY, 1000, "Ann was not added: another program kept the show's database busy for over 1 second."},
+        {SQLITE_LOCKED, 1500, "Ann was not added: another program kept the show's database busy for over 1.5 seconds."},
+        {SQLITE_READONLY, 10000, "Ann was not added: the show's database cannot be written."},
+        {SQLITE_CORRUPT, 10000, "Ann was not added: the show's database is damaged."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(show::cannot_write(c.code)) << c.code;
+        EXPECT_EQ(show::not_kept(QStringLiteral("Ann was not added"), c.code, c.wait_ms), QString::fromUtf8(c.line)) << c.code;
+    }
+    EXPECT_FALSE(show::cannot_write(SQLITE_CONSTRAINT));  // the program's own fault, told as one
+    EXPECT_EQ(show::song_for_host(QString(), QStringLiteral("/k/Artist - Song.cdg")), QStringLiteral("Artist - Song.cdg"));
+    EXPECT_EQ(show::song_for_host(QStringLiteral("Song"), QStringLiteral("/k/x.cdg")), QStringLiteral("Song"));
+}
+
+}  // namespace VELMORA_UNITY_ID

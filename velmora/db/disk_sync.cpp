@@ -1,0 +1,157 @@
+#include "velmora/db/disk_sync.h"
+
+#include "velmora/db/connection.h"
+#include "velmora/base/log.h"
+#include "velmora/base/threads.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+VELMORA_LOGGER(lcDbSync, "velmora.db")
+
+namespace velmora::db {
+
+namespace {
+
+// SQLite's own handle on the connection's write-ahead log; null while the connection has no
+// log open (it opens it at its first read).
+sqlite3_file* log_file(sqlite3* h) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &file) != SQLITE_OK) return nullptr;
+    return file && file->pMethods ? file : nullptr;
+}
+
+// A read, which has SQLite open the log (and keep it open while the connection lives).
+void read_once(SQLite::Database& con) { con.execAndGet("PRAGMA schema_version"); }
+
+}  // namespace
+
+DiskSync::DiskSync(const QString& file, int checkpoint_pages)
+    : QObject(nullptr), _file(file), _checkpoint_pages(checkpoint_pages) {
+    _thread = threads::start_thread(QStringLiteral("db-sync"), [this] { _run(); });
+    std::unique_lock lock(_lock);
+    _turn.wait(lock, [this] { return _opened; });
+}
+
+DiskSync::~DiskSync() {
+    {
+        std::lock_guard lock(_lock);
+        _stop = true;
+    }
+    _wake.notify_one();
+    if (_thread.joinable()) _thread.join();
+}
+
+void DiskSync::committed(bool checkpoint) {
+    ++_committed;
+    if (checkpoint) {
+        std::lock_guard lock(_lock);
+        _checkpoint = true;
+    }
+    _wake.notify_one();
+}
+
+void DiskSync::_checkpoint_now(SQLite::Database& con) {
+    try {
+        sqlite3* h = con.getHandle();
+        int log_pages = -1;
+        int copied = -1;
+        const int rc = sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
+        const bool whole = rc == SQLITE_OK && log_pages > 0 && copied == log_pages;
+        if (whole) {
+            // Every frame is in the file: the next write starts the log over, and this is it.
+            // The same user_version again rewrites the file's first page and nothing else.
+            const int version = con.execAndGet("PRAGMA user_version").getInt();
+            con.exec("PRAGMA user_version=" + std::to_string(version));
+        }
+        log::info(lcDbSync(), QStringLiteral("Checkpoint of %1: %2 of %3 log pages copied")
+                                  .arg(log::plain(_file))
+                                  .arg(copied)
+                                  .arg(log_pages));
+        Q_EMIT checkpointed(whole);
+    } catch (...) {
+        log::exception(lcDbSync(), QStringLiteral("Checkpoint of %1 failed").arg(log::plain(_file)));
+        Q_EMIT checkpointed(false);
+    }
+}
+
+bool DiskSync::flush() {
+    const quint64 upto = _committed.load();
+    std::unique_lock lock(_lock);
+    _turn.wait(lock, [&] { return _tried >= upto || !_ready; });
+    return _synced.load() >= upto;
+}
+
+void DiskSync::_run() {
+    std::unique_ptr<SQLite::Database> con;
+    try {
+        con = db::connect(_file);
+        // Its checkpoints are the ones asked for (committed()). Its only write, the log's new
+        // start, changes nothing, so its commit need not wait for the disk; the new header is
+        // synced all the same (and a checkpoint still syncs the log and the file).
+        sqlite3_wal_autocheckpoint(con->getHandle(), 0);
+        con->exec("PRAGMA synchronous=NORMAL");
+        read_once(*con);
+        _ready = log_file(con->getHandle()) != nullptr;
+        if (!_ready) log::error(lcDbSync(), QStringLiteral("No log handle to sync for %1").arg(log::plain(_file)));
+    } catch (...) {
+        log::exception(lcDbSync(), QStringLiteral("Couldn't open %1 to sync its log").arg(log::plain(_file)));
+    }
+    {
+        std::lock_guard lock(_lock);
+        _opened = true;
+    }
+    _turn.notify_all();
+    if (!_ready) return;
+
+    for (;;) {
+        quint64 upto = 0;
+        bool checkpoint = false;
+        {
+            std::unique_lock lock(_lock);
+            _wake.wait(lock, [this] { return _stop || _checkpoint || _committed.load() > _tried; });
+            upto = _committed.load();
+            checkpoint = std::exchange(_checkpoint, false);
+            if (upto == _tried && !checkpoint) break;  // the end, with nothing left to sync
+        }
+        if (upto == _tried) {  // nothing new to sync: only the checkpoint
+            _checkpoint_now(*con);
+            continue;
+        }
+        // Taken before the sync: every write of the commits counted by now precedes it.
+        int rc = SQLITE_IOERR;
+        QString detail;
+        try {
+            sqlite3_file* file = log_file(con->getHandle());
+            if (!file) {
+                read_once(*con);
+                file = log_file(con->getHandle());
+            }
+            rc = file ? file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) : SQLITE_IOERR;
+            if (rc != SQLITE_OK) detail = QString::fromUtf8(sqlite3_errstr(rc));
+        } catch (const std::exception& e) {
+            detail = QString::fromUtf8(e.what());
+        }
+        if (rc == SQLITE_OK) _synced.store(upto);
+        {
+            std::lock_guard lock(_lock);
+            _tried = upto;
+        }
+        _turn.notify_all();
+        if (rc == SQLITE_OK) {
+            Q_EMIT synced(upto);
+        } else {
+            log::error(lcDbSync(), QStringLiteral("Couldn't sync the log of %1: %2").arg(log::plain(_file), detail));
+            Q_EMIT failed(upto, detail);
+        }
+        if (checkpoint) _checkpoint_now(*con);
+    }
+}
+
+}  // namespace velmora::db
+
+#include "moc_disk_sync.cpp"

@@ -1,0 +1,103 @@
+#pragma once
+// DiskSync: brings the GUI connection's commits to the disk on a thread of its own, so the
+// window never waits for the disk.
+//
+// The GUI connection commits under its write-ahead log with "synchronous=NORMAL": a commit
+// writes its pages into the log and returns without waiting for the disk, and every reader
+// (the window's own connection first of all) sees it at once. Right after each commit this
+// object's thread "db-sync" syncs the whole log (one fdatasync of the log file, through the
+// file handle SQLite keeps for the thread's own connection), which puts that commit and every
+// commit before it on the disk, and then reports them with `synced`.
+//
+// When a change counts as done: once `synced` has reported the number its commit was given
+// (committed_count() just after the commit). A kill of the program keeps every commit; a power
+// cut keeps every commit reported synced and may take the ones after it (SQLite's log stays
+// whole either way: the file reopens at the last commit that reached the disk).
+//
+// Why a sync after the commit rather than a thread that owns the show's writes: the window
+// reads back what it has just written (a new singer's id, the queue it redraws, the next turn)
+// on its own connection at once, and a writer thread would make every one of those reads wait
+// for it or read a stale copy. Commits stay on the GUI thread, in the order the host made them,
+// and only the wait for the disk leaves it.
+//
+// Made on the GUI thread; owns the thread "db-sync" and that thread's connection. The counts
+// may be read on any thread.
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace SQLite {
+class Database;
+}
+
+namespace velmora::db {
+
+class DiskSync : public QObject {
+    Q_OBJECT
+public:
+    // Starts the thread, which opens a connection of its own to `file` and reads from it, so
+    // that SQLite has the log open; waits for that (a few milliseconds). ready() tells whether
+    // it could: without a log handle nothing is synced here and the GUI connection keeps
+    // syncing its own commits (tune_for_gui).
+    // A commit that leaves the log at `checkpoint_pages` pages or more hands a checkpoint to
+    // the thread "db-checkpoint" (tune_for_gui).
+    explicit DiskSync(const QString& file, int checkpoint_pages = 1000);
+    // Syncs whatever was committed and not yet synced, then stops the thread.
+    ~DiskSync() override;
+    DiskSync(const DiskSync&) = delete;
+    DiskSync& operator=(const DiskSync&) = delete;
+
+    bool ready() const { return _ready; }
+    const QString& file() const { return _file; }
+    int checkpoint_pages() const { return _checkpoint_pages; }
+
+    // Counts one commit of the GUI connection and wakes the thread; called by the connection's
+    // commit hook right after the commit, on the GUI thread. With `checkpoint` (the log has
+    // reached checkpoint_pages()) the thread also copies the log into the database file (a
+    // passive checkpoint) once it has synced it, and when that emptied the log it starts the
+    // log again itself with a write of its own that changes nothing: the commit that starts
+    // the log over syncs its new header first, and that sync is then this thread's, not the
+    // window's next commit's.
+    void committed(bool checkpoint = false);
+    // Commits counted so far, and how many of them are on the disk.
+    quint64 committed_count() const { return _committed.load(); }
+    quint64 synced_count() const { return _synced.load(); }
+    // Waits until every commit counted so far is on the disk or its sync has failed; true when
+    // it is on the disk. For the program's end, once the window has closed (it blocks).
+    bool flush();
+
+Q_SIGNALS:
+    // The commits numbered up to `upto` are on the disk (emitted on the thread "db-sync").
+    void synced(quint64 upto);
+    // A sync failed: the commits after synced_count() are in the database but may not survive
+    // a power cut. `detail` is the log's wording (emitted on the thread "db-sync").
+    void failed(quint64 upto, const QString& detail);
+    // A checkpoint asked for by committed() has ended; `whole` when it emptied the log (and the
+    // log was started over). Emitted on the thread "db-sync".
+    void checkpointed(bool whole);
+
+private:
+    void _run();
+    // The passive checkpoint and the log's new start (see committed()); on the thread.
+    void _checkpoint_now(SQLite::Database& con);
+
+    const QString _file;
+    const int _checkpoint_pages;
+    bool _ready = false;
+    std::atomic<quint64> _committed{0};
+    std::atomic<quint64> _synced{0};
+    std::mutex _lock;
+    std::condition_variable _wake;   // the thread: a commit came, or the end
+    std::condition_variable _turn;   // flush(): a sync ended
+    quint64 _tried = 0;              // the last commit whose sync was tried (under _lock)
+    bool _opened = false;            // the thread has opened its connection, or failed to
+    bool _stop = false;
+    bool _checkpoint = false;        // a checkpoint is asked for (under _lock)
+    std::thread _thread;
+};
+
+}  // namespace velmora::db

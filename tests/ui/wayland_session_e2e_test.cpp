@@ -113,6 +113,8 @@ public:
             sdb.add_to_queue(bo, {clip, QStringLiteral("Band"), QStringLiteral("Clip"), {}, std::nullopt});
             sdb.set_rotation({ann, bo});
         }
+        const QString program = session->copy_of_program();
+        ASSERT_FALSE(program.isEmpty()) << "the program could not be copied for the session's account";
         session->give(session->folder());
 
         QProcessEnvironment env = session->session_env();
@@ -124,7 +126,7 @@ public:
         host.setWorkingDirectory(session->folder());
         host.setProcessChannelMode(QProcess::ForwardedChannels);
         session->run_as(host);
-        host.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
+        host.start(program, {});
         ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
     }
 

@@ -69,7 +69,11 @@ QString start_banner() {
 
 QString screen_line(int number, const QString& name, int width, int height, double logical_dpi, double ratio,
                     bool whole_steps) {
+#ifdef Q_OS_WIN
     return QStringLiteral("screen %1: %2 %3x%4, Windows scaling %5% (Qt %6)%7")
+#else
+    return QStringLiteral("screen %1: %2 %3x%4, desktop scaling %5% (Qt %6)%7")
+#endif
         .arg(QString::number(number), name, QString::number(width), QString::number(height),
              fmt(0, logical_dpi / 96.0 * 100.0), fmt(2, ratio),
              whole_steps ? QStringLiteral("  [whole steps]") : QString());

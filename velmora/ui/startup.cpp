@@ -14,6 +14,7 @@
 #include "velmora/app/gpu_pref.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/zips.h"
+#include "velmora/mpvplayer/process_reaper.h"
 #include "velmora/base/log.h"
 #include "velmora/base/numbers.h"
 #include "velmora/platform/child_process.h"
@@ -125,6 +126,11 @@ qint64 free_bytes(const QString& folder) {
 }
 
 namespace {
+
+// At the program's end: how long the players let go of during the show get to end after their
+// "quit", and how long a kill of what is left is waited for.
+constexpr int PLAYERS_END_WAIT_MS = 1500;
+constexpr int PLAYERS_KILL_WAIT_MS = 1000;
 
 // Tells the host why the start ends when the disk is full; false for any other failure.
 bool refused_for_full_disk(const std::exception_ptr& e) {
@@ -351,6 +357,10 @@ int run_host(int argc, char** argv) {
         log::shutdown_logging();
         platform::hard_exit(1);
     }
+
+    // Players let go of during the show (a monitor change, a screen switched off) and still
+    // ending are waited for now that the windows are gone, before their channels' folder goes.
+    mpvplayer::ProcessReaper::end_all(PLAYERS_END_WAIT_MS, PLAYERS_KILL_WAIT_MS);
 
     // A copy still being written is waited for a while; past that it is left to the hard exit
     // (an unfinished copy is removed, and made again, by the next start).

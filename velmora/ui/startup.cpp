@@ -20,6 +20,7 @@
 #include "velmora/platform/child_process.h"
 #include "velmora/platform/crash_log.h"
 #include "velmora/platform/process.h"
+#include "velmora/platform/session_bus.h"
 #include "velmora/platform/terminate.h"
 #include "velmora/platform/window_system.h"
 #include "velmora/show/manager.h"
@@ -231,6 +232,9 @@ int run_show(Application& app, bool restored) {
 
 int run_host(int argc, char** argv) {
     threads::mark_main_thread();
+    // Before the application exists (main does it first too; a program that runs the host
+    // through here alone, such as the tests' show hands, gets it here).
+    platform::no_session_bus_autolaunch();
     // Log and crash log: before anything else of the host logs.
     try {
         config::init_paths();

@@ -80,8 +80,10 @@ TEST_F(ScreenInhibitTest, InhibitsWhileWantedAndHandsTheSameCookieBack) {
     inhibit.reset();
     ASSERT_TRUE(test::wait_until([&] { return saver.held.isEmpty(); }, WAIT_MS));
     EXPECT_EQ(saver.calls.last(), QStringLiteral("UnInhibit 3"));
-    EXPECT_TRUE(test::read_log().contains(
-        QStringLiteral("INFO [MainThread] velmora.platform: The desktop keeps the screens on during the show")));
+    // The first grant is logged, once.
+    EXPECT_EQ(test::read_log().count(
+                  QStringLiteral("INFO [MainThread] velmora.platform: The desktop keeps the screens on during the show")),
+              1);
 }
 
 // No screen saver on the bus, or no bus at all: the log says so once, however often the show

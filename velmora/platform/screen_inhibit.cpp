@@ -8,6 +8,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <utility>
+
 namespace velmora::platform {
 namespace {
 
@@ -53,7 +55,8 @@ void ScreenInhibit::_ask() {
             _failed(reply.error().message());
         } else {
             _cookie = reply.value();
-            log::info(lcInhibit(), QStringLiteral("The desktop keeps the screens on during the show"));
+            if (!std::exchange(_granted_said, true))
+                log::info(lcInhibit(), QStringLiteral("The desktop keeps the screens on during the show"));
             // Let go of meanwhile: the grant is handed back at once.
             if (!_wanted) _release();
         }

@@ -55,6 +55,7 @@ private:
     bool _wanted = false;
     bool _asking = false;  // an Inhibit is on its way
     bool _said = false;    // the log has told that no interface answers
+    bool _granted_said = false;  // the log has told of the first grant
     std::optional<uint> _cookie;
 };
 

@@ -1,10 +1,8 @@
 // Folder scan over a synthetic library of 100,000 files (50,000 CD+G pairs with names in the
 // usual forms, 20 pairs per folder, folders nested brand/volume/disc): a first scan into an
 // empty table, an unchanged rescan, and beside each the raw walk `find ROOT -printf '%s %T@\n'`
-// of the same tree. The first scan runs with the deliberate pauses after each written chunk
-// turned off (in the program they take 0.06 s per chunk of 200 rows, and the walk of the folders
-// goes on meanwhile): "work_s" is its wall time, the scan's own work, and "ratio" is that over
-// the raw walk's time measured just before. "cpu_s" is the processor time the scan's threads
+// of the same tree. "work_s" is the first scan's wall time, and "ratio" is that over the raw
+// walk's time measured just before. "cpu_s" is the processor time the scan's threads
 // spent (user + system of the process while it scans: nothing else of it runs meanwhile),
 // steadier than the wall on a busy machine, and "cpu_ratio" is it over the raw walk's processor
 // time (the find process's user + system).
@@ -142,7 +140,6 @@ void BM_FindWalk(benchmark::State& state) {
 void BM_FirstScan(benchmark::State& state) {
     Library& lib = library_tree();
     double work = 0, cpu = 0;
-    library::chunk_pauses_on = false;
     for (auto _ : state) {
         state.PauseTiming();
         lib.con->exec("DELETE FROM songs");
@@ -153,7 +150,6 @@ void BM_FirstScan(benchmark::State& state) {
         cpu += process_cpu_seconds() - cpu0;
         work += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
-    library::chunk_pauses_on = true;
     if (song_count(*lib.con) != PAIRS) state.SkipWithError("scan did not find every pair");
     state.counters["work_s"] = benchmark::Counter(work, benchmark::Counter::kAvgIterations);
     state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);

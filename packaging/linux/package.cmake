@@ -22,6 +22,13 @@ velmora_read_constant(velmora/config/paths.h APP_NAME VELMORA_APP_NAME)
 velmora_read_constant(velmora/config/paths.h APP_ID VELMORA_APP_ID)
 velmora_read_constant(velmora/config/paths.h SITE_URL VELMORA_SITE_URL)
 velmora_read_constant(velmora/platform/installer.h PACKAGE_NAME VELMORA_PACKAGE)
+velmora_read_constant(velmora/root_install/root_install.h HELPER_PATH VELMORA_INSTALL_HELPER)
+velmora_read_constant(velmora/root_install/root_install.h POLKIT_ACTION VELMORA_POLKIT_ACTION)
+velmora_read_constant(velmora/root_install/root_install.h KEYRING_PATH VELMORA_KEYRING)
+# The public half of the maker's release key, which root checks every update's signature
+# against (docs/releases.md says how a release is signed and how this file is made).
+set(VELMORA_RELEASE_KEYRING ${CMAKE_SOURCE_DIR}/packaging/linux/release-keyring.gpg CACHE FILEPATH
+    "The public keyring the package installs for checking updates")
 set(VELMORA_MAINTAINER "Velmora Host developers <packages@velmora.example>")
 
 # The release day in the change log's form, "Mon, 28 Dec 2026 00:00:00 +0000" (the weekday by
@@ -53,6 +60,7 @@ configure_file(${src}/app.desktop.in ${out}/${VELMORA_APP_ID}.desktop @ONLY)
 configure_file(${src}/app.metainfo.xml.in ${out}/${VELMORA_APP_ID}.metainfo.xml @ONLY)
 configure_file(${src}/velmorahost.1 ${out}/velmorahost.1 @ONLY)
 configure_file(${src}/changelog.in ${out}/changelog @ONLY)
+configure_file(${src}/install-update.policy.in ${out}/${VELMORA_POLKIT_ACTION}.policy @ONLY)
 # Compressed as Debian's tools do it: the best compression, no name or time stamp inside.
 find_program(VELMORA_GZIP gzip REQUIRED)
 foreach(name velmorahost.1 changelog)
@@ -66,6 +74,22 @@ endforeach()
 target_link_options(velmorahost PRIVATE -Wl,-z,now)
 
 install(TARGETS velmorahost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The root step of an update, its polkit action and the maker's public keyring, each at the path
+# the program names (installed under the prefix: /usr in the package).
+string(REGEX REPLACE "^/usr/" "" helper_rel "${VELMORA_INSTALL_HELPER}")
+get_filename_component(helper_dir "${helper_rel}" DIRECTORY)
+get_filename_component(helper_name "${helper_rel}" NAME)
+get_target_property(helper_built velmora_install_update OUTPUT_NAME)
+if(NOT helper_built STREQUAL helper_name)
+  message(FATAL_ERROR "the root step is built as ${helper_built}, but the program runs ${VELMORA_INSTALL_HELPER}")
+endif()
+target_link_options(velmora_install_update PRIVATE -Wl,-z,now)
+install(TARGETS velmora_install_update RUNTIME DESTINATION ${helper_dir})
+install(FILES ${out}/${VELMORA_POLKIT_ACTION}.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
+string(REGEX REPLACE "^/usr/" "" keyring_rel "${VELMORA_KEYRING}")
+get_filename_component(keyring_dir "${keyring_rel}" DIRECTORY)
+get_filename_component(keyring_name "${keyring_rel}" NAME)
+install(FILES ${VELMORA_RELEASE_KEYRING} DESTINATION ${keyring_dir} RENAME ${keyring_name})
 # A stripped program (the package's) also loses the compilers' notes, as Debian's own tools do it;
 # the exported symbols that name functions in stack reports stay.
 install(CODE "if(CMAKE_INSTALL_DO_STRIP)
@@ -108,14 +132,15 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 # mpv plays every song and the background music, ffmpeg and ffprobe read lengths, silences,
 # waveforms and video backgrounds, xdg-open opens folders, pages and links, the system's
 # certificate list checks every HTTPS peer, Qt's SVG plug-in draws the style sheets' arrows, and
-# the three fonts hold the symbols the buttons and menus show, and apt-get installs the updates.
+# the three fonts hold the symbols the buttons and menus show, apt-get installs the updates, and
+# gpgv checks the maker's signature on each of them (as root, on root's own copy).
 # pkexec asks for the administrator's password when an update is installed; without it the program
 # says so and where the downloaded package is. In a Wayland session the program runs through
 # XWayland, which video songs need (only an X11 window holds the player's picture); Qt's Wayland
 # plug-in runs it where a session has no XWayland (CD+G, UP NEXT and the marquee, no videos).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "mpv, ffmpeg, xdg-utils, ca-certificates, libqt6svg6, fonts-dejavu-core, fonts-noto-color-emoji, fonts-stix, apt")
+  "mpv, ffmpeg, xdg-utils, ca-certificates, libqt6svg6, fonts-dejavu-core, fonts-noto-color-emoji, fonts-stix, apt, gpgv")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, xwayland, qt6-wayland")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

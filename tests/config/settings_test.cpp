@@ -12,6 +12,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -190,6 +194,19 @@ TEST_F(SettingsTest, FolderInPlaceOfTheFileCountsAsUnreadable) {
     EXPECT_FALSE(s.save());
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{});
+}
+
+// A named pipe in place of the file (or of the key file) would hold the start in open() for
+// ever: it is passed over at once, counted as unreadable, and the next save puts a file there.
+TEST_F(SettingsTest, NamedPipeInPlaceOfTheFileIsPassedOverWithoutWaiting) {
+    if (config::IS_WINDOWS) GTEST_SKIP() << "POSIX named pipes";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    Settings s(path);
+    EXPECT_EQ(s.data(), config::DEFAULT_SETTINGS());
+    EXPECT_TRUE(mark.text().contains(QStringLiteral("Settings file unreadable"))) << mark.text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/settings.bad.json"))) << "a pipe was copied";
+    ASSERT_TRUE(s.save());
+    EXPECT_TRUE(QFileInfo(path).isFile());
 }
 
 TEST_F(SettingsTest, SaveKeepsKeyOrderUnknownKeysAndTheFileForm) {

@@ -66,7 +66,6 @@ TEST(Connect, AppliesTheConnectionRules) {
     EXPECT_EQ(pragma(*con, "PRAGMA journal_mode"), QStringLiteral("wal"));
     EXPECT_EQ(pragma(*con, "PRAGMA synchronous"), QStringLiteral("2"));  // FULL: a commit is on the disk
     EXPECT_EQ(pragma(*con, "PRAGMA journal_size_limit"), QString::number(db::WAL_SIZE_LIMIT));
-    EXPECT_EQ(pragma(*con, "PRAGMA busy_timeout"), QStringLiteral("10000"));
     EXPECT_EQ(pragma(*con, "PRAGMA trusted_schema"), QStringLiteral("0"));
     int defensive = -1;
     sqlite3_db_config(con->getHandle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);

@@ -5,6 +5,7 @@
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
+#include "velmora/platform/installer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,9 +31,13 @@ QString sha(const QByteArray& b) {
     return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
 }
 
+// A package's detached signature as the feed carries it (root checks it; the download only keeps it).
+const std::string SIGNATURE = "-----BEGIN PGP SIGNATURE-----\n\niHUEABYKAB0WIQ\n-----END PGP SIGNATURE-----\n";
+
 Json record(const QString& url, const QString& digest, Json size = nullptr) {
     Json r = {{"url", url.toStdString()}, {"sha256", digest.toStdString()}};
     if (!size.is_null()) r["size"] = size;
+    if (!config::IS_WINDOWS) r["signature"] = SIGNATURE;
     return r;
 }
 
@@ -213,6 +218,20 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
         }
     }
     EXPECT_THROW(net::download_installer(record(server.url() + "/a.exe", digest, "lots")), ValueError);
+    // Off Windows a package without its maker's signature is not even fetched.
+    if (!config::IS_WINDOWS) {
+        for (const Json& sig : {Json(), Json("not a signature"), Json(std::string(70000, 'x'))}) {
+            Json unsigned_record = record(server.url() + "/a.deb", digest);
+            if (sig.is_null()) unsigned_record.erase("signature");
+            else unsigned_record["signature"] = sig;
+            try {
+                net::download_installer(unsigned_record);
+                ADD_FAILURE() << "an unsigned package was downloaded";
+            } catch (const UserError& e) {
+                EXPECT_EQ(e.message(), "The update carries no signature of its maker, so it won't be installed.");
+            }
+        }
+    }
     EXPECT_TRUE(server.received().isEmpty());
 
     // File names from addresses, with this system's extension (the installer's, the package's);
@@ -233,6 +252,11 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
                                                      [&](qint64 done, qint64 total) { calls << qMakePair(done, total); });
         EXPECT_EQ(QFileInfo(path).fileName(), config::IS_WINDOWS ? n.windows : n.linux);
         EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(net::update_download_dir()).absoluteFilePath());
+        // The signature waits beside the package, for root to check.
+        if (!config::IS_WINDOWS) {
+            EXPECT_EQ(test::read_text(platform::signature_path(path)).toStdString(), SIGNATURE);
+            EXPECT_EQ(QFile::permissions(platform::signature_path(path)) & 0x0077, 0);
+        }
         ASSERT_FALSE(calls.isEmpty());
         EXPECT_EQ(calls.last(), qMakePair(qint64(body.size()), qint64(1234)));
         for (int i = 1; i < calls.size(); ++i) EXPECT_GT(calls[i].first, calls[i - 1].first);
@@ -286,6 +310,12 @@ TEST(UpdaterFeed, MakeFeedDescribesTheInstallerAndThePackage) {
     EXPECT_EQ(json::dumps(both["linux"]), linux_record);
     const Json only = net::make_feed(QString(), "2.1.0", QString(), {}, "", deb, "https://x/v.deb");
     EXPECT_EQ(json::dumps(only), R"({"version": "2.1.0", "released": "", "notes": [], "linux": )" + linux_record + "}");
+    // The package's signature beside its checksum.
+    const QString sig = test::write_file(dir + "/velmora-host_2.1.0_amd64.deb.asc", QByteArray::fromStdString(SIGNATURE));
+    const Json signed_feed = net::make_feed(QString(), "2.1.0", QString(), {}, "", deb, "https://x/v.deb", sig);
+    EXPECT_EQ(json::dumps(signed_feed["linux"]),
+              linux_record.substr(0, linux_record.size() - 1) + R"(, "signature": )" + json::dumps(Json(SIGNATURE)) + "}");
+    EXPECT_THROW(net::make_feed(QString(), "2.1.0", QString(), {}, "", deb, "https://x/v.deb", sig + ".missing"), Error);
     EXPECT_THROW(net::make_feed(path + ".missing", "2.1.0", "https://x", {}), Error);
     EXPECT_THROW(net::make_feed(path, "2.1.0", "https://x", {}, "", deb + ".missing", "https://x/v.deb"), Error);
 }

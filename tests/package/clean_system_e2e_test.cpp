@@ -8,8 +8,13 @@
 // package whose checksum is wrong, and one that is not its own newer package for this computer
 // (another program's, the installed version, an older one, another architecture's), before any
 // password; it tells after reopening why an update did not install (a refused password, a held
-// dpkg lock); and it installs a good one with the system's own programs, never the account's
-// stand-ins first in PATH, keeping the show and removing the download. `velmorahost --version`
+// dpkg lock); a package signed with another key, and the maker's package swapped by a process of
+// the account while the password is asked for (renamed over, rewritten in place, its folder
+// swapped), are refused by root's own check of its copy, and the attacker's maintainer script
+// never runs; it installs a good one (signed with the run's key, which the packages carry as the
+// maker's) through the package's own root step, never the account's stand-ins first in PATH,
+// keeping the show, removing the download and saying it was updated; and with root's check
+// left out the host is told the version dpkg reports. `velmorahost --version`
 // and `--help` answer without a display and write nothing.
 //
 // It needs root (the system is made and entered with chroot). Every command in the system runs
@@ -23,6 +28,7 @@
 #include "tests/support/https_server.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
+#include "tests/support/signing_key.h"
 #include "tests/support/program_run.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
@@ -31,6 +37,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
 #include "velmora/platform/installer.h"
+#include "velmora/root_install/root_install.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -481,10 +488,12 @@ protected:
         return parts.join(QLatin1Char('.'));
     }
 
-    // The next release's package: this package with the higher version (the same files); with
-    // `name` or `architecture`, another program's or another computer's, whose maintainer script
-    // leaves /ran-as-root when it runs.
-    QString make_next_package(const QString& version, const QString& name = QString(), const QString& architecture = QString()) {
+    // The next release's package: this package with the higher version (the same files) and the
+    // test's key as the maker's; with `name` or `architecture`, another program's or another
+    // computer's, and with `evil` an attacker's, whose maintainer script leaves /ran-as-root
+    // when it runs.
+    QString make_next_package(const QString& version, const QString& name = QString(), const QString& architecture = QString(),
+                              bool evil = false) {
         const QString work = test::make_temp_dir(QStringLiteral("next"));
         if (run_here(QStringLiteral("dpkg-deb"), {QStringLiteral("--raw-extract"), package, work + QStringLiteral("/tree")}).code != 0)
             return QString();
@@ -499,7 +508,12 @@ protected:
         set("Package", name);
         set("Architecture", architecture);
         test::write_file(control, text.toUtf8());
-        if (!name.isEmpty() || !architecture.isEmpty()) {
+        if (maker) {
+            const QString keyring = work + QStringLiteral("/tree") + QLatin1String(root_install::KEYRING_PATH);
+            if (!QFile::remove(keyring) || !QFile::copy(maker->keyring(), keyring)) return QString();
+            QFile::setPermissions(keyring, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        if (!name.isEmpty() || !architecture.isEmpty() || evil) {
             const QString script = test::write_file(work + QStringLiteral("/tree/DEBIAN/postinst"), "#!/bin/sh\ntouch /ran-as-root\n");
             QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
@@ -510,6 +524,9 @@ protected:
                                                                work + QStringLiteral("/tree"), out});
         return built.code == 0 ? out : QString();
     }
+
+    // The maker's detached signature of `file` (beside it, as the feed's publisher keeps it).
+    QString signed_by_maker(const QString& file) { return file.isEmpty() ? QString() : maker->sign(file, file + QStringLiteral(".asc")); }
 
     // Marks the start of a step in the test's output, with the time since the test began.
     void step(const QString& name) {
@@ -549,7 +566,9 @@ protected:
     }
 
     QElapsedTimer clock;
-    QString package;  // the package under test
+    // The maker's key pair of this run: the packages it installs trust its public half.
+    std::unique_ptr<test::SigningKey> maker;
+    QString package;  // the package under test (with the run's key as the maker's)
     QString cache, archives, root, base_failure;
     std::unique_ptr<test::Xvfb> xvfb;
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -560,6 +579,11 @@ protected:
 TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     // ---- the package goes in with what it needs, as a host installs it ----------------------
     step(QStringLiteral("install"));
+    // The package as the maker builds it, with this run's key standing for the maker's.
+    maker = std::make_unique<test::SigningKey>(QStringLiteral("Velmora Host test releases <releases@velmora.example>"));
+    ASSERT_TRUE(maker->ok());
+    package = make_next_package(QLatin1String(APP_VERSION));
+    ASSERT_FALSE(package.isEmpty());
     const QString deb_name = QFileInfo(package).fileName();
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/tmp/package")));
     ASSERT_TRUE(QFile::copy(package, root + QStringLiteral("/tmp/package/") + deb_name));
@@ -749,7 +773,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     }
     const QString next_url = server.url() + QStringLiteral("/dl/") + QFileInfo(next_deb).fileName();
     const Json feed = net::make_feed(QString(), next, QString(), {QStringLiteral("The next release")},
-                                     QDate::currentDate().toString(Qt::ISODate), next_deb, next_url);
+                                     QDate::currentDate().toString(Qt::ISODate), next_deb, next_url, signed_by_maker(next_deb));
     ASSERT_TRUE(feed.contains("linux"));
     const QString downloads = root + DATA + QStringLiteral("/cache/VelmoraHostUpdate");
 
@@ -765,9 +789,11 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             QString file;    // what the feed offers as `next`
             QByteArray body;  // what the server sends (the file's bytes unless damaged)
             QString said;
+            bool signed_ = true;  // the feed carries the maker's signature of the file
         };
         const QString not_installed = QStringLiteral("The update wasn't installed: ");
         const Refused refused[] = {
+            {next_deb, {}, QStringLiteral("The update carries no signature of its maker, so it won't be installed."), false},
             {next_deb, damaged,
              QStringLiteral("The downloaded update didn't pass its safety check (it may be damaged). Nothing was installed - "
                             "please try again.")},
@@ -795,9 +821,11 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             }
             const QString url = server.url() + QStringLiteral("/refused/%1/").arg(n) + QFileInfo(c.file).fileName();
             // The feed's checksum is the file's: only the damaged copy fails it.
-            server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(
-                                                   net::make_feed(QString(), next, QString(), {}, QString(), c.file, url)))));
-            server.push(test::Reply::with(200, bytes));
+            server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(net::make_feed(
+                                                   QString(), next, QString(), {}, QString(), c.file, url,
+                                                   c.signed_ ? signed_by_maker(c.file) : QString())))));
+            // An unsigned offer is refused before its download.
+            if (c.signed_) server.push(test::Reply::with(200, bytes));
             mark = host_log().size();
             window = start_host(&host);
             ASSERT_FALSE(window.isEmpty());
@@ -818,10 +846,19 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     // ---- handed over, not installed, and told by the reopened program --------------------------
     // The system's bus and its authority, as a desktop has them; the administrator's rule plays the
     // host giving the password when the system asks for it.
+    // It answers only for the update's own action (pkexec finds it by the program it runs), after
+    // the account's attacker below has had its turn when one is armed.
+    const QString attacker = QStringLiteral("/usr/local/bin/velmora-update-attacker");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_BINARY_DIR "/tests/velmora_update_attacker"), root + attacker));
+    QFile::setPermissions(root + attacker, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    const QString meet = QStringLiteral("/tmp/attack");
     test::write_file(root + QStringLiteral("/etc/polkit-1/rules.d/50-velmora-test.rules"),
                      "polkit.addRule(function(action, subject) {\n"
-                     "    if (action.id == \"org.freedesktop.policykit.exec\" && subject.user == \"" +
-                         HOST_NAME.toUtf8() + "\") return polkit.Result.YES;\n});\n");
+                     "    if (action.id == \"" + QByteArray(root_install::POLKIT_ACTION) + "\" && subject.user == \"" +
+                         HOST_NAME.toUtf8() + "\") {\n"
+                         "        try { polkit.spawn([\"" + attacker.toUtf8() + "\", \"typed\", \"" + meet.toUtf8() + "\"]); } catch (e) {}\n"
+                         "        return polkit.Result.YES;\n    }\n});\n");
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/run/dbus")));
     QProcess* bus = start_in_system({QStringLiteral("dbus-daemon"), QStringLiteral("--system"), QStringLiteral("--nofork"),
                                      QStringLiteral("--nopidfile"), QStringLiteral("--print-address")},
@@ -875,10 +912,12 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
          [&] {
              ASSERT_TRUE(QFile::remove(pkexec));
              ASSERT_TRUE(QFile::rename(pkexec + QStringLiteral(".real"), pkexec));
-             // The system's pkexec was asked for the system's apt-get, with the downloaded file.
+             // The system's pkexec was asked for the package's own root step, with the download,
+             // its signature and the offered version.
+             const QString got = downloads.mid(root.size()) + QLatin1Char('/') + QFileInfo(next_deb).fileName();
              EXPECT_EQ(test::read_text(root + QStringLiteral("/tmp/pkexec-asked")),
-                       QStringLiteral("/usr/bin/apt-get install --yes --no-remove ") +
-                           downloads.mid(root.size()) + QLatin1Char('/') + QFileInfo(next_deb).fileName() + QLatin1Char('\n'));
+                       QLatin1String(root_install::HELPER_PATH) + QLatin1Char(' ') + got + QLatin1Char(' ') +
+                           platform::signature_path(got) + QLatin1Char(' ') + next + QLatin1Char('\n'));
          }},
         // The system's own updates hold dpkg's lock (as apt takes it) all through the install.
         {QStringLiteral("held lock"),
@@ -913,6 +952,86 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
         EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
     }
 
+    // ---- swapped while the password is asked for: root installs only the maker's signed package --
+    // The helper is run as the account runs it (its download in place), and a process of the
+    // account, watching with inotify, swaps the package once the administrator's rule is asked;
+    // the rule lets the password through only after the swap. The attacker's package has the
+    // right name and version and a maintainer script that leaves /ran-as-root.
+    const QString result_file = root + DATA + QLatin1Char('/') + platform::UPDATE_RESULT_NAME;
+    const QString target = downloads + QLatin1Char('/') + QFileInfo(next_deb).fileName();
+    // Runs the helper on `deb` and its signature `sig` (none: no signature), with the attacker's
+    // swap `mode` to `evil` (none: no attacker); what the next start will tell.
+    auto direct = [&](const QString& deb, const QString& sig, const QString& mode, const QString& evil) -> QString {
+        QDir(downloads).removeRecursively();
+        QDir(downloads + QStringLiteral(".old")).removeRecursively();
+        QFile::remove(result_file);
+        QDir().mkpath(downloads);
+        own(downloads);
+        QFile::setPermissions(downloads, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const auto& [from, to] : {std::pair{deb, target}, std::pair{sig, platform::signature_path(target)}}) {
+            if (from.isEmpty()) continue;
+            EXPECT_TRUE(QFile::copy(from, to));
+            own(to);
+            QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        QDir(root + meet).removeRecursively();
+        if (!mode.isEmpty()) {
+            QDir().mkpath(root + meet);
+            QFile::setPermissions(root + meet, QFileDevice::Permissions(0x7777));
+            QFile::remove(root + QStringLiteral("/tmp/evil.deb"));
+            EXPECT_TRUE(QFile::copy(evil, root + QStringLiteral("/tmp/evil.deb")));
+            QFile::setPermissions(root + QStringLiteral("/tmp/evil.deb"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            start_in_system({attacker, QStringLiteral("swap"), mode, meet, target.mid(root.size()), QStringLiteral("/tmp/evil.deb")},
+                            HOST_UID, host_env());
+            test::write_file(root + meet + QStringLiteral("/armed"), "");
+        }
+        // It waits for a program that stays (the system's bus) after its result: it is ended then.
+        QProcess* helper = start_in_system({QStringLiteral("velmorahost"), platform::INSTALL_UPDATE_FLAG, target.mid(root.size()),
+                                            QStringLiteral("--offered"), next, QStringLiteral("--after"),
+                                            QString::number(bus->processId())},
+                                           HOST_UID, host_env());
+        EXPECT_TRUE(test::wait_until([&] { return test::read_text(result_file).contains(QStringLiteral("\"state\": \"done\"")); },
+                                     APT_MS))
+            << test::read_text(update_log).toStdString();
+        helper->kill();
+        helper->waitForFinished(30000);
+        if (!mode.isEmpty()) {
+            EXPECT_TRUE(QFileInfo::exists(root + meet + QStringLiteral("/done")) && !QFileInfo::exists(root + meet + QStringLiteral("/failed")))
+                << "the attacker did not swap the package";
+        }
+        QDir(root + meet).removeRecursively();
+        const Json kept = json::loads(test::read_text(result_file).toUtf8());
+        return kept.is_object() && kept.contains("message") ? json::to_qstring(kept["message"]) : QString();
+    };
+    {
+        step(QStringLiteral("swaps"));
+        const QString evil = make_next_package(next, QString(), QString(), true);
+        ASSERT_FALSE(evil.isEmpty());
+        const test::SigningKey stranger(QStringLiteral("Someone Else <else@velmora.example>"));
+        ASSERT_TRUE(stranger.ok());
+        const QString strangers = stranger.sign(evil, evil + QStringLiteral(".stranger.asc"));
+        const QString signed_next = next_deb + QStringLiteral(".asc");
+        const QString not_signed = QStringLiteral("The update wasn't installed: the downloaded package is not signed with its maker's key.");
+        struct Swap {
+            QString name, deb, sig, mode;
+        };
+        const Swap swaps[] = {
+            {QStringLiteral("signed with another key"), evil, strangers, QString()},
+            {QStringLiteral("renamed over"), next_deb, signed_next, QStringLiteral("rename")},
+            {QStringLiteral("rewritten in place"), next_deb, signed_next, QStringLiteral("rewrite")},
+            {QStringLiteral("folder swapped"), next_deb, signed_next, QStringLiteral("folder")},
+        };
+        for (const Swap& c : swaps) {
+            SCOPED_TRACE(c.name.toStdString());
+            EXPECT_EQ(direct(c.deb, c.sig, c.mode, evil), not_signed) << test::read_text(update_log).toStdString();
+            EXPECT_EQ(version_installed(), QStringLiteral("installed ") + QLatin1String(APP_VERSION));
+            EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/ran-as-root"))) << "the attacker's package ran as root";
+        }
+        QFile::remove(result_file);
+        QDir(downloads).removeRecursively();
+        QDir(downloads + QStringLiteral(".old")).removeRecursively();
+    }
+
     // ---- the update: downloaded, checked, installed through pkexec, the program opened again ---
     step(QStringLiteral("update"));
     // Checks after the update find nothing (the reopened program is the next release).
@@ -923,6 +1042,8 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     EXPECT_TRUE(test::read_text(update_log).contains(QStringLiteral("Update installed: ") + QFileInfo(next_deb).fileName()))
         << test::read_text(update_log).toStdString();
     EXPECT_EQ(version_installed(), QStringLiteral("installed ") + next);
+    // The reopened program says so (and has taken the result).
+    EXPECT_TRUE(wait_for_log(mark, QStringLiteral("velmora.updater: Velmora Host was updated to ") + next + QStringLiteral(".\n")));
     // It runs the file the update put in place, not the one it replaced.
     EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(), root + QStringLiteral("/usr/bin/velmorahost"));
     end(pid);
@@ -935,6 +1056,28 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
         downloads_asked += got.path == QStringLiteral("/dl/") + QFileInfo(next_deb).fileName();
     // The two that did not install, and the update.
     EXPECT_EQ(downloads_asked, 3);
+
+    // ---- what the host sees if root skipped its checks: the truth from dpkg -------------------
+    // A root step that installs whatever path it is given (the check left out) installs the
+    // attacker's package, and the host is told the version dpkg reports, not "updated".
+    step(QStringLiteral("a step skipped"));
+    {
+        const QString helper = root + QLatin1String(root_install::HELPER_PATH);
+        ASSERT_TRUE(QFile::rename(helper, helper + QStringLiteral(".real")));
+        test::write_file(helper, "#!/bin/sh\n/usr/bin/apt-get install --yes --no-remove \"$1\"\n");
+        QFile::setPermissions(helper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                          QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        const QString higher = next + QStringLiteral(".1");
+        const QString evil = make_next_package(higher, QString(), QString(), true);
+        ASSERT_FALSE(evil.isEmpty());
+        EXPECT_EQ(direct(next_deb, next_deb + QStringLiteral(".asc"), QStringLiteral("rename"), evil),
+                  QStringLiteral("The update wasn't installed: the system's package tool reports version %1 installed, not %2.")
+                      .arg(higher, next));
+        EXPECT_EQ(version_installed(), QStringLiteral("installed ") + higher);
+        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/ran-as-root"))) << "the swap did not reach root in time";
+        ASSERT_TRUE(QFile::remove(helper));
+        ASSERT_TRUE(QFile::rename(helper + QStringLiteral(".real"), helper));
+    }
     step(QStringLiteral("done"));
 }
 

@@ -7,14 +7,23 @@
 #include "velmora/platform/package_check.h"
 #include "tests/support/deb_package.h"
 #include "tests/support/profile.h"
+#include "tests/support/wait.h"
+#include "velmora/base/log.h"
+#include "velmora/root_install/root_install.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QProcess>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace VELMORA_UNITY_ID {
@@ -54,16 +63,18 @@ TEST(Installer, CommandsKeepThePathWhole) {
               (QStringList{QDir::toNativeSeparators(path), QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                            QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")}));
     const QString deb = QStringLiteral("/home/kj/.config/VelmoraHost/cache/VelmoraHostUpdate/a b;c.deb");
-    platform::SystemTools tools{"/usr/bin/pkexec", "/usr/bin/apt-get", "", "", ""};
-    EXPECT_EQ(platform::package_install_command(deb, tools),
-              (QStringList{"/usr/bin/pkexec", "/usr/bin/apt-get", "install", "--yes", "--no-remove", deb}));
+    EXPECT_EQ(platform::signature_path(deb), deb + ".sig");
+    platform::SystemTools tools{"/usr/bin/pkexec", "/usr/bin/apt-get", "", "", "", "/usr/lib/velmora-host/install-update"};
+    EXPECT_EQ(platform::package_install_command(deb, deb + ".sig", "1.6;x", tools),
+              (QStringList{"/usr/bin/pkexec", "/usr/lib/velmora-host/install-update", deb, deb + ".sig", "1.6;x"}));
     tools.pkexec.clear();
-    EXPECT_EQ(platform::package_install_command(deb, tools),
-              (QStringList{"/usr/bin/apt-get", "install", "--yes", "--no-remove", deb}));
+    EXPECT_EQ(platform::package_install_command(deb, deb + ".sig", "1.6", tools),
+              (QStringList{"/usr/lib/velmora-host/install-update", deb, deb + ".sig", "1.6"}));
     // The system's own programs, never a name looked up on the user's PATH.
     const platform::SystemTools& system = platform::SYSTEM_TOOLS();
     for (const QString& p : {system.apt_get, system.dpkg_deb, system.dpkg, system.dpkg_query})
         EXPECT_TRUE(p.startsWith(QStringLiteral("/usr/bin/"))) << p.toStdString();
+    EXPECT_EQ(system.install_helper, QStringLiteral("/usr/lib/velmora-host/install-update"));
     if (!system.pkexec.isEmpty()) {
         EXPECT_EQ(system.pkexec, QStringLiteral("/usr/bin/pkexec"));
     }
@@ -167,12 +178,13 @@ TEST(Installer, WhyAnInstallDidNotHappen) {
             << c.output.join(" / ").toStdString();
 }
 
-// The install step with recording stand-ins for pkexec and apt-get handed to it (never through
-// PATH: the user's own "apt-get", "pkexec", "dpkg-deb" and "dpkg" first in PATH never run): the
-// package checked again right before it is handed over, a refused password, a held lock and apt's
-// own reason each kept for the next start in an owner-only file, and a good install that removes
-// the download.
-TEST(Installer, TheInstallStepHandsRootOnlyTheCheckedPackage) {
+// The install step with recording stand-ins for pkexec, the root step and dpkg-query handed to
+// it (never through PATH: the user's own "apt-get", "pkexec", "dpkg-deb" and "dpkg" first in PATH
+// never run): a package refused before the password reaches no root step; otherwise the root step
+// gets the package, its signature and the offered version, and what the host is told is what
+// dpkg-query says afterwards, "updated to X" only when X is installed, kept for the next start
+// in an owner-only file; an update installed as offered removes its download.
+TEST(Installer, WhatTheHostIsToldIsWhatDpkgSays) {
     if (config::IS_WINDOWS || !have_dpkg()) GTEST_SKIP() << "no dpkg here";
     const QString work = test::make_temp_dir(QStringLiteral("install step"));
     const QString record = work + "/record", path_record = work + "/path-record";
@@ -185,17 +197,20 @@ TEST(Installer, TheInstallStepHandsRootOnlyTheCheckedPackage) {
     const QByteArray old_path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(own_bin) + ":" + old_path);
     // The stand-ins: pkexec ends with the status in "pkexec-status" when there is one, else runs
-    // its program; apt-get prints "apt-output", records its language and ends with "apt-status".
-    const QString tools_dir = work + "/tools";
-    make_executable(test::write_file(tools_dir + "/pkexec", "#!/bin/sh\necho \"pkexec $*\" >> '" + record.toUtf8() +
-                                                                "'\nd='" + tools_dir.toUtf8() +
-                                                                "'\n[ -f \"$d/pkexec-status\" ] && exit $(cat \"$d/pkexec-status\")\n"
-                                                                "exec \"$@\"\n"));
-    make_executable(test::write_file(tools_dir + "/apt-get", "#!/bin/sh\necho \"apt-get $* LC_ALL=$LC_ALL\" >> '" + record.toUtf8() +
-                                                                 "'\nd='" + tools_dir.toUtf8() +
-                                                                 "'\ncat \"$d/apt-output\"\nexit $(cat \"$d/apt-status\")\n"));
+    // its program; the root step prints "root-output", records its language and ends with
+    // "root-status"; dpkg-query tells the version in "installed".
+    const QString d = work + "/tools";
+    const QByteArray dir = d.toUtf8();
+    make_executable(test::write_file(d + "/pkexec", "#!/bin/sh\necho \"pkexec $*\" >> '" + record.toUtf8() + "'\nd='" + dir +
+                                                        "'\n[ -f \"$d/pkexec-status\" ] && exit $(cat \"$d/pkexec-status\")\n"
+                                                        "exec \"$@\"\n"));
+    make_executable(test::write_file(d + "/install-update", "#!/bin/sh\necho \"root $* LC_ALL=$LC_ALL\" >> '" + record.toUtf8() +
+                                                                "'\nd='" + dir + "'\ncat \"$d/root-output\"\nexit $(cat \"$d/root-status\")\n"));
+    make_executable(test::write_file(d + "/dpkg-query", "#!/bin/sh\nd='" + dir + "'\n[ -s \"$d/installed\" ] || exit 1\n"
+                                                        "echo \"installed $(cat \"$d/installed\")\"\n"));
     const platform::SystemTools& system = platform::SYSTEM_TOOLS();
-    const platform::SystemTools tools{tools_dir + "/pkexec", tools_dir + "/apt-get", system.dpkg_deb, system.dpkg, system.dpkg_query};
+    const platform::SystemTools tools{d + "/pkexec", system.apt_get, system.dpkg_deb, system.dpkg, d + "/dpkg-query",
+                                      d + "/install-update"};
 
     const QString downloads = work + "/VelmoraHostUpdate";
     ASSERT_TRUE(QDir().mkpath(downloads));
@@ -203,80 +218,202 @@ TEST(Installer, TheInstallStepHandsRootOnlyTheCheckedPackage) {
     const platform::InstallPlaces places{work, work + "/update-result.json", downloads};
     const QString next = next_version(), here = test::native_architecture();
     const QString deb = downloads + "/velmora-host_" + next + ".deb";
+    const QString result = QString::fromLatin1(root_install::RESULT_PREFIX);
+    const QString lock_lines =
+        "Reading package lists...\nE: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt)\n"
+        "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?\n";
 
     struct Case {
         QString name;
         QString package;     // the file's package name at the install
         QString place;       // where the file is handed over from ("" the download folder)
-        QString pkexec_status, apt_output, apt_status;
+        bool signed_;        // a signature stands beside it
+        QString pkexec_status, root_output, root_status;
+        QString installed;   // what dpkg-query says afterwards
         int status;
-        QString message;     // "" installed
-        bool apt_ran;
+        QString message;
+        bool root_ran;
     };
+    const QString old = APP_VERSION;
     const Case cases[] = {
-        {"replaced after the first check", "some-other-package", "", "", "", "0", 3,
+        {"replaced after the first check", "some-other-package", "", true, "", "", "0", old, 3,
          "The update wasn't installed: the downloaded file is the package of another program (some-other-package).", false},
-        {"outside the download folder", platform::PACKAGE_NAME, work + "/elsewhere", "", "", "0", 3,
+        {"outside the download folder", platform::PACKAGE_NAME, work + "/elsewhere", true, "", "", "0", old, 3,
          "The update wasn't installed: the downloaded file is not in the program's own download folder.", false},
-        {"password refused", platform::PACKAGE_NAME, "", "127", "", "0", 127,
+        {"no signature", platform::PACKAGE_NAME, "", false, "", "", "0", old, 3,
+         "The update wasn't installed: the downloaded package carries no signature of its maker.", false},
+        {"password refused", platform::PACKAGE_NAME, "", true, "127", "", "0", old, 127,
          "The update wasn't installed: the password was refused.", false},
-        {"lock held", platform::PACKAGE_NAME, "", "",
-         "Reading package lists...\nE: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt)\n"
-         "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?\n",
-         "100", 100, "The update wasn't installed: another program is installing updates; try again in a few minutes.", true},
-        {"apt's own reason", platform::PACKAGE_NAME, "", "", "E: Release file for x is not valid yet.\n", "100", 100,
-         "The update wasn't installed: Release file for x is not valid yet.", true},
-        {"installed", platform::PACKAGE_NAME, "", "", "Setting up velmora-host ...\n", "0", 0, "", true},
+        {"refused by root", platform::PACKAGE_NAME, "", true, "",
+         result + R"({"status":3,"installed":")" + old + R"(","reason":"the downloaded package is not signed with its maker's key"})" + "\n",
+         "3", old, 3, "The update wasn't installed: the downloaded package is not signed with its maker's key.", true},
+        {"lock held", platform::PACKAGE_NAME, "", true, "",
+         lock_lines + result + R"({"status":100,"installed":")" + old + R"(","reason":""})" + "\n", "100", old, 100,
+         "The update wasn't installed: another program is installing updates; try again in a few minutes.", true},
+        {"apt's own reason, no result line", platform::PACKAGE_NAME, "", true, "", "E: Release file for x is not valid yet.\n", "100",
+         old, 100, "The update wasn't installed: Release file for x is not valid yet.", true},
+        // What a host would see if root installed another file than the one it checked.
+        {"another version installed", platform::PACKAGE_NAME, "", true, "",
+         "Setting up velmora-host ...\n" + result + R"({"status":0,"installed":")" + next + R"(.1","reason":""})" + "\n", "0",
+         next + ".1", 0,
+         QStringLiteral("The update wasn't installed: the system's package tool reports version %1.1 installed, not %1.").arg(next), true},
+        {"installed", platform::PACKAGE_NAME, "", true, "",
+         "Setting up velmora-host ...\n" + result + R"({"status":0,"installed":")" + next + R"(","reason":""})" + "\n", "0", next, 0,
+         "Velmora Host was updated to " + next + ".", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         QFile::remove(record);
-        QFile::remove(tools_dir + "/pkexec-status");
-        if (!c.pkexec_status.isEmpty()) test::write_file(tools_dir + "/pkexec-status", c.pkexec_status.toUtf8());
-        test::write_file(tools_dir + "/apt-output", c.apt_output.toUtf8());
-        test::write_file(tools_dir + "/apt-status", c.apt_status.toUtf8());
+        QFile::remove(d + "/pkexec-status");
+        if (!c.pkexec_status.isEmpty()) test::write_file(d + "/pkexec-status", c.pkexec_status.toUtf8());
+        test::write_file(d + "/root-output", c.root_output.toUtf8());
+        test::write_file(d + "/root-status", c.root_status.toUtf8());
+        test::write_file(d + "/installed", c.installed.toUtf8());
         const QString file = c.place.isEmpty() ? deb : c.place + "/velmora-host_" + next + ".deb";
         // The download as the offer checked it: the program's own package...
         ASSERT_FALSE(test::make_deb(file, platform::PACKAGE_NAME, next, here).isEmpty());
         ASSERT_EQ(platform::package_refusal(file, next, APP_VERSION, tools), QString());
+        QFile::remove(platform::signature_path(file));
+        if (c.signed_) test::write_file(platform::signature_path(file), "-----BEGIN PGP SIGNATURE-----\n");
         // ...and as it stands when the helper hands it over.
-        if (c.package != platform::PACKAGE_NAME) ASSERT_FALSE(test::make_deb(file, c.package, next, here).isEmpty());
+        if (c.package != platform::PACKAGE_NAME) {
+            ASSERT_FALSE(test::make_deb(file, c.package, next, here).isEmpty());
+        }
 
         const platform::InstallResult r = platform::install_update(file, next, places, tools);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.message, c.message);
         const QString ran = test::read_text(record);
-        EXPECT_EQ(ran.contains("apt-get install --yes --no-remove " + file + " LC_ALL=C.UTF-8\n"), c.apt_ran) << ran.toStdString();
-        if (c.status == 3) {
-            EXPECT_EQ(ran, QString()) << "a refused file reached the package tool";
+        const QString root_line = "root " + file + " " + platform::signature_path(file) + " " + next + " LC_ALL=C.UTF-8\n";
+        EXPECT_EQ(ran.contains(root_line), c.root_ran) << ran.toStdString();
+        if (c.status == 3 && !c.root_ran) {
+            EXPECT_EQ(ran, QString()) << "a refused file reached the root step";
         } else {
-            EXPECT_TRUE(ran.startsWith("pkexec " + tools.apt_get + " install --yes --no-remove " + file + "\n")) << ran.toStdString();
+            EXPECT_TRUE(ran.startsWith("pkexec " + tools.install_helper + " " + file + " " + platform::signature_path(file) + " " +
+                                       next + "\n"))
+                << ran.toStdString();
         }
-        // Installed: the download is gone and nothing is kept. Not installed: the file stays, and
-        // its result waits for the next start, for this account's eyes only.
-        EXPECT_EQ(QFileInfo::exists(file), !c.message.isEmpty());
-        EXPECT_EQ(QFileInfo::exists(places.result_file), !c.message.isEmpty());
-        if (!c.message.isEmpty()) {
-            struct stat st {};
-            ASSERT_EQ(::stat(QFile::encodeName(places.result_file).constData(), &st), 0);
-            EXPECT_EQ(st.st_mode & 0777, 0600u);
-            const json::Json kept = json::loads(test::read_text(places.result_file).toUtf8());
-            EXPECT_EQ(kept["status"], c.status);
-            if (!c.apt_output.isEmpty()) {
-                EXPECT_EQ(kept["output"].back(), c.apt_output.trimmed().split('\n').last().toStdString());
-            }
-            EXPECT_EQ(platform::take_install_result(places.result_file), std::optional<QString>(c.message));
-            EXPECT_FALSE(QFileInfo::exists(places.result_file)) << "told once";
-            QFile::remove(file);
-        }
+        // Installed as offered: the download is gone. Either way the result waits for the next
+        // start, for this account's eyes only, and is told once.
+        const bool updated = c.message.startsWith("Velmora Host was updated");
+        EXPECT_EQ(r.updated, updated);
+        EXPECT_EQ(QFileInfo::exists(file), !updated);
+        EXPECT_EQ(QFileInfo::exists(platform::signature_path(file)), !updated && c.signed_);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(places.result_file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        const json::Json kept = json::loads(test::read_text(places.result_file).toUtf8());
+        EXPECT_EQ(kept["status"], c.status);
+        // (A package refused before the password changes nothing: dpkg is not asked.)
+        const bool asked = c.root_ran || !c.pkexec_status.isEmpty();
+        EXPECT_EQ(kept["installed"], asked ? c.installed.toStdString() : std::string());
+        const std::optional<platform::InstallNews> news = platform::take_install_result(places.result_file, tools);
+        ASSERT_TRUE(news);
+        EXPECT_EQ(news->message, c.message);
+        EXPECT_EQ(news->installed, updated);
+        EXPECT_FALSE(QFileInfo::exists(places.result_file)) << "told once";
+        QFile::remove(file);
+        QFile::remove(platform::signature_path(file));
     }
-    EXPECT_EQ(platform::take_install_result(places.result_file), std::nullopt);
+    EXPECT_EQ(platform::take_install_result(places.result_file, tools), std::nullopt);
     // A damaged record still says that the update did not install.
     test::write_file(places.result_file, "{\"status\": 1");
-    EXPECT_EQ(platform::take_install_result(places.result_file),
-              std::optional<QString>("The update wasn't installed: the system's package tool stopped it."));
+    const std::optional<platform::InstallNews> damaged = platform::take_install_result(places.result_file, tools);
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->message, "The update wasn't installed: the system's package tool stopped it.");
     qputenv("PATH", old_path);
     EXPECT_EQ(test::read_text(path_record), QString()) << "a program found on PATH ran";
+}
+
+// What stands at the result file's path but a small regular file of this account's is never
+// opened for reading in a way that waits, never believed, and logged: a named pipe (which would
+// hang every start), a link (to anything), a folder, a file too large; the pipe, the link and the
+// large file are removed, the folder left.
+TEST(Installer, TheResultFileIsReadSafely) {
+    if (config::IS_WINDOWS) GTEST_SKIP() << "POSIX file kinds";
+    log::setup_logging(config::LOG_DIR());
+    const QString work = test::make_temp_dir(QStringLiteral("result kinds"));
+    const QString file = work + "/update-result.json";
+    const QString target = test::write_file(work + "/elsewhere.json", R"({"message": "Velmora Host was updated to 99.", "updated": true})");
+    struct Case {
+        QString name;
+        std::function<void()> make;
+        QString problem;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a named pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0); }, "is not a regular file", true},
+        {"a link", [&] { ASSERT_TRUE(QFile::link(target, file)); }, "is a symbolic link", true},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(file)); }, "is not a regular file", false},
+        {"too large", [&] { test::write_file(file, QByteArray(65537, ' ')); }, "is larger than 65536 bytes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const test::LogMark mark;
+        c.make();
+        EXPECT_EQ(platform::take_install_result(file), std::nullopt);
+        EXPECT_TRUE(mark.text().contains(QStringLiteral(" WARNING [MainThread] velmora.updater: The update's result %1 %2: %3\n")
+                                             .arg(file, c.problem, c.removed ? "removed" : "left as it is")))
+            << mark.text().toStdString();
+        EXPECT_EQ(QFileInfo::exists(file) || QFileInfo(file).isSymLink(), !c.removed);
+        EXPECT_TRUE(QFileInfo::exists(target)) << "what a link pointed to was removed";
+        QDir(file).removeRecursively();
+    }
+    log::shutdown_logging();
+}
+
+// A helper ended while the password is asked for (its process group killed, as a closed session
+// ends it) leaves its mark: while it lives the next start leaves the mark alone, and once it has
+// gone the next start tells that the update did not finish, with the version dpkg-query reports.
+TEST(Installer, AHelperKilledMidPromptLeavesAMarkTheNextStartTells) {
+    if (config::IS_WINDOWS || !have_dpkg()) GTEST_SKIP() << "no dpkg here";
+    // The inner run is the helper, in the outer run's folder.
+    const bool helper_run = qEnvironmentVariableIsSet("VELMORA_KILLED_HELPER_WORK");
+    const QString work = helper_run ? qEnvironmentVariable("VELMORA_KILLED_HELPER_WORK")
+                                    : test::make_temp_dir(QStringLiteral("killed helper"));
+    const QString d = work + "/tools", asked = work + "/asked";
+    const platform::SystemTools& system = platform::SYSTEM_TOOLS();
+    const platform::SystemTools tools{d + "/pkexec", system.apt_get, system.dpkg_deb, system.dpkg, d + "/dpkg-query",
+                                      d + "/install-update"};
+    const QString downloads = work + "/VelmoraHostUpdate";
+    const platform::InstallPlaces places{work, work + "/update-result.json", downloads};
+    const QString next = next_version();
+    const QString deb = downloads + "/velmora-host_" + next + ".deb";
+    if (helper_run) {
+        // It never returns by itself.
+        (void)platform::install_update(deb, next, places, tools);
+        return;
+    }
+    // pkexec waits for the password that never comes; dpkg-query tells the installed version.
+    make_executable(test::write_file(d + "/pkexec", "#!/bin/sh\necho \"$*\" > '" + asked.toUtf8() + "'\nexec sleep 600\n"));
+    make_executable(test::write_file(d + "/install-update", "#!/bin/sh\nexit 0\n"));
+    make_executable(test::write_file(d + "/dpkg-query", "#!/bin/sh\necho \"installed " + QByteArray(APP_VERSION) + "\"\n"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QFile::setPermissions(downloads, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_FALSE(test::make_deb(deb, platform::PACKAGE_NAME, next, test::native_architecture()).isEmpty());
+    test::write_file(platform::signature_path(deb), "-----BEGIN PGP SIGNATURE-----\n");
+
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_KILLED_HELPER_WORK", work);
+    helper.setProcessEnvironment(env);
+    helper.setProgram(QCoreApplication::applicationFilePath());
+    helper.setArguments({"--gtest_filter=Installer.AHelperKilledMidPromptLeavesAMarkTheNextStartTells"});
+    helper.setChildProcessModifier([] { ::setpgid(0, 0); });
+    helper.start();
+    ASSERT_TRUE(helper.waitForStarted(30000));
+    ASSERT_TRUE(test::wait_until([&] { return !test::read_text(asked).isEmpty(); }, 120000)) << "the password was never asked for";
+    // Asked: the mark is there, and its helper lives.
+    EXPECT_EQ(platform::take_install_result(places.result_file, tools), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(places.result_file)) << "the mark of a running helper was taken";
+    ::kill(-pid_t(helper.processId()), SIGKILL);
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    const std::optional<platform::InstallNews> news = platform::take_install_result(places.result_file, tools);
+    ASSERT_TRUE(news);
+    EXPECT_EQ(news->message, QStringLiteral("The update wasn't installed: the update did not finish; the system's package tool "
+                                            "reports version %1 installed.").arg(APP_VERSION));
+    EXPECT_FALSE(news->installed);
+    EXPECT_FALSE(QFileInfo::exists(places.result_file));
 }
 
 }  // namespace VELMORA_UNITY_ID

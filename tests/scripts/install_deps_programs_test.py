@@ -31,8 +31,8 @@ CPP_LOOP = re.compile(r"for \(const char\* \w+ : \{([^}]*)\}\)\s*(?://[^\n]*\n\s
                       r"(?:QStandardPaths::findExecutable|have_program|installed)")
 # const QStringList tools = {QStringLiteral("pulseaudio"), ...}: the tools a helper checks for.
 CPP_TOOLS = re.compile(r"\btools\s*=\s*([^;]*);")
-# A program named by its fixed system path ("/usr/bin/pkexec").
-CPP_SYSTEM = re.compile(r"QStringLiteral\(\"(/usr/s?bin/[^\"]+)\"\)")
+# A program named by its fixed system path ("/usr/bin/pkexec", "/usr/bin/gpgv").
+CPP_SYSTEM = re.compile(r"\"(/usr/s?bin/[A-Za-z0-9_.+-]+)\"")
 PY_CALL = re.compile(r"\b(?:run|Popen|call|check_call|check_output)\(\s*\[\s*\"([^\"]+)\"")
 PY_LIST = re.compile(r"^\s*\w+ = \[\"([^\"]+)\", \"-")  # ff = ["ffmpeg", "-nostdin", ...]
 PY_WHICH = re.compile(r"shutil\.which\(\"([^\"]+)\"\)")

@@ -1,5 +1,7 @@
 #include "tests/support/library_fixture.h"
 
+#include "velmora/db/write_turns.h"
+
 #include "tests/support/profile.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
@@ -24,6 +26,9 @@ namespace velmora::test {
 
 void LibraryTest::SetUp() {
     log::setup_logging(config::LOG_DIR());
+    // The tests count commits: here a batch ends by its rows alone, never early because a loaded
+    // machine took long over it.
+    db::set_bulk_limits({db::BatchLimits{}.rows, std::chrono::hours(1)});
     dir = make_temp_dir(QStringLiteral("lib"));
     root = dir + QStringLiteral("/Karaoke");
     QDir().mkpath(root);
@@ -40,6 +45,7 @@ void LibraryTest::SetUp() {
 void LibraryTest::TearDown() {
     mgr.reset();
     con.reset();
+    db::set_bulk_limits({});
 }
 
 void LibraryTest::set_roots(const QStringList& folders) {

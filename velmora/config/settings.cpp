@@ -1,4 +1,5 @@
 #include "velmora/config/settings.h"
+#include "velmora/platform/own_file.h"
 
 #include "velmora/config/counts.h"
 #include "velmora/config/defaults.h"
@@ -128,6 +129,8 @@ void overlay_and_repair(Json& data, const Json& stored) {
 
 // Copies the unreadable file beside itself, contents and file times; a failure is ignored.
 void keep_bad_copy(const QString& path) {
+    // Only a file is copied (a copy of a named pipe would wait for a writer).
+    if (!QFileInfo(path).isFile()) return;
     QString bad = bad_copy_path(path);
     QFile::remove(bad);
     if (!QFile::copy(path, bad)) return;
@@ -141,14 +144,15 @@ void keep_bad_copy(const QString& path) {
 // Reads the file whole; throws when it cannot be read, is larger than SETTINGS_MAX_BYTES, or
 // is not exactly one JSON object (nested no deeper than json::MAX_DEPTH).
 Json read_settings_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw OSError(QStringLiteral("Cannot open %1: %2").arg(path, f.errorString()));
-    QByteArray bytes = read_up_to(f, SETTINGS_MAX_BYTES);
-    if (bytes.size() > SETTINGS_MAX_BYTES)
+    // Opened without waiting: a named pipe at the path would hold the start forever.
+    const platform::OwnFile f = platform::read_data_file(path, SETTINGS_MAX_BYTES);
+    if (f.state == platform::OwnFile::State::TooLarge)
         throw ValueError(QStringLiteral("The file is larger than %1 bytes").arg(SETTINGS_MAX_BYTES));
-    if (f.error() != QFileDevice::NoError)
-        throw OSError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
+    if (f.state != platform::OwnFile::State::Read)
+        throw OSError(QStringLiteral("Cannot read %1: it %2").arg(path, f.state == platform::OwnFile::State::Missing
+                                                                         ? QStringLiteral("is not there")
+                                                                         : platform::own_file_problem(f.state, SETTINGS_MAX_BYTES)));
+    const QByteArray& bytes = f.data;
     if (bytes.startsWith("\xEF\xBB\xBF")) throw ValueError(QStringLiteral("The file starts with a byte-order mark"));
     Json v = json::loads(bytes);  // rejects bad UTF-8, an empty text and text after the value
     // A top-level value of another kind would leave nothing to lay over the defaults; keep
@@ -187,11 +191,9 @@ QByteArray unprotect_secret(const QByteArray& stored) { return stored; }
 
 // The key file's text, or "" when it cannot be read (an unreadable key means not linked).
 QString read_secret_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QString(QLatin1String(""));
-    const QByteArray bytes = read_up_to(f, SETTINGS_MAX_BYTES);
-    if (f.error() != QFileDevice::NoError || bytes.size() > SETTINGS_MAX_BYTES) return QString(QLatin1String(""));
-    return QString::fromUtf8(unprotect_secret(bytes));
+    const platform::OwnFile f = platform::read_data_file(path, SETTINGS_MAX_BYTES);
+    if (f.state != platform::OwnFile::State::Read) return QString(QLatin1String(""));
+    return QString::fromUtf8(unprotect_secret(f.data));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "velmora/db/name_repair.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/write_turns.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/platform/private_files.h"
@@ -95,15 +96,12 @@ int on_gui_commit(void* threshold, sqlite3* h, const char* name, int pages) {
     return SQLITE_OK;
 }
 
-// The GUI connection's busy wait: short steps up to the connection's whole wait.
+// The GUI connection's busy wait: short steps up to the connection's whole wait, as a change
+// that bulk writers make way for (write_turns.h).
 int on_gui_busy(void* wait_ms, int tries) {
-    using Clock = std::chrono::steady_clock;
-    thread_local Clock::time_point since;
-    const Clock::time_point now = Clock::now();
-    if (tries == 0) since = now;
-    if (now - since >= std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms))) return 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return 1;
+    return busy_step(tries, std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms)), std::chrono::milliseconds(2))
+               ? 1
+               : 0;
 }
 
 }  // namespace
@@ -132,7 +130,8 @@ std::unique_ptr<SQLite::Database> connect(const QString& path) {
         con->exec("PRAGMA synchronous=FULL");
         // A log that a burst of writes made large shrinks back once a checkpoint has emptied it.
         con->exec("PRAGMA journal_size_limit=" + std::to_string(WAL_SIZE_LIMIT));
-        con->exec("PRAGMA busy_timeout=" + std::to_string(wait));
+        // The wait for another connection's lock, as a change that bulk writers make way for.
+        wait_in_turn(*con);
         // A row that INSERT OR REPLACE pushes out of `songs` moves the songs' stamp on too.
         con->exec("PRAGMA recursive_triggers=ON");
         return con;

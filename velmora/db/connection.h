@@ -20,7 +20,7 @@ namespace velmora::db {
 inline constexpr qint64 WAL_SIZE_LIMIT = 4 * 1024 * 1024;
 
 // Opens (creating when missing) the database file in autocommit mode with the busy wait of
-// busy_timeout_ms(), write-ahead logging and "synchronous=FULL" (a commit is on the disk when it
+// busy_timeout_ms() (wait_in_turn, write_turns.h: bulk writers make way for it), write-ahead logging and "synchronous=FULL" (a commit is on the disk when it
 // returns, so a power cut loses nothing reported done), and a log emptied by a checkpoint is cut
 // back to WAL_SIZE_LIMIT bytes. Every connection also distrusts the schema (trusted_schema=OFF)
 // and runs in SQLite's defensive mode, since the file may come from a restored backup. Failures

@@ -83,7 +83,9 @@ KeptStatements::Use KeptStatements::use(std::string_view sql) {
 
 Transaction::Transaction(SQLite::Database& con, Mode mode)
     : _con(con), _nested(!sqlite3_get_autocommit(con.getHandle())) {
-    guarded([&] { _con.exec(_nested ? "SAVEPOINT velmora_step" : mode == write ? "BEGIN IMMEDIATE" : "BEGIN"); });
+    if (!_nested && mode == write) _turn.emplace();
+    if (!_nested && mode == bulk) give_way(con);
+    guarded([&] { _con.exec(_nested ? "SAVEPOINT velmora_step" : mode == read ? "BEGIN" : "BEGIN IMMEDIATE"); });
 }
 
 Transaction::~Transaction() {
@@ -102,6 +104,7 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     guarded([&] { _con.exec(_nested ? "RELEASE velmora_step" : "COMMIT"); });
     _done = true;
+    _turn.reset();
 }
 
 }  // namespace velmora::db

@@ -5,6 +5,7 @@
 // transaction that rolls back unless committed.
 
 #include "velmora/base/errors.h"
+#include "velmora/db/write_turns.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
@@ -160,9 +161,12 @@ std::optional<int64_t> opt_int(const SQLite::Column& c);
 // once, waiting the connection's busy time for another writer, so that no statement inside it
 // fails later for a lock it could not wait for (in WAL mode a read that turns into a write
 // cannot wait). A read transaction ("BEGIN") takes no lock: one consistent view for reads only.
+// A write transaction is a show change that bulk writers make way for (a ShowTurn, write_turns.h)
+// from before it asks for the lock until it ends; a bulk one (a batch of a bulk writer) asks for
+// the lock as a write does, after giving way to the changes that wait (give_way).
 class Transaction {
 public:
-    enum Mode { write, read };
+    enum Mode { write, read, bulk };
     explicit Transaction(SQLite::Database& con, Mode mode = write);
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -171,6 +175,7 @@ public:
     void commit();
 
 private:
+    std::optional<ShowTurn> _turn;  // a write outside any other transaction, until it ends
     SQLite::Database& _con;
     bool _nested = false;
     bool _done = false;

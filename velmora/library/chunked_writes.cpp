@@ -2,6 +2,7 @@
 
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/write_turns.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
 #include "velmora/library/song_writes.h"
@@ -11,14 +12,12 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace velmora::library {
-
-std::atomic<bool> chunk_pauses_on{true};
 
 // The insert-or-update of song rows in three pieces: the head, one row's values, and the tail.
 #define SONG_UPSERT_HEAD "INSERT INTO songs(path, root, artist, title, discid, category, duration, mtime, size, ext, search)\n"
@@ -36,24 +35,29 @@ const RowsSql SONG_DELETE{"DELETE FROM songs WHERE path IN (", "?", ")", 1};
 #undef SONG_UPSERT_ROW
 #undef SONG_UPSERT_TAIL
 
-void pause_between_writes(std::chrono::milliseconds pause) {
-    if (chunk_pauses_on) std::this_thread::sleep_for(pause);
-}
-
 namespace {
 
-// Writes rows [0, count) in SongWrites of at most `size` rows, each range by `write`, pausing
-// after each transaction as _write_in_chunks says.
+// Writes rows [0, count) in SongWrites of at most `size` rows and the work of db::bulk_limits(),
+// each giving way to the changes that wait before it begins: `step(begin, most)` writes rows
+// from `begin`, at most `most` of them, and says how many it wrote; `ending()` runs last in each
+// transaction.
 void in_chunks(SQLite::Database& con, StampQuery& stamp, qsizetype count, qsizetype size,
-               const std::function<void(qsizetype begin, qsizetype end)>& write) {
+               const std::function<qsizetype(qsizetype begin, qsizetype most)>& step,
+               const std::function<void()>& ending = {}) {
     if (count <= 0) return;
-    const auto pause = std::chrono::milliseconds(count > size ? 60 : 10);
+    db::BatchClock clock(db::BatchLimits{size, db::bulk_limits().work});
     db::guarded([&] {
-        for (qsizetype start = 0; start < count; start += size) {
+        for (qsizetype start = 0; start < count;) {
             SongWrite tx(con, &stamp);
-            write(start, std::min(count, start + size));
+            clock.start();
+            do {
+                const qsizetype wrote = step(start, std::min(count - start, size - clock.rows()));
+                clock.add(wrote);
+                start += wrote;
+            } while (start < count && !clock.full());
+            if (ending) ending();
             tx.commit();
-            pause_between_writes(pause);
+            db::sync_log(con);
         }
     });
 }
@@ -74,14 +78,50 @@ void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
                       const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size) {
     std::optional<SQLite::Statement> st;
     StampQuery stamp(con);
-    in_chunks(con, stamp, count, size, [&](qsizetype begin, qsizetype end) {
+    in_chunks(con, stamp, count, size, [&](qsizetype i, qsizetype) {
         if (!st) st.emplace(con, sql);
-        for (qsizetype i = begin; i < end; ++i) {
-            st->reset();
-            st->clearBindings();
-            bind(*st, i);
-            st->exec();
+        st->reset();
+        st->clearBindings();
+        bind(*st, i);
+        st->exec();
+        return qsizetype(1);
+    });
+}
+
+int _change_in_ranges(SQLite::Database& con, const std::string& change,
+                      const std::function<void(SQLite::Statement&)>& bind, qsizetype size) {
+    return db::guarded([&] {
+        StampQuery stamp(con);
+        SQLite::Statement last(con, "SELECT id FROM songs WHERE id > ? ORDER BY id LIMIT 1 OFFSET ?");
+        SQLite::Statement top(con, "SELECT MAX(id) FROM songs WHERE id > ?");
+        SQLite::Statement st(con, change);
+        int changed = 0;
+        for (int64_t after = std::numeric_limits<int64_t>::min();;) {
+            SongWrite tx(con, &stamp);
+            // The range's last id: the size-th row from here, or the table's last.
+            std::optional<int64_t> upto;
+            last.bind(1, after);
+            last.bind(2, int64_t(size - 1));
+            if (last.executeStep()) upto = last.getColumn(0).getInt64();
+            last.reset();
+            if (!upto) {
+                top.bind(1, after);
+                if (top.executeStep() && !top.getColumn(0).isNull()) upto = top.getColumn(0).getInt64();
+                top.reset();
+            }
+            if (!upto) break;  // nothing left (rolled back: nothing was written)
+            st.reset();
+            st.clearBindings();
+            st.bind(1, after);
+            st.bind(2, *upto);
+            if (bind) bind(st);
+            changed += st.exec();
+            st.reset();
+            tx.commit();
+            db::sync_log(con);
+            after = *upto;
         }
+        return changed;
     });
 }
 
@@ -137,10 +177,11 @@ void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Stateme
                        qsizetype size) {
     // Without the triggers (StampTriggersOff) the stamp moves on here, by the rows changed.
     const bool stamp_here = !triggers_on(_con);
-    in_chunks(_con, *_stamp_query, count, size, [&](qsizetype begin, qsizetype end) {
-        int64_t changed = 0;
-        for (qsizetype group = begin; group < end; group += ROWS_PER_STATEMENT) {
-            const qsizetype rows = std::min(ROWS_PER_STATEMENT, end - group);
+    int64_t changed = 0;  // in the open chunk
+    in_chunks(
+        _con, *_stamp_query, count, size,
+        [&](qsizetype group, qsizetype most) {
+            const qsizetype rows = std::min(ROWS_PER_STATEMENT, most);
             // The full statement is made once; a shorter group has its own.
             const bool full = rows == ROWS_PER_STATEMENT;
             std::unique_ptr<SQLite::Statement>& st = full ? _full : _rest;
@@ -153,14 +194,17 @@ void RowsWriter::write(qsizetype count, const std::function<void(SQLite::Stateme
             for (qsizetype i = 0; i < rows; ++i) bind(*st, group + i, 1 + int(i) * _sql.params);
             st->exec();
             changed += sqlite3_changes(_con.getHandle());
-        }
-        if (stamp_here && changed > 0) {
-            if (!_stamp) _stamp = std::make_unique<SQLite::Statement>(_con, "UPDATE songs_stamp SET n = n + ?");
-            _stamp->reset();
-            _stamp->bind(1, changed);
-            _stamp->exec();
-        }
-    });
+            return rows;
+        },
+        [&] {
+            if (stamp_here && changed > 0) {
+                if (!_stamp) _stamp = std::make_unique<SQLite::Statement>(_con, "UPDATE songs_stamp SET n = n + ?");
+                _stamp->reset();
+                _stamp->bind(1, changed);
+                _stamp->exec();
+            }
+            changed = 0;
+        });
 }
 
 namespace {

@@ -1,16 +1,15 @@
 #pragma once
-// The chunked writes of song rows: changes of `songs` made in short transactions with a pause
-// after each, so that the show's own writers get in between, and many rows to a statement with
+// The chunked writes of song rows: changes of `songs` made in short transactions that make way
+// for the show's own writers between them (db/write_turns.h), and many rows to a statement with
 // the stamp moved on once per chunk. The folder scan and the name re-read write through them.
 
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace SQLite {
@@ -23,18 +22,20 @@ namespace velmora::library {
 struct SongFileRow;
 class StampQuery;
 
-// Whether the chunked writes pause at all (always in the program; the scan benchmark turns the
-// pauses off to time a scan's work alone, the walk going on beside the writes as it does).
-extern std::atomic<bool> chunk_pauses_on;
-
-// Sleeps for `pause` after a written chunk.
-void pause_between_writes(std::chrono::milliseconds pause);
-
 // Runs `sql` (a change of `songs`) once per row, binding row i with bind(statement, i), in
-// SongWrites of at most `size` rows; after each transaction it pauses 0.06 s (0.01 s when all rows fit in one), so that
-// other writers get in between. A failure rolls the open transaction back and goes on to the caller.
+// SongWrites of at most `size` rows and the work of db::bulk_limits(), each giving way to the
+// changes that wait for the lock before it begins (db::give_way), so that other writers get in
+// between. A failure rolls the open transaction back and goes on to the caller.
 void _write_in_chunks(SQLite::Database& con, const char* sql, qsizetype count,
                       const std::function<void(SQLite::Statement&, qsizetype)>& bind, qsizetype size = 200);
+
+// Runs `change`, a change of `songs` limited to the rows with ids above placeholder 1 up to
+// placeholder 2 ("... WHERE id > ? AND id <= ? AND ..."), over the whole table, range after range
+// of at most `size` rows in id order, each its own SongWrite (which makes way for the changes
+// that wait for the lock before it begins); bind(statement) binds its placeholders from 3 on.
+// Returns the rows changed in all. A failure rolls the open range back and goes on to the caller.
+int _change_in_ranges(SQLite::Database& con, const std::string& change,
+                      const std::function<void(SQLite::Statement&)>& bind = {}, qsizetype size = 250);
 
 // A statement that writes several rows at once: `head`, then `row` once per row (joined by
 // ", "), then `tail`; each row takes `params` placeholders.

@@ -3,6 +3,7 @@
 
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/write_turns.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/song_writes.h"
@@ -160,6 +161,7 @@ void LibraryManager::_fill_durations(SQLite::Database& con) {
             }
             tx.commit();
         });
+        db::sync_log(con);
 
         if (updates.empty() && bad.empty()) continue;  // every file of the batch out of reach
         dirty = true;

@@ -1,9 +1,11 @@
 #include "velmora/library/manager.h"
 #include "velmora/library/log.h"
 #include "velmora/library/song_writes.h"
+#include "velmora/library/chunked_writes.h"
 
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/write_turns.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/names.h"
 #include "velmora/library/search.h"
@@ -150,22 +152,15 @@ void LibraryManager::request_reparse() { tasks.put(Task{QStringLiteral("reparse"
 
 void LibraryManager::_sync_roots(SQLite::Database& con) {
     const QStringList list = roots();
-    int deleted = 0;
-    if (list.isEmpty()) {
-        deleted = song_exec(con, "DELETE FROM songs");
-    } else {
-        QStringList marks;
-        for (qsizetype i = 0; i < list.size(); ++i) marks << QStringLiteral("?");
-        const QByteArray sql = QStringLiteral("DELETE FROM songs WHERE root NOT IN (%1)").arg(marks.join(QLatin1Char(','))).toUtf8();
-        deleted = db::guarded([&] {
-            SongWrite write(con);
-            SQLite::Statement st(con, sql.constData());
-            for (int i = 0; i < list.size(); ++i) db::bind_value(st, i + 1, list[i]);
-            const int n = st.exec();
-            write.commit();
-            return n;
-        });
-    }
+    QStringList marks;
+    for (qsizetype i = 0; i < list.size(); ++i) marks << QStringLiteral("?");
+    const std::string sql = list.isEmpty() ? std::string("DELETE FROM songs WHERE id > ? AND id <= ?")
+                                           : QStringLiteral("DELETE FROM songs WHERE id > ? AND id <= ? AND root NOT IN (%1)")
+                                                 .arg(marks.join(QLatin1Char(',')))
+                                                 .toStdString();
+    const int deleted = _change_in_ranges(con, sql, [&](SQLite::Statement& st) {
+        for (int i = 0; i < list.size(); ++i) db::bind_value(st, i + 3, list[i]);
+    });
     if (deleted > 0) Q_EMIT changed();
 }
 
@@ -178,7 +173,8 @@ void LibraryManager::_run_task(SQLite::Database& con, const Task& task) {
     } else if (kind == QLatin1String("scan")) {
         _scan_root(con, task.folder);
     } else if (kind == QLatin1String("remove_root")) {
-        song_exec(con, "DELETE FROM songs WHERE root=?", task.folder);
+        _change_in_ranges(con, "DELETE FROM songs WHERE id > ? AND id <= ? AND root=?",
+                          [&](SQLite::Statement& st) { db::bind_value(st, 3, task.folder); });
         Q_EMIT changed();
     } else if (kind == QLatin1String("paths")) {
         _process_paths(con, task.paths);
@@ -196,6 +192,7 @@ void LibraryManager::_run_task(SQLite::Database& con, const Task& task) {
 void LibraryManager::_run() {
     background_priority();
     auto con = db::connect(_db_path);
+    db::tune_for_bulk(*con);
     // The song search's copy of the table is read now, before the host types.
     try {
         prepare_search_copy(*con);

@@ -43,6 +43,8 @@ struct WatchEvent;
 
 namespace velmora::library {
 
+class SongBatch;
+
 // Lowers the calling thread's processor priority for the rest of its life; background workers
 // call it first thing so that playback keeps the processor. Never fails.
 void background_priority();
@@ -160,7 +162,8 @@ private:
 public:
     void _process_paths(SQLite::Database& con, const QSet<QString>& paths);
 private:
-    bool _upsert_one(SQLite::Database& con, const QString& path, const QString& root);
+    // Reads the file's song row into the batch; false when it is no song (or cannot be read).
+    bool _upsert_one(SongBatch& batch, const QString& path, const QString& root);
 public:
     void _fill_durations(SQLite::Database& con);
     void _reparse(SQLite::Database& con);

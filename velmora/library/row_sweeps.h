@@ -1,8 +1,9 @@
 #pragma once
 // Whole-table changes of the songs table that follow the host's library settings: forgetting
 // every file's scan time so the next scan reads each file again, and dropping the plain audio
-// rows when plain audio is left out. Each is one statement with its own write (the search copy
-// hears of the rows it changed). Run on the connection's own thread; database errors reach the
+// rows when plain audio is left out. Each goes over the table a few hundred rows to a write
+// (_change_in_ranges: the show's changes get in between; the search copy hears of the rows
+// changed). Run on the connection's own thread; database errors reach the
 // caller.
 
 namespace SQLite {

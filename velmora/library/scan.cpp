@@ -4,6 +4,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/schema.h"
 #include "velmora/db/sql.h"
+#include "velmora/db/write_turns.h"
 #include "velmora/library/folder_listing.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/rows.h"
@@ -160,7 +161,7 @@ public:
     // Takes the indexes off when `songs` holds no row at all; otherwise leaves everything.
     explicit IndexesAside(SQLite::Database& con) : _con(con) {
         db::guarded([&] {
-            db::Transaction tx(con);
+            db::Transaction tx(con, db::Transaction::bulk);
             if (SQLite::Statement any(con, "SELECT 1 FROM songs LIMIT 1"); any.executeStep()) return;
             const auto& own = db::schema_objects();
             SQLite::Statement q(con,
@@ -175,6 +176,7 @@ public:
             q.reset();
             for (const auto& [name, sql] : _aside) con.exec("DROP INDEX main." + name);
             tx.commit();
+            db::sync_log(con);
         });
         if (_aside.empty()) return;
         try {
@@ -197,24 +199,24 @@ public:
     IndexesAside(const IndexesAside&) = delete;
     IndexesAside& operator=(const IndexesAside&) = delete;
 
-    // Makes each index again, one per transaction with a short pause after each, as the chunks
-    // of rows are written. Database errors reach the caller.
+    // Makes each index again, one per transaction that makes way for the changes that wait, as
+    // the chunks of rows are written. Database errors reach the caller.
     void restore() {
         if (_aside.empty()) return;
         while (!_aside.empty()) {
             const std::string& name = _aside.back().first;
             const std::string& sql = _aside.back().second;
             db::guarded([&] {
-                db::Transaction tx(_con);
+                db::Transaction tx(_con, db::Transaction::bulk);
                 SQLite::Statement there(_con, "SELECT 1 FROM main.sqlite_master WHERE type = 'index' AND name = ?");
                 there.bind(1, name);
                 const bool made = there.executeStep();
                 there.reset();
                 if (!made) _con.exec(sql);
                 tx.commit();
+                db::sync_log(_con);
             });
             _aside.pop_back();
-            pause_between_writes(std::chrono::milliseconds(10));
         }
         _cache.reset();
     }
@@ -405,8 +407,8 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
     if (known.isEmpty()) aside.emplace(con);
     std::optional<StampTriggersOff> triggers_off;
     triggers_off.emplace(con);
-    // The rows go out in batches of two whole chunks: every transaction holds a full chunk and
-    // is followed by the long pause, and a batch never leaves a short chunk behind.
+    // The rows go out in batches of two whole chunks: every transaction holds a full chunk (unless
+    // its time ran out or a change waits for the lock), and a batch never leaves a short chunk behind.
     constexpr size_t BATCH = 2 * 200;
 
     QSet<QString> nested;

@@ -2,6 +2,7 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
+#include "velmora/platform/own_file.h"
 #include "velmora/base/json.h"
 #include "velmora/library/media.h"
 #include "velmora/base/log.h"
@@ -99,9 +100,10 @@ SilenceMap& _load() {
     if (_mem) return *_mem;
     _mem.emplace();
     try {
-        QFile f(_file());
-        if (!f.open(QIODevice::ReadOnly)) return *_mem;
-        const QByteArray text = f.readAll();
+        // Opened without waiting (a named pipe at the path would hold its reader forever).
+        const platform::OwnFile f = platform::read_data_file(_file());
+        if (f.state != platform::OwnFile::State::Read) return *_mem;
+        const QByteArray& text = f.data;
         CacheReader reader{*_mem, 0, false, {}};
         if (!nlohmann::json::sax_parse(text.constData(), text.constData() + text.size(), &reader) || !reader.object)
             _mem.emplace();

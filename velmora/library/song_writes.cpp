@@ -1,5 +1,7 @@
 #include "velmora/library/song_writes.h"
 
+#include "velmora/db/write_turns.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -126,6 +128,8 @@ std::optional<int64_t> StampQuery::read() {
 }
 
 SongWrite::SongWrite(SQLite::Database& con, StampQuery* stamp) : _con(con), _stamp_query(stamp) {
+    // A change of song rows is never the show's own: the changes that wait go first.
+    db::give_way(_con);
     db::guarded([&] { _con.exec("BEGIN IMMEDIATE"); });
     _before = _stamp();
     sqlite3_update_hook(_con.getHandle(), &SongWrite::on_change, this);

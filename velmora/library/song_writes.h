@@ -39,7 +39,8 @@ private:
 
 class SongWrite {
 public:
-    // Opens the write transaction ("BEGIN IMMEDIATE"). Database errors reach the caller. A writer
+    // Opens the write transaction ("BEGIN IMMEDIATE") once the changes that wait for the lock
+    // have had their turn (db::give_way). Database errors reach the caller. A writer
     // of many transactions passes its own StampQuery, which must outlive this.
     explicit SongWrite(SQLite::Database& con, StampQuery* stamp = nullptr);
     // Rolls back what is not committed.

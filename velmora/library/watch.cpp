@@ -4,7 +4,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
-#include "velmora/library/song_writes.h"
+#include "velmora/library/song_batch.h"
 #include "velmora/library/rows.h"
 #include "velmora/library/tags.h"
 #include "velmora/base/log.h"
@@ -232,19 +232,20 @@ QString without_ext(const QString& path) { return path.left(path.size() - text::
 
 }  // namespace
 
-bool LibraryManager::_upsert_one(SQLite::Database& con, const QString& path, const QString& root) {
+bool LibraryManager::_upsert_one(SongBatch& batch, const QString& path, const QString& root) {
     const std::optional<FileStat> st = read_stat(path);
     if (!st) return false;
-    const std::optional<SongFileRow> row = _make_record(path, root, *st);
+    std::optional<SongFileRow> row = _make_record(path, root, *st);
     if (!row) return false;
-    song_exec(con, _UPSERT, row->path, row->root, row->artist, row->title, row->discid, row->category, row->duration,
-             row->mtime, row->size, row->ext, row->search);
+    batch.upsert(std::move(*row));
     return true;
 }
 
 void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& paths) {
     QStringList ordered(paths.begin(), paths.end());
     std::sort(ordered.begin(), ordered.end());
+    // The files are read here one by one; their rows are written in batches, in this order.
+    SongBatch batch(con);
     bool wrote = false;
     for (const QString& p : ordered) {
         const std::optional<QString> root = _root_for(p);
@@ -258,7 +259,7 @@ void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& 
             while (it.hasNext()) {
                 const QString file = it.next();
                 // A library folder nested inside keeps its own songs.
-                wrote |= _upsert_one(con, file, _root_for(file).value_or(*root));
+                wrote |= _upsert_one(batch, file, _root_for(file).value_or(*root));
             }
             continue;
         }
@@ -266,31 +267,30 @@ void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& 
         if (info.exists()) {
             if (config::CDG_AUDIO_EXTS().contains(ext)) {
                 const QString cdg = without_ext(p) + QStringLiteral(".cdg");
-                if (QFileInfo(cdg).isFile()) wrote |= _upsert_one(con, cdg, *root);
+                if (QFileInfo(cdg).isFile()) wrote |= _upsert_one(batch, cdg, *root);
             }
             if (ext == QLatin1String(".cdg")) {
-                if (const auto audio = sibling_audio(p)) song_exec(con, "DELETE FROM songs WHERE path=?", *audio);
+                // (a row that goes quietly: the .cdg's own row is written in its place)
+                if (const auto audio = sibling_audio(p)) batch.remove(*audio, false);
             }
-            wrote |= _upsert_one(con, p, *root);
+            wrote |= _upsert_one(batch, p, *root);
             continue;
         }
         // Gone: deleted, or the old place of a move. Nothing goes while the drive itself is away.
         if (_drive_gone(*root, true)) continue;
-        int deleted = song_exec(con, "DELETE FROM songs WHERE path=?", p);
+        batch.remove(p);
         if (config::CDG_AUDIO_EXTS().contains(ext)) {
             const QString cdg = without_ext(p) + QStringLiteral(".cdg");
-            if (!sibling_audio(cdg)) deleted += song_exec(con, "DELETE FROM songs WHERE path=?", cdg);
+            if (!sibling_audio(cdg)) batch.remove(cdg);
         }
         if (ext == QLatin1String(".cdg")) {
             // The audio file of a deleted pair may be a song of its own now.
-            if (const auto audio = sibling_audio(p)) wrote |= _upsert_one(con, *audio, *root);
+            if (const auto audio = sibling_audio(p)) wrote |= _upsert_one(batch, *audio, *root);
         }
-        const QString prefix = folder_prefix(p);
-        // SQLite counts characters, not UTF-16 units.
-        deleted += song_exec(con, "DELETE FROM songs WHERE substr(path, 1, ?) = ?", prefix.toUcs4().size(), prefix);
-        if (deleted > 0) wrote = true;
+        batch.remove_below(folder_prefix(p));
     }
-    if (wrote) {
+    batch.flush();
+    if (wrote || batch.removed() > 0) {
         Q_EMIT changed();
         Q_EMIT status(paths_status_text());
         _queue_durations();

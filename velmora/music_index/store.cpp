@@ -4,6 +4,7 @@
 #include "velmora/music_index/log.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/platform/own_file.h"
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
@@ -249,11 +250,12 @@ void _load() {
     _loaded = true;
     const QString path = INDEX_PATH();
     try {
-        QFile f(path);
-        if (!f.exists()) return;
-        if (!f.open(QIODevice::ReadOnly)) throw OSError(f.errorString() + QStringLiteral(": ") + path);
-        const QByteArray text = f.readAll();
-        if (f.error() != QFileDevice::NoError) throw OSError(f.errorString() + QStringLiteral(": ") + path);
+        // Opened without waiting (a named pipe at the path would hold the start forever).
+        const platform::OwnFile f = platform::read_data_file(path);
+        if (f.state == platform::OwnFile::State::Missing) return;
+        if (f.state != platform::OwnFile::State::Read)
+            throw OSError(QStringLiteral("it ") + platform::own_file_problem(f.state, -1) + QStringLiteral(": ") + path);
+        const QByteArray& text = f.data;
         Files got = _read_index(text);
         for (auto& [p, e] : got.items()) _files.put(p, e);
     } catch (...) {

@@ -20,6 +20,7 @@
 #include <memory>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -35,6 +36,8 @@ constexpr qint64 FEED_MAX_BYTES = 262144;
 constexpr qint64 CHUNK = 262144;
 // No real installer comes near this; a transfer past it is stopped rather than filling the disk.
 constexpr qint64 MAX_INSTALLER_BYTES = qint64(1) << 30;
+// An armored detached signature is well under a kilobyte.
+constexpr qint64 SIGNATURE_MAX_BYTES = 65536;
 
 #ifdef _WIN32
 QString default_name() { return QStringLiteral("VelmoraHost-Setup.exe"); }
@@ -54,6 +57,21 @@ QString text_of(const json::Json& info, const char* key) {
     if (!info.is_object() || !info.contains(key) || !info[key].is_string()) return QString();
     return QString::fromStdString(info[key].get<std::string>());
 }
+
+#ifndef _WIN32
+// Writes the package's signature beside it, owner-only from its creation.
+void keep_signature(const QString& path, const QByteArray& text) {
+    const QByteArray native = QFile::encodeName(path);
+    ::unlink(native.constData());
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size());
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(native.constData());
+        throw OSError(QStringLiteral("Couldn't write the update's signature to %1").arg(path));
+    }
+}
+#endif
 
 }  // namespace
 
@@ -128,7 +146,8 @@ json::Json download_record(const QString& path, const QString& url) {
 }  // namespace
 
 json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
-                     const QString& released, const QString& package, const QString& package_url) {
+                     const QString& released, const QString& package, const QString& package_url,
+                     const QString& package_signature) {
     json::Json list = json::Json::array();
     for (const QString& n : notes) list.push_back(n.toStdString());
     json::Json feed = json::Json::object();
@@ -136,7 +155,16 @@ json::Json make_feed(const QString& installer, const QString& version, const QSt
     feed["released"] = released.toStdString();
     feed["notes"] = list;
     if (!installer.isEmpty()) feed["windows"] = download_record(installer, url);
-    if (!package.isEmpty()) feed["linux"] = download_record(package, package_url);
+    if (!package.isEmpty()) {
+        json::Json record = download_record(package, package_url);
+        if (!package_signature.isEmpty()) {
+            QFile f(package_signature);
+            if (!f.open(QIODevice::ReadOnly))
+                throw OSError(QStringLiteral("Couldn't read %1: %2").arg(package_signature, f.errorString()));
+            record["signature"] = f.read(SIGNATURE_MAX_BYTES + 1).toStdString();
+        }
+        feed["linux"] = record;
+    }
     return feed;
 }
 
@@ -238,6 +266,7 @@ void check_downloaded_package(const QString& path, const QString& offered) {
     const QString refusal = platform::package_refusal(path, offered, QString::fromLatin1(APP_VERSION));
     if (refusal.isEmpty()) return;
     QFile::remove(path);
+    QFile::remove(platform::signature_path(path));
     throw UserError(platform::not_installed_sentence(refusal));
 #endif
 }
@@ -281,6 +310,11 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
     if (!hex64.match(want).hasMatch())
         throw UserError(QStringLiteral("The update is missing its safety checksum, so it won't be installed."));
     const qint64 size = info.is_object() && info.contains("size") ? whole_number(info["size"]) : 0;
+#ifndef _WIN32
+    const QByteArray signature = text_of(info, "signature").toUtf8();
+    if (!signature.trimmed().startsWith("-----BEGIN PGP SIGNATURE-----") || signature.size() > SIGNATURE_MAX_BYTES)
+        throw UserError(QStringLiteral("The update carries no signature of its maker, so it won't be installed."));
+#endif
 
     const QString dir = update_download_dir();
     const QString name = installer_file_name(url);
@@ -325,6 +359,9 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
                                            "Nothing was installed - please try again."));
         if (!platform::replace_file(part, target))
             throw OSError(QStringLiteral("Couldn't move the update to %1").arg(target));
+#ifndef _WIN32
+        keep_signature(platform::signature_path(target), signature);
+#endif
         return target;
     } catch (...) {
         file.close();

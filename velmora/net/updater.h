@@ -39,7 +39,9 @@ bool is_newer(const QString& remote, const QString& local);
 bool _allowed_url(const QString& url);
 
 // The feed's record of this system's download (url, sha256, size): "windows", the installer, on
-// Windows; "linux", the Debian package, elsewhere. A newer version without it is not offered.
+// Windows; "linux", the Debian package, elsewhere, which also carries "signature", the maker's
+// ASCII-armored detached OpenPGP signature of the package file (what root checks before it
+// installs anything). A newer version without the record is not offered.
 #ifdef Q_OS_WIN
 inline constexpr const char* FEED_ENTRY = "windows";
 #else
@@ -53,10 +55,12 @@ json::Json fetch_feed(const QString& url, double timeout = 8.0);
 
 // The feed record for a freshly built release (for the publisher; the program never calls it):
 // "windows" for the installer at `installer` (none when that is empty), and "linux" for the Debian
-// package at `package` when one is given, each downloaded from its own address.
+// package at `package` when one is given, each downloaded from its own address; the package's
+// record carries the text of its armored detached signature at `package_signature` (none when
+// that is empty).
 json::Json make_feed(const QString& installer, const QString& version, const QString& url, const QStringList& notes,
                      const QString& released = QString(), const QString& package = QString(),
-                     const QString& package_url = QString());
+                     const QString& package_url = QString(), const QString& package_signature = QString());
 
 // The program's background update check. check() returns at once; each check that starts runs
 // on a new "update-check" thread and ends in exactly one signal, queued to this object's thread.
@@ -119,7 +123,9 @@ using CancelledFn = std::function<bool()>;
 
 // Downloads the file of the feed's FEED_ENTRY record (url, sha256, size) into
 // update_download_dir(), under a ".part" name while it streams, and moves it into place only
-// when its SHA-256 equals the record's; returns its path. `progress` gets the bytes so far and
+// when its SHA-256 equals the record's; returns its path. Off Windows the record's "signature"
+// (an armored OpenPGP signature of at most 64 KiB) is kept beside it, at
+// platform::signature_path; a record without one is refused before anything is downloaded. `progress` gets the bytes so far and
 // the total (the record's size, else the reply's length, else 0) after each read; `cancelled` is
 // asked before each read and stops the download with DownloadCancelled. Every failure removes
 // the ".part" file; the messages are meant for the host.

@@ -5,6 +5,8 @@
 #include "velmora/base/log.h"
 #include "velmora/base/version.h"
 #include "velmora/platform/child_run.h"
+#include "velmora/platform/own_file.h"
+#include "velmora/root_install/root_install.h"
 #include "velmora/platform/process.h"
 
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -87,35 +90,76 @@ QString place_refusal(const QString& package, const QString& dir) {
     return QString();
 }
 
-// Writes the result for the next start: owner-only from its creation, replaced whole.
+// Writes `record` at `path` for the next start: owner-only from its creation, replaced whole.
+// With `lock`, the new file is locked (flock) before it takes the path, and its descriptor is
+// returned open (else -1 and closed); -2 when it could not be written.
+int write_record(const QString& path, const json::Json& record, bool lock = false) {
+    const std::string text = json::dumps(record) + "\n";
+    const QByteArray part = QFile::encodeName(path + QStringLiteral(".part"));
+    ::unlink(part.constData());
+    int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0;
+    if (ok && lock) ok = ::flock(fd, LOCK_EX) == 0;
+    if (ok) ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    if (ok) ok = ::rename(part.constData(), QFile::encodeName(path).constData()) == 0;
+    if (fd >= 0 && (!ok || !lock)) {
+        ok = ::close(fd) == 0 && ok;
+        fd = -1;
+    }
+    if (!ok) {
+        ::unlink(part.constData());
+        log::warning(lcUpdater(), QStringLiteral("Couldn't keep the update's result in %1").arg(log::plain(path)));
+        return -2;
+    }
+    return fd;
+}
+
+// Writes the result for the next start.
 void keep_result(const QString& path, const InstallResult& r) {
     json::Json out = json::Json::object();
+    out["state"] = "done";
     out["status"] = r.status;
     json::Json lines = json::Json::array();
     for (const QString& l : r.output) lines.push_back(l.toStdString());
     out["output"] = lines;
     out["message"] = r.message.toStdString();
-    const std::string text = json::dumps(out) + "\n";
-    const QByteArray part = QFile::encodeName(path + QStringLiteral(".part"));
-    ::unlink(part.constData());
-    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-    }
-    if (ok) ok = ::rename(part.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok) {
-        ::unlink(part.constData());
-        log::warning(lcUpdater(), QStringLiteral("Couldn't keep the update's result in %1").arg(log::plain(path)));
-    }
+    out["installed"] = r.installed.toStdString();
+    out["updated"] = r.updated;
+    write_record(path, out);
 }
 
 // Ends an install that did not happen: told to the log now and kept for the next start.
 InstallResult not_installed(int status, QStringList output, const QString& message, const InstallPlaces& places) {
-    InstallResult r{status, std::move(output), message};
+    InstallResult r{status, std::move(output), message, QString()};
     log::warning(lcUpdater(), log::plain(message));
     if (!places.result_file.isEmpty()) keep_result(places.result_file, r);
+    return r;
+}
+
+// The root step's last line, when it printed one: its status, and its reason.
+struct RootResult {
+    bool found = false;
+    int status = 0;
+    QString reason;
+};
+RootResult root_result(QStringList& lines) {
+    RootResult r;
+    const QString prefix = QString::fromLatin1(root_install::RESULT_PREFIX);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (!lines[i].startsWith(prefix.trimmed())) continue;
+        try {
+            const json::Json j = json::loads(lines[i].mid(prefix.size()).toUtf8());
+            if (j.is_object() && j.contains("status") && j["status"].is_number_integer()) {
+                r.found = true;
+                r.status = j["status"].get<int>();
+                if (j.contains("reason") && j["reason"].is_string()) r.reason = json::to_qstring(j["reason"]).simplified();
+            }
+        } catch (const std::exception&) {
+            // Not the root step's line after all.
+        }
+        lines.removeAt(i);
+        break;
+    }
     return r;
 }
 #endif
@@ -127,11 +171,14 @@ QStringList installer_command(const QString& path) {
             QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")};
 }
 
-QStringList package_install_command(const QString& package, const SystemTools& tools) {
-    QStringList cmd{tools.apt_get, QStringLiteral("install"), QStringLiteral("--yes"), QStringLiteral("--no-remove"), package};
+QStringList package_install_command(const QString& package, const QString& signature, const QString& offered,
+                                    const SystemTools& tools) {
+    QStringList cmd{tools.install_helper, package, signature, offered};
     if (!tools.pkexec.isEmpty()) cmd.prepend(tools.pkexec);
     return cmd;
 }
+
+QString signature_path(const QString& package) { return package + QStringLiteral(".sig"); }
 
 bool updates_install_here() {
 #ifdef _WIN32
@@ -175,8 +222,9 @@ void start_installer(const QString& path, const QString& offered) {
         throw UserError(QStringLiteral("This copy of Velmora Host was not installed from its package, so it can't "
                                        "install updates itself."));
     const SystemTools& tools = SYSTEM_TOOLS();
-    if (!QFileInfo(tools.apt_get).isExecutable())
-        throw OSError(QStringLiteral("apt-get, the system's package tool, is not installed."));
+    if (!QFileInfo(tools.install_helper).isExecutable())
+        throw OSError(QStringLiteral("%1, which installs the update, is missing: reinstall Velmora Host's package.")
+                          .arg(tools.install_helper));
     if (!tools.pkexec.isEmpty() && !QFileInfo(tools.pkexec).isExecutable())
         throw OSError(QStringLiteral("pkexec, which asks for the administrator's password, is not installed."));
     const QString exe = executable_path();
@@ -213,6 +261,30 @@ QString install_failure_message(int status, const QStringList& output, bool thro
     return not_installed_sentence(log::plain(reason));
 }
 
+QString updated_sentence(const QString& version) { return QStringLiteral("Velmora Host was updated to %1.").arg(version); }
+
+QString install_outcome_message(const QString& offered, const QString& installed, int status, const QStringList& output,
+                                bool through_pkexec, const QString& reason) {
+    if (!installed.isEmpty() && installed == offered) return updated_sentence(log::plain(offered));
+    if (!reason.isEmpty()) return not_installed_sentence(log::plain(reason));
+    if (status != 0) return install_failure_message(status, output, through_pkexec);
+    return not_installed_sentence(installed.isEmpty()
+                                      ? QStringLiteral("the system's package tool reports Velmora Host not installed")
+                                      : QStringLiteral("the system's package tool reports version %1 installed, not %2")
+                                            .arg(log::plain(installed), log::plain(offered)));
+}
+
+QString installed_version(const SystemTools& tools) {
+    const ChildRun run = run_child(tools.dpkg_query,
+                                   {QStringLiteral("--show"), QStringLiteral("--showformat=${db:Status-Status} ${Version}"),
+                                    PACKAGE_NAME},
+                                   30000, false, 65536);
+    const QString out = QString::fromUtf8(run.out).trimmed();
+    if (!run.started || run.timed_out || run.crashed || run.exit_code != 0 || !out.startsWith(QStringLiteral("installed ")))
+        return QString();
+    return out.mid(10).trimmed();
+}
+
 InstallResult install_update(const QString& package, const QString& offered, const InstallPlaces& places,
                              const SystemTools& tools) {
 #ifdef _WIN32
@@ -220,20 +292,53 @@ InstallResult install_update(const QString& package, const QString& offered, con
     (void)offered;
     (void)places;
     (void)tools;
-    return {2, {}, QString()};
+    return {2, {}, QString(), QString()};
 #else
     // Only the program's own download folder holds what may be installed, and the file is
-    // identified again here: whatever stands at the path now is what apt-get gets.
+    // identified again here, so that a package that could never pass is refused before the
+    // password; what root installs, root checks for itself on its own copy.
+    const QString signature = signature_path(package);
     QString refusal = place_refusal(package, places.download_dir);
     if (refusal.isEmpty()) refusal = package_refusal(package, offered, QString::fromLatin1(APP_VERSION), tools);
+    if (refusal.isEmpty() && !place_refusal(signature, places.download_dir).isEmpty())
+        refusal = QStringLiteral("the downloaded package carries no signature of its maker");
     const bool through_pkexec = !tools.pkexec.isEmpty();
-    if (refusal.isEmpty() && !QFileInfo(tools.apt_get).isExecutable())
-        refusal = QStringLiteral("apt-get, the system's package tool, is not installed");
+    if (refusal.isEmpty() && !QFileInfo(tools.install_helper).isExecutable())
+        refusal = QStringLiteral("%1, which installs the update, is missing").arg(tools.install_helper);
     if (refusal.isEmpty() && through_pkexec && !QFileInfo(tools.pkexec).isExecutable())
         refusal = QStringLiteral("pkexec, which asks for the administrator's password, is not installed");
     if (!refusal.isEmpty()) return not_installed(REFUSED, {}, not_installed_sentence(refusal), places);
 
-    const QStringList cmd = package_install_command(package, tools);
+    // The mark of an install under way: a helper ended before it writes its result leaves it for
+    // the next start, which tells that the update did not finish (the lock ends with the process).
+    int mark = -1;
+    if (!places.result_file.isEmpty()) {
+        json::Json m = json::Json::object();
+        m["state"] = "started";
+        m["offered"] = offered.toStdString();
+        m["from"] = APP_VERSION;
+        mark = write_record(places.result_file, m, true);
+    }
+    auto finish = [&](InstallResult r) {
+        r.installed = installed_version(tools);
+        r.message = install_outcome_message(offered, r.installed, r.status, r.output, through_pkexec, r.message);
+        r.updated = r.installed == offered && !offered.isEmpty();
+        if (r.updated) {
+            log::info(lcUpdater(), QStringLiteral("Update installed: %1: %2")
+                                       .arg(log::plain(QFileInfo(package).fileName()), log::plain(r.message)));
+            // The download has done its work.
+            if (!QFile::remove(package))
+                log::warning(lcUpdater(), QStringLiteral("Couldn't remove the installed update's file %1").arg(log::plain(package)));
+            QFile::remove(signature);
+        } else {
+            log::warning(lcUpdater(), log::plain(r.message));
+        }
+        if (!places.result_file.isEmpty()) keep_result(places.result_file, r);
+        if (mark >= 0) ::close(mark);
+        return r;
+    };
+
+    const QStringList cmd = package_install_command(package, signature, offered, tools);
     log::info(lcUpdater(), QStringLiteral("Installing the update: %1").arg(log::plain(cmd.join(QLatin1Char(' ')))));
     QProcess p;
     // apt's reason is read in one language (and pkexec passes the language on).
@@ -244,10 +349,9 @@ InstallResult install_update(const QString& package, const QString& offered, con
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(cmd.first(), cmd.mid(1), QIODevice::ReadOnly);
     if (!p.waitForStarted(-1))
-        return not_installed(1, {}, not_installed_sentence(QStringLiteral("%1 could not be started (%2)")
-                                                               .arg(QFileInfo(cmd.first()).fileName(), log::plain(p.errorString()))),
-                             places);
-    // No time limit: the system waits for the host to give the password. Only the end of apt's
+        return finish({1, {}, QStringLiteral("%1 could not be started (%2)")
+                                  .arg(QFileInfo(cmd.first()).fileName(), log::plain(p.errorString())), QString()});
+    // No time limit: the system waits for the host to give the password. Only the end of the
     // output is kept.
     QByteArray out;
     while (p.state() != QProcess::NotRunning) {
@@ -256,45 +360,59 @@ InstallResult install_update(const QString& package, const QString& offered, con
         if (out.size() > RESULT_MAX_BYTES) out = out.right(RESULT_MAX_BYTES / 2);
     }
     out += p.readAll();
-    const QStringList lines = last_lines(out, KEPT_LINES);
+    QStringList lines = last_lines(out, KEPT_LINES + 1);
+    const RootResult root = root_result(lines);
+    lines = lines.mid(std::max<qsizetype>(0, lines.size() - KEPT_LINES));
     if (p.exitStatus() != QProcess::NormalExit)
-        return not_installed(1, lines, not_installed_sentence(QStringLiteral("%1 stopped before it finished")
-                                                                  .arg(QFileInfo(cmd.first()).fileName())),
-                             places);
-    const int status = p.exitCode();
-    if (status != 0) {
+        return finish({1, lines, QStringLiteral("%1 stopped before it finished").arg(QFileInfo(cmd.first()).fileName()), QString()});
+    const int status = root.found ? root.status : p.exitCode();
+    if (status != 0)
         log::info(lcUpdater(), QStringLiteral("%1 ended with status %2: %3")
                                    .arg(QFileInfo(cmd.first()).fileName())
                                    .arg(status)
                                    .arg(log::plain(lines.mid(std::max<qsizetype>(0, lines.size() - 5)).join(QStringLiteral(" / ")))));
-        return not_installed(status, lines, install_failure_message(status, lines, through_pkexec), places);
-    }
-    log::info(lcUpdater(), QStringLiteral("Update installed: %1").arg(log::plain(QFileInfo(package).fileName())));
-    // Installed: the download has done its work, and an older result says nothing any more.
-    if (!QFile::remove(package))
-        log::warning(lcUpdater(), QStringLiteral("Couldn't remove the installed update's file %1").arg(log::plain(package)));
-    if (!places.result_file.isEmpty()) QFile::remove(places.result_file);
-    return {0, lines, QString()};
+    return finish({status, lines, root.reason, QString()});
 #endif
 }
 
-std::optional<QString> take_install_result(const QString& result_file) {
-    QFile f(result_file);
-    if (!f.exists()) return std::nullopt;
-    QByteArray text;
-    if (f.open(QIODevice::ReadOnly)) text = f.read(RESULT_MAX_BYTES);
-    f.close();
+std::optional<InstallNews> take_install_result(const QString& result_file, const SystemTools& tools) {
+    const OwnFile f = read_own_file(result_file, RESULT_MAX_BYTES, true);
+    if (f.state == OwnFile::State::Missing) return std::nullopt;
+    if (f.state != OwnFile::State::Read) {
+        const bool removed = remove_passed_over(result_file, f.state);
+        log::warning(lcUpdater(), QStringLiteral("The update's result %1 %2: %3")
+                                      .arg(log::plain(result_file), own_file_problem(f.state, RESULT_MAX_BYTES),
+                                           removed ? QStringLiteral("removed") : QStringLiteral("left as it is")));
+        return std::nullopt;
+    }
+    if (f.locked) {
+        log::info(lcUpdater(), QStringLiteral("An update is still being installed"));
+        return std::nullopt;
+    }
     QFile::remove(result_file);
-    QString message;
+    InstallNews news;
     try {
-        const json::Json r = json::loads(text);
+        const json::Json r = json::loads(f.data);
+        if (r.is_object() && r.contains("state") && r["state"] == "started") {
+            const QString offered = r.contains("offered") && r["offered"].is_string() ? json::to_qstring(r["offered"]) : QString();
+            const QString now = installed_version(tools);
+            if (!offered.isEmpty() && now == offered) return InstallNews{updated_sentence(log::plain(offered)), true};
+            return InstallNews{not_installed_sentence(
+                                   now.isEmpty() ? QStringLiteral("the update did not finish; the system's package tool "
+                                                                  "reports Velmora Host not installed")
+                                                 : QStringLiteral("the update did not finish; the system's package tool "
+                                                                  "reports version %1 installed")
+                                                       .arg(log::plain(now))),
+                               false};
+        }
         if (r.is_object() && r.contains("message") && r["message"].is_string())
-            message = QString::fromStdString(r["message"].get<std::string>()).simplified();
+            news.message = QString::fromStdString(r["message"].get<std::string>()).simplified();
+        news.installed = !news.message.isEmpty() && r.is_object() && r.contains("updated") && r["updated"] == true;
     } catch (const std::exception&) {
         // A damaged record still says that the last update did not install.
     }
-    if (message.isEmpty()) message = not_installed_sentence(QStringLiteral("the system's package tool stopped it"));
-    return message;
+    if (news.message.isEmpty()) news.message = not_installed_sentence(QStringLiteral("the system's package tool stopped it"));
+    return news;
 }
 
 int run_install_helper(const QStringList& args, const InstallPlaces& places) {

@@ -21,11 +21,18 @@ inline const QString PACKAGE_NAME = QStringLiteral("velmora-host");
 // holding files it must replace.
 QStringList installer_command(const QString& path);
 
-// The package tool's command line for the package file at `package`: through pkexec, so that the
-// system asks for the administrator's password and the program never sees it (apt-get alone when
-// `tools` has no pkexec: root); both by their paths in `tools`. apt-get removes nothing to make
-// room for it ("--no-remove": an install that would remove another package stops and says so).
-QStringList package_install_command(const QString& package, const SystemTools& tools = SYSTEM_TOOLS());
+// The root step's command line for the package file at `package`, its detached signature at
+// `signature` and the offered version: the package's own program (tools.install_helper), through
+// pkexec, so that the system asks for the administrator's password under that program's own
+// polkit action and the program never sees it (the program alone when `tools` has no pkexec:
+// root). That program copies both files where only root writes, checks the signature against the
+// maker's key and the package's fields on its copy, and installs the copy with apt-get, which
+// removes nothing to make room for it ("--no-remove").
+QStringList package_install_command(const QString& package, const QString& signature, const QString& offered,
+                                    const SystemTools& tools = SYSTEM_TOOLS());
+
+// Where the download keeps a package's detached signature: beside it, "<package>.sig".
+QString signature_path(const QString& package);
 
 // Whether this copy installs the updates it downloads: on Windows always (its installer); elsewhere
 // when the running program is the file that the package PACKAGE_NAME installed (as dpkg-query
@@ -59,33 +66,64 @@ struct InstallPlaces {
 // The file of an install's result, in the data folder.
 inline const QString UPDATE_RESULT_NAME = QStringLiteral("update-result.json");
 
-// What an install came to: the package tool's exit status (or the helper's own, 3, for a package
-// refused before anything ran), apt's last lines, and the sentence for the host (empty when the
-// update was installed).
+// What an install came to: the root step's exit status (or the helper's own, 3, for a package
+// refused before anything ran), apt's last lines, the version the system's package tool says is
+// installed afterwards (empty: none, or not asked), and the sentence for the host: "Velmora Host
+// was updated to X." only when X, the offered version, is what is installed now.
 struct InstallResult {
     int status = 0;
     QStringList output;
     QString message;
+    QString installed;
+    bool updated = false;  // the offered version is installed now
 };
+
+// "Velmora Host was updated to <version>."
+QString updated_sentence(const QString& version);
 
 // Why an install that ended with `status` and printed `output` did not happen, as the host is
 // told it: the password refused (pkexec's 126 or 127, when it ran), another program installing
 // updates (dpkg's lock), else apt's own first error line, else its last line.
 QString install_failure_message(int status, const QStringList& output, bool through_pkexec);
 
+// What the host is told after the root step, from what dpkg-query says is installed now
+// (`installed`, empty for nothing): updated_sentence when it is the offered version, whatever the
+// steps said; else the root step's own reason (`reason`), else apt's (install_failure_message),
+// else that the package tool reports another version.
+QString install_outcome_message(const QString& offered, const QString& installed, int status, const QStringList& output,
+                                bool through_pkexec, const QString& reason);
+
+// The version of PACKAGE_NAME that tools.dpkg_query says is installed; empty when none (or when
+// it could not tell). Blocking: a run of at most 30 s.
+QString installed_version(const SystemTools& tools = SYSTEM_TOOLS());
+
 // The install of the package at `package` (an absolute path of a file directly in
-// places.download_dir, which must be this user's own folder with mode 0700), as the update to
-// `offered`: its fields are checked again (package_refusal against the running version) right
-// before it is handed to the package tool; package_install_command runs it, in
-// the C language so that its reason is read the same in every locale, and is waited for as long
-// as the host takes to give the password. Installed: the package file is removed. Not installed:
-// the result is written to places.result_file (mode 0600) and its sentence logged. Logs to the
-// log already set up.
+// places.download_dir, which must be this user's own folder with mode 0700), with its signature
+// at signature_path(package), as the update to `offered`: its fields are checked again
+// (package_refusal against the running version) before the password is asked, as a courtesy; the
+// root step (package_install_command) checks for itself what it installs. Before it starts, a
+// mark that the install has begun is left at places.result_file, locked while this process
+// lives; it is waited for as long as the host takes to give the password, in the C language so
+// that its reason is read the same in every locale. Then dpkg-query is asked which version is
+// installed, and the result (InstallResult's sentence) replaces the mark (mode 0600) and is
+// logged. Installed as offered: the package and its signature are removed. Logs to the log
+// already set up.
 InstallResult install_update(const QString& package, const QString& offered, const InstallPlaces& places,
                              const SystemTools& tools = SYSTEM_TOOLS());
 
-// The result an earlier helper kept (its sentence), read and removed; nothing when there is none.
-std::optional<QString> take_install_result(const QString& result_file);
+// What the next start tells of the last install.
+struct InstallNews {
+    QString message;
+    bool installed = false;  // the update was installed as offered
+};
+
+// The result an earlier helper kept (its sentence), read and removed; nothing when there is none
+// or its helper still runs (its mark is locked: then it is left). A mark whose helper ended
+// before its result was written is told as "the update did not finish", with the version
+// `tools.dpkg_query` says is installed (blocking: call off the GUI thread). The file is read
+// safely (read_own_file): a link, a named pipe, a folder, another user's file or one too large is
+// logged and, where it may go, removed, never waited on.
+std::optional<InstallNews> take_install_result(const QString& result_file, const SystemTools& tools = SYSTEM_TOOLS());
 
 // The helper role (`args`: the whole command line): install_update with "update.log" in
 // places.log_dir as its log; then waits up to two minutes for the process <pid> (the program

@@ -2,6 +2,7 @@
 
 #include "velmora/platform/child_run.h"
 #include "velmora/platform/installer.h"
+#include "velmora/root_install/root_install.h"
 
 #include <QDir>
 #include <QStringList>
@@ -44,7 +45,7 @@ std::optional<bool> compare_versions(const SystemTools& tools, const QString& a,
 const SystemTools& SYSTEM_TOOLS() {
     static const SystemTools tools{IS_ROOT ? QString() : QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/apt-get"),
                                    QStringLiteral("/usr/bin/dpkg-deb"), QStringLiteral("/usr/bin/dpkg"),
-                                   QStringLiteral("/usr/bin/dpkg-query")};
+                                   QStringLiteral("/usr/bin/dpkg-query"), QString::fromLatin1(root_install::HELPER_PATH)};
     return tools;
 }
 

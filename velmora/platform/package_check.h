@@ -24,11 +24,12 @@ struct SystemTools {
     QString apt_get;     // installs the package, with what it needs
     QString dpkg_deb;    // reads a package file's control fields
     QString dpkg;        // compares versions, names this system's architecture
-    QString dpkg_query;  // tells which package installed a file
+    QString dpkg_query;  // tells which package installed a file, and which version is installed
+    QString install_helper;  // the package's own program that root runs for the install
 };
 
 // "/usr/bin/pkexec" (none for root), "/usr/bin/apt-get", "/usr/bin/dpkg-deb", "/usr/bin/dpkg",
-// "/usr/bin/dpkg-query".
+// "/usr/bin/dpkg-query", and the package's root_install::HELPER_PATH.
 const SystemTools& SYSTEM_TOOLS();
 
 // A package file's own fields.

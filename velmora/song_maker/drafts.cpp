@@ -1,6 +1,7 @@
 #include "velmora/song_maker/files.h"
 
 #include "velmora/base/errors.h"
+#include "velmora/platform/own_file.h"
 #include "velmora/base/fold.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
@@ -58,10 +59,10 @@ QString draft_key(const QString& artist, const QString& title) {
 
 Json load_drafts() {
     Json out = Json::object();
-    QFile f(_drafts_path());
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return out;
+    // Opened without waiting (a named pipe at the path would hold its reader forever).
+    const platform::OwnFile f = platform::read_data_file(_drafts_path());
+    if (f.state != platform::OwnFile::State::Read) return out;
+    const QByteArray& bytes = f.data;
     const std::optional<Json> parsed = json::try_loads(bytes);
     if (!parsed || !parsed->is_object()) return out;
     const double cutoff = _files_now() - double(DRAFT_DAYS) * 86400.0;

@@ -45,6 +45,7 @@ Json feed_for(const test::HttpsServer& server, const QString& name, const QByteA
     feed[net::FEED_ENTRY] = {{"url", (server.url() + QStringLiteral("/dl/") + name).toStdString()},
                        {"sha256", sha(body).toUpper().toStdString()},
                        {"size", body.size()}};
+    if (!config::IS_WINDOWS) feed[net::FEED_ENTRY]["signature"] = "-----BEGIN PGP SIGNATURE-----\n\n-----END PGP SIGNATURE-----\n";
     return feed;
 }
 

@@ -170,6 +170,55 @@ TEST(UpdatePrompts, AnUpdateThatDidNotInstallIsToldBeforeAnyOffer) {
     log::shutdown_logging();
 }
 
+// The reopened window tells what the last helper left: an update installed as offered on the
+// status line and in the log (no box); a mark of a helper that was ended before its result, in a
+// box, as the update that did not finish with what dpkg-query reports (the package is not
+// installed here). Each is told once.
+TEST(UpdatePrompts, AnUpdateInstalledOrUnfinishedIsToldAsDpkgSays) {
+    log::setup_logging(config::LOG_DIR());
+    const QString result = net::update_install_places().result_file;
+    struct Case {
+        QByteArray record;
+        QString said;
+        bool box;
+    };
+    const Case cases[] = {
+        {R"({"state": "done", "status": 0, "output": [], "message": "Velmora Host was updated to 9.0.", "installed": "9.0", "updated": true})",
+         "Velmora Host was updated to 9.0.", false},
+        {R"({"state": "started", "offered": "9.0", "from": "1.0"})",
+         "The update wasn't installed: the update did not finish; the system's package tool reports Velmora Host not installed.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        const test::LogMark mark;
+        test::write_file(result, c.record);
+        QStringList boxes;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        watch.start(5);
+        test::HostWindow host(R"({"check_updates": false})");
+        host.window().show();
+        ASSERT_TRUE(test::wait_until([&] { return mark.text().contains("velmora.updater: " + c.said + "\n"); }))
+            << mark.text().toStdString();
+        if (c.box) {
+            ASSERT_TRUE(test::wait_until([&] { return !boxes.isEmpty(); }));
+            EXPECT_EQ(boxes, QStringList{c.said});
+        } else {
+            EXPECT_TRUE(test::wait_for_zero_timers());
+            EXPECT_EQ(boxes, QStringList());
+            EXPECT_TRUE(mark.text().contains("status: " + c.said)) << mark.text().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(result)) << "told once";
+    }
+    log::shutdown_logging();
+}
+
 TEST(UpdatePrompts, AnswersOfTheOffer) {
     test::HostWindow host(R"({"check_updates": false})");
     MainWindow& w = host.window();

@@ -60,17 +60,37 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     btn_update->hide();
     window->statusBar()->addPermanentWidget(btn_update);
 
-    // An update the last run handed over and that did not install: the host learns why first,
-    // before any new offer (an offer waits while a box is open).
-    if (const std::optional<QString> why = platform::take_install_result(net::update_install_places().result_file)) {
-        log::warning(lcUpdater(), log::plain(*why));
-        _host.ctx.later(0, this, "tell_update_not_installed", [this, text = *why] {
-            plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"), text);
-        });
-    }
+    // What the last run's update came to: the host learns it first, before the first check's
+    // offer (4 s later; an offer waits while a box is open). The file is read, and dpkg-query
+    // asked, on a thread of its own.
+    QPointer<UpdateOffers> self(this);
+    threads::start_thread(QStringLiteral("update-result"), [self, file = net::update_install_places().result_file] {
+        const std::optional<platform::InstallNews> news = platform::take_install_result(file);
+        // Back on the window's thread, through the guard.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, news] {
+                if (self)
+                    self->_host.ctx.later(0, self.data(), "tell_update_result",
+                                          [o = self.data(), news] { o->_tell_install_result(news); });
+            },
+            Qt::QueuedConnection);
+    }).detach();
 
     if (settings.get(config::setting::CheckUpdates))
         _host.ctx.later(4000, this, "check_for_updates", [this] { check_for_updates(false); });
+}
+
+void UpdateOffers::_tell_install_result(const std::optional<platform::InstallNews>& news) {
+    if (news && news->installed) {
+        log::info(lcUpdater(), log::plain(news->message));
+        _host.ctx.status(news->message);
+    } else if (news) {
+        log::warning(lcUpdater(), log::plain(news->message));
+        _host.ctx.later(0, this, "tell_update_not_installed", [this, text = news->message] {
+            plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"), text);
+        });
+    }
 }
 
 // The button stays with the window's status bar; the checker goes with this object.

@@ -7,6 +7,7 @@
 
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
+#include "velmora/platform/installer.h"
 
 #include <QObject>
 #include <QString>
@@ -41,8 +42,8 @@ public:
 
     // Makes the checker (on the setting "update_feed") and the hidden button in the window's
     // status bar; with "check_updates" on, the first quiet check runs 4 s later. An update the
-    // last run left uninstalled is told first: its sentence logged now and shown in a box as soon
-    // as the event loop runs.
+    // last run left is told first: read on a thread of its own, its sentence logged and shown
+    // (_tell_install_result).
     explicit UpdateOffers(Host host);
     ~UpdateOffers() override;
 
@@ -69,6 +70,10 @@ private:
     // ---- its own steps ----------------------------------------------------------------
     // Opens the offer of the pending update unless a song is loaded or a box is open.
     void _offer_update_when_idle();
+    // The last update's result, read at start on the "update-result" thread: an update installed
+    // as offered is told on the status line, one that was not in a box (after the event loop
+    // runs).
+    void _tell_install_result(const std::optional<platform::InstallNews>& news);
 
     Host _host;
     net::UpdateChecker* updater = nullptr;

@@ -1,0 +1,200 @@
+// The library's bulk writes in batches: the watch's changes of many files commit a batch at a
+// time and leave the same rows, stamp and journal notes as a write per file did; the bound of a
+// batch's work holds; and a show change that waits for the lock while a bulk writer runs gets
+// the very next turn. Commits are counted with SQLite's commit hook, never timed.
+
+#include "tests/support/library_fixture.h"
+#include "velmora/db/sql.h"
+#include "velmora/db/write_turns.h"
+#include "velmora/library/chunked_writes.h"
+#include "velmora/library/rows.h"
+#include "velmora/library/song_batch.h"
+#include "velmora/library/song_writes.h"
+
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace VELMORA_UNITY_ID {
+using namespace velmora;
+using velmora::test::LibraryTest;
+
+namespace {
+
+QStringList table_text(SQLite::Database& c) {
+    QStringList out;
+    SQLite::Statement st(c, "SELECT * FROM songs ORDER BY id");
+    while (st.executeStep()) {
+        QStringList cells;
+        for (int i = 0; i < st.getColumnCount(); ++i) cells << db::text(st.getColumn(i));
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+class SongBatchTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        set_roots({root});
+    }
+
+    // The paths of `count` songs made in the library folder, with CD+G pairs among them.
+    QSet<QString> make_songs(int count) {
+        QSet<QString> made;
+        for (int i = 0; i < count; ++i) {
+            const QString stem = QStringLiteral("Disc %1/SC%2 - Artist %3 - Title %2").arg(i % 4).arg(i).arg(i % 9);
+            if (i % 5 == 0) {
+                made.insert(touch(root, stem + QStringLiteral(".mp3")));
+                made.insert(touch(root, stem + QStringLiteral(".cdg")));
+            } else {
+                made.insert(touch(root, stem + QStringLiteral(".mp4")));
+            }
+        }
+        return made;
+    }
+};
+
+// The rows, stamp and notes of a copy of many songs, written as the watch does now and as a
+// write per file (the watch before batches) on a database of its own.
+TEST_F(SongBatchTest, TheWatchCommitsInBatchesAndWritesWhatAWritePerFileWrote) {
+    const QSet<QString> made = make_songs(540);  // 648 files: 540 songs, 108 of them CD+G pairs
+    const QString other = dir + QStringLiteral("/per_file.db");
+    db::init_db(other);
+    auto per_file = db::connect(other);
+    db::tune_for_bulk(*per_file);  // (no sync per commit: the same rows, sooner)
+    QStringList ordered(made.begin(), made.end());
+    std::sort(ordered.begin(), ordered.end());
+    const int64_t before = *library::song_journal::stamp(*per_file);
+    for (const QString& p : ordered) {
+        if (p.endsWith(QLatin1String(".mp3"))) continue;  // the pair's .cdg stands for it
+        const auto row = mgr->_make_record(p, root, *library::read_stat(p));
+        ASSERT_TRUE(row) << p.toStdString();
+        library::song_exec(*per_file, library::LibraryManager::_UPSERT, row->path, row->root, row->artist, row->title,
+                           row->discid, row->category, row->duration, row->mtime, row->size, row->ext, row->search);
+    }
+    const int64_t after = *library::song_journal::stamp(*per_file);
+
+    const int64_t from = *library::song_journal::stamp(*con);
+    // 540 songs, the .cdg of each pair upserted twice (by its own path and by its audio's):
+    // 648 upserts, and the 108 pairs' audio rows removed quietly, 756 changes in batches of 250.
+    EXPECT_EQ(LibraryTest::commits_during(*con, [&] { mgr->_process_paths(*con, made); }), 4);
+    const int64_t to = *library::song_journal::stamp(*con);
+    EXPECT_EQ(table_text(*con).size(), 540);
+    // The ids count from 1 in each file, so the rows match to the id.
+    EXPECT_EQ(table_text(*con), table_text(*per_file));
+    EXPECT_EQ(to - from, 648);  // each upsert moves the stamp (an unchanged row too)
+    EXPECT_EQ(after - before, 540);
+    const auto noted = library::song_journal::changed_between(library::song_journal::file_of(*con), from, to);
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->size(), 540u);
+    EXPECT_EQ(changed_count, 1);
+    EXPECT_EQ(sqlite3_get_autocommit(con->getHandle()), 1);
+}
+
+// A batch ends when its rows or its time are used up: with no time at all, every change is a
+// batch of its own; a failed change rolls back its batch alone and reaches the caller.
+TEST_F(SongBatchTest, ABatchEndsWithItsRowsOrItsTime) {
+    struct Case {
+        db::BatchLimits limits;
+        int removals;
+        int commits;
+    };
+    for (const Case& c : {Case{{100, std::chrono::hours(1)}, 250, 3}, Case{{100, std::chrono::microseconds(0)}, 12, 12}}) {
+        library::SongBatch batch(*con, c.limits);
+        const int n = LibraryTest::commits_during(*con, [&] {
+            for (int i = 0; i < c.removals; ++i) batch.remove(QStringLiteral("/nowhere/%1.mp4").arg(i));
+            batch.flush();
+        });
+        EXPECT_EQ(n, c.commits) << c.removals;
+    }
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON songs WHEN NEW.path LIKE '%bad%' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    library::SongBatch batch(*con, {2, std::chrono::hours(1)});
+    const auto row = [](const char* path) {
+        library::SongFileRow r;
+        r.path = QString::fromUtf8(path);
+        r.root = QStringLiteral("/k");
+        return r;
+    };
+    batch.upsert(row("/k/a.mp4"));
+    batch.upsert(row("/k/b.mp4"));  // the batch of two is written here
+    batch.upsert(row("/k/bad.mp4"));
+    EXPECT_THROW(batch.upsert(row("/k/c.mp4")), DatabaseError);
+    batch.upsert(row("/k/d.mp4"));
+    batch.flush();
+    EXPECT_EQ(paths(), (QStringList{QStringLiteral("/k/a.mp4"), QStringLiteral("/k/b.mp4"), QStringLiteral("/k/d.mp4")}));
+    EXPECT_EQ(sqlite3_get_autocommit(con->getHandle()), 1);
+}
+
+// A show change that asks for the lock while a bulk writer holds it gets it as soon as the
+// writer's batch is committed: no other batch of the writer comes before it.
+TEST_F(SongBatchTest, AShowChangeThatWaitsGetsTheNextTurn) {
+    auto bulk = db::connect(db_path);
+    db::tune_for_bulk(*bulk);
+    auto show = db::connect(db_path);
+    {
+        // A write transaction announces itself until it ends.
+        db::Transaction tx(*show);
+        EXPECT_TRUE(db::change_waiting());
+    }
+    EXPECT_FALSE(db::change_waiting());
+
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::atomic<int> commits{0};
+        bool at_second = false;  // the writer is committing its second batch
+        bool announced = false;  // the show change has announced itself
+    } hold;
+    sqlite3_commit_hook(
+        bulk->getHandle(),
+        [](void* h) {
+            auto& held = *static_cast<Hold*>(h);
+            if (++held.commits == 2) {
+                std::unique_lock lock(held.lock);
+                held.at_second = true;
+                held.wake.notify_all();
+                held.wake.wait(lock, [&] { return held.announced; });
+            }
+            return 0;
+        },
+        &hold);
+    std::thread writer([&] {
+        library::_write_in_chunks(*bulk, "INSERT INTO songs(path, root) VALUES (?, '/k')", 1000,
+                                  [](SQLite::Statement& st, qsizetype i) { db::bind_all(st, QStringLiteral("/k/%1.mp4").arg(i)); },
+                                  100);
+    });
+    {
+        std::unique_lock lock(hold.lock);
+        hold.wake.wait(lock, [&] { return hold.at_second; });
+    }
+    int seen = -1;
+    {
+        // Announced before the writer's second commit has ended, as a change asking for the lock
+        // then is (the transaction announces itself too, just after).
+        db::ShowTurn turn;
+        {
+            std::lock_guard lock(hold.lock);
+            hold.announced = true;
+        }
+        hold.wake.notify_all();
+        db::Transaction tx(*show);
+        seen = hold.commits.load();
+        db::exec(*show, "INSERT INTO state(k, v) VALUES ('turn', 'taken')");
+        tx.commit();
+    }
+    writer.join();
+    sqlite3_commit_hook(bulk->getHandle(), nullptr, nullptr);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(hold.commits.load(), 10);  // the writer's batches of 100, none cut short
+    EXPECT_EQ(count("SELECT COUNT(*) FROM songs"), 1000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM state WHERE k = 'turn'"), 1);
+    EXPECT_EQ(db::guarded([&] { return bulk->execAndGet("PRAGMA synchronous").getInt(); }), 1);  // NORMAL
+}
+
+}  // namespace
+}  // namespace VELMORA_UNITY_ID

@@ -1,0 +1,162 @@
+#include "velmora/db/write_turns.h"
+
+#include "velmora/db/connection.h"
+#include "velmora/db/sql.h"
+#include "velmora/base/log.h"
+
+#include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+VELMORA_LOGGER(lcDb, "velmora.db")
+
+namespace velmora::db {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Who waits for the write lock: show changes under a ShowTurn and connections asleep in their
+// busy wait. `released` moves on each time a bulk writer lets the lock go for them, or a show
+// change ends, and wakes the sleepers so they try at once.
+struct Turns {
+    std::mutex lock;
+    std::condition_variable wake;
+    int shows = 0;
+    int sleeping = 0;
+    uint64_t released = 0;
+    std::atomic<int> waiting{0};  // shows + sleeping, for a look without the lock
+};
+
+Turns& turns() {
+    static auto* one = new Turns();  // never destroyed: detached threads may wait to the end
+    return *one;
+}
+
+thread_local int t_show_turns = 0;
+
+std::atomic<int64_t> g_batch_rows{BatchLimits{}.rows};
+std::atomic<int64_t> g_batch_work_us{BatchLimits{}.work.count()};
+
+// A connection's busy wait in steps of a few milliseconds; the step and the whole wait ride in
+// the handler's pointer.
+constexpr std::chrono::milliseconds BUSY_STEP{4};
+
+int on_busy(void* wait_ms, int tries) {
+    return busy_step(tries, std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms)), BUSY_STEP) ? 1 : 0;
+}
+
+}  // namespace
+
+ShowTurn::ShowTurn() {
+    Turns& t = turns();
+    const std::lock_guard lock(t.lock);
+    ++t.shows;
+    ++t.waiting;
+    ++t_show_turns;
+}
+
+ShowTurn::~ShowTurn() {
+    Turns& t = turns();
+    {
+        const std::lock_guard lock(t.lock);
+        --t.shows;
+        --t.waiting;
+        --t_show_turns;
+        ++t.released;
+    }
+    t.wake.notify_all();
+}
+
+bool change_waiting() { return turns().waiting.load() > 0; }
+
+void give_way(SQLite::Database& con, std::chrono::milliseconds most) {
+    if (t_show_turns > 0 || !sqlite3_get_autocommit(con.getHandle())) return;
+    Turns& t = turns();
+    if (t.waiting.load() == 0) return;
+    std::unique_lock lock(t.lock);
+    if (t.shows == 0 && t.sleeping == 0) return;
+    const bool woke = t.sleeping > 0;
+    ++t.released;
+    t.wake.notify_all();
+    t.wake.wait_until(lock, Clock::now() + most, [&] { return t.shows == 0 && t.sleeping == 0; });
+    const bool shows_done = t.shows == 0;
+    lock.unlock();
+    // A connection just woken from its busy wait is taking the lock this moment (nothing tells
+    // when it has it): a moment for it to get there first.
+    if (woke && shows_done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+BatchLimits bulk_limits() {
+    return BatchLimits{qsizetype(g_batch_rows.load()), std::chrono::microseconds(g_batch_work_us.load())};
+}
+
+void set_bulk_limits(BatchLimits limits) {
+    g_batch_rows.store(limits.rows);
+    g_batch_work_us.store(limits.work.count());
+}
+
+BatchClock::BatchClock(BatchLimits limits) : _limits(limits), _since(Clock::now()) {}
+
+void BatchClock::start() {
+    _rows = 0;
+    _since = Clock::now();
+}
+
+bool BatchClock::full() const {
+    if (_rows <= 0) return false;  // every batch takes at least one row
+    // (a change of this thread's own waits for nothing of this batch)
+    return _rows >= _limits.rows || Clock::now() - _since >= _limits.work || turns().waiting.load() > t_show_turns;
+}
+
+bool busy_step(int tries, std::chrono::milliseconds wait, std::chrono::milliseconds step) {
+    thread_local Clock::time_point since;
+    const Clock::time_point now = Clock::now();
+    if (tries == 0) since = now;
+    if (now - since >= wait) return false;
+    Turns& t = turns();
+    std::unique_lock lock(t.lock);
+    ++t.sleeping;
+    ++t.waiting;
+    const uint64_t seen = t.released;
+    t.wake.wait_for(lock, step, [&] { return t.released != seen; });
+    --t.sleeping;
+    --t.waiting;
+    lock.unlock();
+    t.wake.notify_all();  // a bulk writer in give_way may be waiting for the last sleeper
+    return true;
+}
+
+void wait_in_turn(SQLite::Database& con) {
+    sqlite3_busy_handler(con.getHandle(), on_busy, reinterpret_cast<void*>(intptr_t(busy_timeout_ms())));
+}
+
+void sync_log(SQLite::Database& con) {
+    sqlite3* h = con.getHandle();
+    sqlite3_file* wal = nullptr;
+    try {
+        // FULL (2) and EXTRA (3) sync at each commit themselves; OFF (0) never syncs.
+        if (con.execAndGet("PRAGMA synchronous").getInt() != 1) return;
+        if (sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal || !wal->pMethods)
+            return;  // no log open (nothing written yet)
+        if (const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
+            log::warning(lcDb(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
+                                     .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    } catch (const std::exception& e) {
+        log::warning(lcDb(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
+                                 .arg(log::plain(QString::fromUtf8(e.what()))));
+    }
+}
+
+void tune_for_bulk(SQLite::Database& con) {
+    guarded([&] { con.exec("PRAGMA synchronous=NORMAL"); });
+    // SQLite's own busy wait: asleep in it, a bulk writer is no change the others make way for.
+    sqlite3_busy_timeout(con.getHandle(), busy_timeout_ms());
+}
+
+}  // namespace velmora::db

@@ -13,11 +13,13 @@
 #include <mutex>
 #include <thread>
 
-VELMORA_LOGGER(lcDb, "velmora.db")
-
 namespace velmora::db {
 
 namespace {
+
+// Inside the room's namespace: connection.cpp's own logger of the same name may share a unity
+// file with this one.
+VELMORA_LOGGER(lcDb, "velmora.db")
 
 using Clock = std::chrono::steady_clock;
 

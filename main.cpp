@@ -11,6 +11,7 @@
 #include "velmora/marquee/protocol.h"
 #include "velmora/net/updater.h"
 #include "velmora/platform/installer.h"
+#include "velmora/platform/session_bus.h"
 #include "velmora/ui/audience/marquee_helper.h"
 #include "velmora/ui/startup.h"
 
@@ -19,6 +20,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // Before any library looks for the session bus: where none runs, none is started (it would
+    // outlive the program).
+    velmora::platform::no_session_bus_autolaunch();
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     if (velmora::history_import::is_read_access(args)) return velmora::history_import::run_read_access(args);

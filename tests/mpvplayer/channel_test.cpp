@@ -4,6 +4,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/base/log.h"
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/mpvplayer/process_reaper.h"
 #include "velmora/platform/child_process.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/profile.h"
@@ -452,32 +453,68 @@ TEST_F(MpvChannelTest, ConnectionCompletingAfterTheAttemptsWaitStillMakesThePlay
     player.stop();
 }
 
-TEST_F(MpvChannelTest, MoveToWindowSwapsProcessesWithoutWaiting) {
-    MpvProcess player(QStringLiteral("mv"), silent);
-    player.set_timings(quick());
-    test::PlayerRecord rec;
-    test::record(player, rec);
-    player.start(42);
-    auto mpv = std::make_unique<test::FakeChannel>();
-    ASSERT_TRUE(mpv->listen(player.ipc_name()));
-    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
-    QPointer<QProcess> old = player.process();
+// Every way a player lets its process go mid-show (a move to another window, a reattach after
+// a monitor change, a player dismissed for good) returns with the old process still running:
+// it is told to quit and killed after its grace, and nothing of it reaches the player. At the
+// program's end, one still running is ended by the reaper.
+TEST_F(MpvChannelTest, APlayerLetsItsProcessGoWithoutWaiting) {
+    enum class Way { move, reattach, dismiss, dismiss_at_end };
+    for (const Way way : {Way::move, Way::reattach, Way::dismiss, Way::dismiss_at_end}) {
+        SCOPED_TRACE(int(way));
+        const test::LogMark mark;
+        MpvProcess player(QStringLiteral("mv"), silent);
+        mpvplayer::Timings t = quick();
+        // A grace far longer than the test: the end-of-program case must end it itself.
+        if (way == Way::dismiss_at_end) t.stop_wait_ms = 600000;
+        player.set_timings(t);
+        test::PlayerRecord rec;
+        test::record(player, rec);
+        player.start(42);
+        auto mpv = std::make_unique<test::FakeChannel>();
+        ASSERT_TRUE(mpv->listen(player.ipc_name()));
+        ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 1; }));
+        QPointer<QProcess> old = player.process();
+        const QString old_name = player.ipc_name();
 
-    player.move_to_window(77);
-    // The old process is still running: nothing waited for it.
-    ASSERT_FALSE(old.isNull());
-    EXPECT_NE(old->state(), QProcess::NotRunning);
-    EXPECT_EQ(player.wid(), std::optional<qint64>(77));
-    EXPECT_TRUE(player.command_line().contains(QStringLiteral("--wid=77")));
-    ASSERT_TRUE(mpv->wait_lines(1));
-    EXPECT_EQ(mpv->lines().last(), line(Json::array({"quit"})));
-    test::FakeChannel fresh;
-    ASSERT_TRUE(fresh.listen(player.ipc_name()));
-    ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 2; }));
-    ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }));
-    EXPECT_EQ(rec.count("crashed"), 0);
-    player.stop();
+        if (way == Way::move)
+            player.move_to_window(77);
+        else if (way == Way::reattach)
+            player.reattach(77);
+        else
+            player.dismiss();
+        // The old process is still running: nothing waited for it.
+        ASSERT_FALSE(old.isNull());
+        EXPECT_NE(old->state(), QProcess::NotRunning);
+        ASSERT_TRUE(mpv->wait_lines(1));
+        EXPECT_EQ(mpv->lines().last(), line(Json::array({"quit"})));
+        if (way == Way::move || way == Way::reattach) {
+            EXPECT_NE(player.process(), old.data());
+            EXPECT_EQ(player.wid(), std::optional<qint64>(77));
+            EXPECT_TRUE(player.command_line().contains(QStringLiteral("--wid=77")));
+            test::FakeChannel fresh;
+            ASSERT_TRUE(fresh.listen(player.ipc_name()));
+            ASSERT_TRUE(test::wait_until([&] { return rec.count("ready") == 2; }));
+            ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }));
+        } else if (way == Way::dismiss) {
+            EXPECT_EQ(player.process(), nullptr);
+            EXPECT_FALSE(player.alive());
+            ASSERT_TRUE(test::wait_until([&] { return old.isNull(); }));
+            ASSERT_TRUE(test::wait_for_zero_timers());
+            EXPECT_EQ(mark.text().count(QStringLiteral("Starting mpv [mv]")), 1);
+            // Its channel's file went with it.
+            EXPECT_FALSE(QFileInfo::exists(old_name));
+        } else {
+            EXPECT_EQ(mpvplayer::ProcessReaper::running(), 1);
+            mpvplayer::ProcessReaper::end_all(0, 15000);
+            ASSERT_FALSE(old.isNull());
+            EXPECT_EQ(old->state(), QProcess::NotRunning);
+            EXPECT_EQ(mpvplayer::ProcessReaper::running(), 0);
+        }
+        EXPECT_EQ(rec.count("crashed"), 0);
+        player.stop();
+    }
 }
+
 // A batch holds the requests made in it (nested ones too) until the outer one ends, then they
 // are all on the channel, each a line with its reply matched; a player without its channel
 // keeps a batch's lines one by one, so its cap still drops the oldest.

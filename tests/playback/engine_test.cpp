@@ -148,7 +148,7 @@ TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
         {0.25, {QStringLiteral("--a=1"), QStringLiteral("--b=2")}, QStringLiteral("0.25")},
         {1.0, {}, QStringLiteral("1.00")},
     };
-    MpvProcess* earlier = nullptr;
+    QPointer<QProcess> earlier;
     for (const Case& c : cases) {
         engine->seam().audio_buffer = c.buffer;
         MpvProcess* m = engine->create_master(42, c.extra);
@@ -158,11 +158,12 @@ TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
         EXPECT_EQ(m->command_line().mid(fixed.size() + 1, 3),
                   (QStringList{"--wid=42", "--force-window=yes", mpvplayer::EMBED_VO()}));
         EXPECT_EQ(own(m, 3), master_base + QStringList{"--audio-buffer=" + c.buffer_text} + c.extra);
-        // A second master replaces the first, whose process is ended, not orphaned.
+        // A second master replaces the first, whose process is let go without a wait and
+        // ends, not orphaned.
         if (earlier) {
-            EXPECT_EQ(earlier->process()->state(), QProcess::NotRunning);
+            EXPECT_TRUE(test::wait_until([&] { return earlier.isNull(); }));
         }
-        earlier = m;
+        earlier = m->process();
     }
 
     engine->seam().hwdec = QStringLiteral("no");
@@ -179,9 +180,9 @@ TEST_F(EngineTest, OptionListsOfTheThreeKindsOfPlayer) {
     EXPECT_FALSE(engine->sfx()->wid().has_value());
     EXPECT_EQ(own(engine->sfx(), 0),
               (QStringList{"--vid=no", "--force-window=no", "--volume=90", "--audio-device=alsa/front", "--audio-exclusive=no"}));
-    MpvProcess* first_sfx = engine->sfx();
+    QPointer<QProcess> first_sfx = engine->sfx()->process();
     engine->create_sfx(10);
-    EXPECT_EQ(first_sfx->process()->state(), QProcess::NotRunning);
+    EXPECT_TRUE(test::wait_until([&] { return first_sfx.isNull(); }));
 }
 
 TEST_F(EngineTest, MirrorsAreKeptByNameInOrderAndRemovedOnce) {
@@ -192,15 +193,18 @@ TEST_F(EngineTest, MirrorsAreKeptByNameInOrderAndRemovedOnce) {
     engine->remove_mirror(QStringLiteral("nobody"));
     EXPECT_EQ(engine->mirrors().size(), 3u);
 
+    QPointer<QProcess> a_process = a->process();
     engine->remove_mirror(QStringLiteral("preview"));
-    EXPECT_EQ(a->process()->state(), QProcess::NotRunning);
+    EXPECT_EQ(a->process(), nullptr);  // let go of, not waited for
     EXPECT_FALSE(engine->mirror_time().contains(QStringLiteral("preview")));
     engine->remove_mirror(QStringLiteral("preview"));
     EXPECT_EQ(engine->mirror(QStringLiteral("preview")), nullptr);
 
     // A name present again replaces its player: the old one ends, the new one comes last.
+    QPointer<QProcess> b_process = b->process();
     MpvProcess* b2 = engine->add_mirror(QStringLiteral("vid2"), std::nullopt);
-    EXPECT_EQ(b->process()->state(), QProcess::NotRunning);
+    EXPECT_EQ(b->process(), nullptr);
+    EXPECT_TRUE(test::wait_until([&] { return a_process.isNull() && b_process.isNull(); }));
     ASSERT_EQ(engine->mirrors().size(), 2u);
     EXPECT_EQ(engine->mirrors()[0], std::make_pair(QStringLiteral("vid3"), c));
     EXPECT_EQ(engine->mirrors()[1], std::make_pair(QStringLiteral("vid2"), b2));

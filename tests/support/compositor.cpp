@@ -155,6 +155,32 @@ void Compositor::give(const QString& path) const {
     while (it.hasNext()) _account->give(it.next());
 }
 
+namespace {
+
+// Copies the folder `from` into `to`, with what is in it; false when a file could not be copied.
+bool copy_folder(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to)) return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString Compositor::copy_of_program() const {
+    const QString app = _folder + QStringLiteral("/app");
+    const QString binary = app + QStringLiteral("/velmorahost");
+    if (!QDir().mkpath(app) || !QFile::copy(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), binary) ||
+        !copy_folder(QStringLiteral(VELMORA_BINARY_DIR "/assets"), app + QStringLiteral("/assets")))
+        return {};
+    give(app);
+    return binary;
+}
+
 QProcessEnvironment Compositor::session_env() const {
     QProcessEnvironment env;
     env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH", QStringLiteral("/usr/bin:/bin")));

@@ -36,6 +36,11 @@ public:
     const QString& folder() const { return _folder; }
     // Gives `path` and everything in it to the session's account.
     void give(const QString& path) const;
+    // A copy of the build's program (velmorahost with the assets it reads beside itself) in
+    // folder(), given to the session's account, which may not enter the checkout's folders (a
+    // clone under root's home or a `mktemp -d` folder is 0700); the copy's path, or nothing
+    // when it could not be made.
+    QString copy_of_program() const;
     // The session's environment as a desktop starts a program in it: the Wayland display,
     // XDG_SESSION_TYPE=wayland and XWayland's DISPLAY when it runs; HOME and the runtime
     // folder in folder(). No QT_QPA_PLATFORM.

@@ -2,6 +2,7 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/platform/process.h"
+#include "velmora/platform/session_bus.h"
 #include "tests/support/profile.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@ void run_tests(int& argc, char** argv, const MakeApplication& make_app) {
     if (qEnvironmentVariableIsEmpty("VELMORA_MPV_EXTRA")) qputenv("VELMORA_MPV_EXTRA", "--vo=null --ao=null");
     QTemporaryDir profile(QDir::tempPath() + QStringLiteral("/velmora-test-XXXXXX"));
     if (!profile.isValid() || !use_profile(profile.path())) platform::hard_exit(2);
+    // As the program does: where no session bus runs (the profile's runtime folder has none), a
+    // test's window starts none that would outlive it.
+    platform::no_session_bus_autolaunch();
     threads::mark_main_thread();
     const std::unique_ptr<QCoreApplication> app = make_app(argc, argv);
     const int result = RUN_ALL_TESTS();

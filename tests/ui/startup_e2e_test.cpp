@@ -22,7 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -246,6 +248,40 @@ TEST_F(HostRun, SecondHostIsRefused) {
     ::kill(pid_t(first->processId()), SIGTERM);
     finish(*first);
     EXPECT_EQ(first->exitCode(), 0);
+}
+
+// A start where no session bus runs (a bare X session, Xvfb) starts none: once the program has
+// ended, no process it started is left, an autolaunched dbus-daemon included.
+TEST_F(HostRun, AStartWithoutASessionBusLeavesNothingRunning) {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-launch")).isEmpty())
+        GTEST_SKIP() << "dbus-launch (package dbus-x11), which would start a bus, is not installed";
+    quiet_settings();
+    // Every process started from the program inherits this mark.
+    const QString mark = QStringLiteral("VELMORA_TEST_RUN=") + QUuid::createUuid().toString(QUuid::Id128);
+    QProcessEnvironment e = env();
+    e.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    e.insert(mark.section(u'=', 0, 0), mark.section(u'=', 1));
+    QProcess host;
+    host.setProcessEnvironment(e);
+    host.setProcessChannelMode(QProcess::ForwardedChannels);
+    host.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    ASSERT_TRUE(wait_for_window(QStringLiteral("^Velmora Host 1\\.5\\.90$")));
+    ::kill(pid_t(host.processId()), SIGTERM);
+    finish(host);
+    EXPECT_EQ(host.exitCode(), 0);
+
+    QStringList left;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile env_file(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!env_file.open(QIODevice::ReadOnly) || !env_file.readAll().split('\0').contains(mark.toUtf8())) continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        left << pid + QStringLiteral(": ") + (cmdline.open(QIODevice::ReadOnly)
+                                                  ? QString::fromLocal8Bit(cmdline.readAll().replace('\0', ' '))
+                                                  : QString());
+        ::kill(pid.toInt(), SIGKILL);
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u'\n').toStdString();
 }
 
 TEST_F(HostRun, DatabaseThatCannotBeOpenedEndsTheStart) {

@@ -10,15 +10,15 @@ using namespace velmora::ui;
 TEST(StartupText, ScreenLines) {
     struct Case { double dpi, ratio; bool whole; const char* text; };
     const Case cases[] = {
-        {144, 1.5, false, "screen 1: HDMI-1 1920x1080, Windows scaling 150% (Qt 1.50)"},
-        {96, 1.0, true, "screen 1: HDMI-1 1920x1080, Windows scaling 100% (Qt 1.00)  [whole steps]"},
-        {120, 1.25, false, "screen 1: HDMI-1 1920x1080, Windows scaling 125% (Qt 1.25)"},
+        {144, 1.5, false, "screen 1: HDMI-1 1920x1080, desktop scaling 150% (Qt 1.50)"},
+        {96, 1.0, true, "screen 1: HDMI-1 1920x1080, desktop scaling 100% (Qt 1.00)  [whole steps]"},
+        {120, 1.25, false, "screen 1: HDMI-1 1920x1080, desktop scaling 125% (Qt 1.25)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(screen_line(1, QStringLiteral("HDMI-1"), 1920, 1080, c.dpi, c.ratio, c.whole), QString::fromUtf8(c.text));
     // A monitor's own name is outside text: a "%N" in it stays as it is.
     EXPECT_EQ(screen_line(2, QStringLiteral("%1 %3%4"), 1280, 720, 96, 1.0, false),
-              QStringLiteral("screen 2: %1 %3%4 1280x720, Windows scaling 100% (Qt 1.00)"));
+              QStringLiteral("screen 2: %1 %3%4 1280x720, desktop scaling 100% (Qt 1.00)"));
 }
 
 TEST(StartupText, ToolsAndFfprobeBesideFfmpeg) {

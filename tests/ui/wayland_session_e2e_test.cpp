@@ -4,12 +4,14 @@
 // both pictures show inside Vid 1 on the second output, no player opens a window of its own and
 // the host window keeps the keyboard; on Wayland's own windows (no XWayland, or the host's own
 // QT_QPA_PLATFORM=wayland) the CD+G song shows there full screen and the video is refused in
-// words.
+// words. While a song plays the desktop's screen saver (a stand-in on the session's bus) is
+// asked to keep the screens on.
 
 #include "tests/support/cdg_stream.h"
 #include "tests/support/compositor.h"
 #include "tests/support/media.h"
 #include "tests/support/profile.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/wait.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
@@ -113,10 +115,17 @@ public:
             sdb.add_to_queue(bo, {clip, QStringLiteral("Band"), QStringLiteral("Clip"), {}, std::nullopt});
             sdb.set_rotation({ann, bo});
         }
+        const QString program = session->copy_of_program();
+        ASSERT_FALSE(program.isEmpty()) << "the program could not be copied for the session's account";
         session->give(session->folder());
+        // The session's bus, with the desktop's screen saver on it (the test's stand-in).
+        bus = std::make_unique<test::PrivateBus>(session->folder());
+        ASSERT_TRUE(bus->ok()) << bus->why().toStdString();
+        ASSERT_TRUE(saver.serve(bus->connect(QStringLiteral("desktop"))));
 
         QProcessEnvironment env = session->session_env();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), profile);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
         // A GL that mpv accepts under XWayland, as a laptop's GPU gives it; no sound card.
         env.insert(QStringLiteral("VELMORA_MPV_EXTRA"), QStringLiteral("--gpu-sw=yes --ao=null"));
         for (const QString& pair : extra) env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
@@ -124,7 +133,7 @@ public:
         host.setWorkingDirectory(session->folder());
         host.setProcessChannelMode(QProcess::ForwardedChannels);
         session->run_as(host);
-        host.start(QStringLiteral(VELMORA_BINARY_DIR "/velmorahost"), {});
+        host.start(program, {});
         ASSERT_TRUE(host.waitForStarted(10000)) << host.errorString().toStdString();
     }
 
@@ -133,6 +142,8 @@ public:
             host.kill();
             host.waitForFinished(10000);
         }
+        QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+        bus.reset();
         session.reset();
     }
 
@@ -182,7 +193,15 @@ public:
             EXPECT_TRUE(w.title.startsWith(QStringLiteral("Velmora Host"))) << describe(windows);
     }
 
+    // While a song plays the desktop is asked to keep the screens on.
+    void screens_kept_on() const {
+        ASSERT_TRUE(test::wait_until([&] { return !saver.held.isEmpty(); }, LONG_WAIT_MS)) << log().toStdString();
+        EXPECT_EQ(saver.calls.first(), QStringLiteral("Inhibit Velmora Host: A karaoke show is on the screens"));
+    }
+
     std::unique_ptr<test::Compositor> session;
+    std::unique_ptr<test::PrivateBus> bus;
+    test::StandInScreenSaver saver;
     QProcess host;
     QString profile, clip;
 };
@@ -201,6 +220,7 @@ TEST_F(WaylandShow, ThroughXWaylandBothPicturesShowInVid1OnTheSecondOutput) {
     ASSERT_TRUE(wait_for_log(QStringLiteral("status: Starting Ann"))) << log().toStdString();
     const QColor green = wait_for_colour(QColor(0, 255, 0), QStringLiteral("cdg.png"));
     EXPECT_TRUE(near(green, QColor(0, 255, 0))) << green.name().toStdString();
+    screens_kept_on();
     only_own_windows_and_host_focused();
     ASSERT_TRUE(wait_for_log(QStringLiteral("status: Ann finished 'Jolene'"))) << log().toStdString();
 
@@ -222,6 +242,7 @@ void cdg_full_screen_and_video_refused(WaylandShow& t, test::Compositor& session
     ASSERT_TRUE(vid1.has_value()) << describe(test::tree_windows(session.tree()));
     EXPECT_EQ(vid1->output, SECOND);
     EXPECT_TRUE(vid1->fullscreen);
+    t.screens_kept_on();
     t.only_own_windows_and_host_focused();
     ASSERT_TRUE(t.wait_for_log(QStringLiteral("status: Ann finished 'Jolene'"))) << t.log().toStdString();
     // Between singers the same window shows UP NEXT, where it was.

@@ -35,7 +35,12 @@ inline constexpr SettingChoice VIDEO_FITS[] = {{"fill", "Fill the screen (trim t
 // stored, which the dialog shows as the first.
 inline constexpr SettingChoice HWDEC_MODES[] = {{"auto-safe"}, {"no"},      {"auto"},
                                                 {"nvdec"},     {"d3d11va"}, {"dxva2"}};
-inline constexpr SettingChoice GPU_PREFS[] = {{"auto", "Automatic (let Windows decide)"},
+inline constexpr SettingChoice GPU_PREFS[] = {
+#ifdef Q_OS_WIN
+                                              {"auto", "Automatic (let Windows decide)"},
+#else
+                                              {"auto", "Automatic (let the system decide)"},
+#endif
                                               {"high", "High performance (the stronger chip, e.g. NVIDIA)"},
                                               {"power", "Power saving (the built-in chip)"}};
 inline constexpr SettingChoice NEW_SINGER_POSITIONS[] = {{"bottom", "Bottom of the list"},

@@ -1,5 +1,6 @@
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/mpvplayer/log.h"
+#include "velmora/mpvplayer/process_reaper.h"
 
 #include "velmora/config/paths.h"
 #include "velmora/base/log.h"
@@ -74,7 +75,8 @@ MpvProcess::MpvProcess(const QString& name, const QString& mpv_path, const QStri
 
 MpvProcess::~MpvProcess() {
     // The owner normally stops the player first; a process still running here is killed
-    // without waiting for "quit", and none of its signals reaches the half-destroyed player.
+    // without waiting for "quit" and left to the reaper, and none of its signals reaches the
+    // half-destroyed player.
     _connect_timer->stop();
     _restart_timer->stop();
     if (sock) disconnect(sock, nullptr, this, nullptr);
@@ -82,7 +84,7 @@ MpvProcess::~MpvProcess() {
         disconnect(p, nullptr, this, nullptr);
         if (p->state() != QProcess::NotRunning) {
             p->kill();
-            p->waitForFinished(_timings.kill_wait_ms);
+            ProcessReaper::take(p, nullptr, _timings.kill_wait_ms);
         }
     }
 }
@@ -154,7 +156,7 @@ void MpvProcess::start(std::optional<qint64> wid) {
 }
 
 void MpvProcess::reattach(std::optional<qint64> wid) {
-    stop();
+    dismiss();
     start(wid);
 }
 
@@ -340,6 +342,33 @@ void MpvProcess::begin_stop() {
         }
     }
     proc->kill();
+}
+
+void MpvProcess::dismiss() {
+    _stopping = true;
+    _spawn_paced = false;
+    _connect_timer->stop();
+    _restart_timer->stop();
+    QProcess* old_proc = std::exchange(proc, nullptr);
+    QLocalSocket* old_sock = std::exchange(sock, nullptr);
+    if (old_sock) disconnect(old_sock, nullptr, this, nullptr);
+    if (old_proc) disconnect(old_proc, nullptr, this, nullptr);
+    bool told = false;
+    if (old_proc && old_proc->state() != QProcess::NotRunning && old_sock && _connected) {
+        try {
+            if (!_quit_sent) old_sock->write(encode_line(request(json::Json::array({"quit"}))));
+            old_sock->flush();
+            told = true;
+        } catch (...) {
+            // A player that cannot be told to quit is killed.
+        }
+    }
+    if (old_proc && !told && old_proc->state() != QProcess::NotRunning) old_proc->kill();
+    ProcessReaper::take(old_proc, old_sock, _timings.stop_wait_ms, config::IS_WINDOWS ? QString() : _ipc_name);
+    _connected = false;
+    _quit_sent = false;
+    _buf.clear();
+    _callbacks.clear();
 }
 
 void MpvProcess::recycle() {

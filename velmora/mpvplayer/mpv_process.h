@@ -91,10 +91,17 @@ public:
     // --- the process ----------------------------------------------------------------------
     // Starts a process drawing into the native window wid (none: no window).
     void start(std::optional<qint64> wid = std::nullopt);
-    // stop, then start drawing into another window.
+    // Lets the process go (dismiss), then starts a fresh one drawing into another window at
+    // once: nothing waits for the old one to end.
     void reattach(std::optional<qint64> wid);
-    // Ends the player for good: "quit", up to 1.5 s to end, then a kill. Blocks meanwhile.
+    // Ends the player for good: "quit", up to 1.5 s to end, then a kill. Blocks meanwhile, so
+    // only the program's end (with the windows gone) calls it; a show uses dismiss.
     void stop();
+    // Ends the player without waiting: a connected process is told to "quit" (one not yet
+    // connected is killed) and handed to the ProcessReaper, which kills it should it outlive
+    // stop_wait_ms; nothing of it reaches the player any more, no restart follows, and start
+    // may come at once.
+    void dismiss();
     // The first half of stop, without waiting: a connected player is told to "quit", one not
     // yet connected is killed, and nothing restarts it. Telling every player first lets them
     // end side by side; stop then only waits for what is left.

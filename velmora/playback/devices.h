@@ -23,7 +23,11 @@ using AudioDevice = std::pair<QString, QString>;
 using AudioDevices = std::vector<AudioDevice>;
 
 // The entry every list starts with.
+#ifdef Q_OS_WIN
 inline const AudioDevice DEFAULT_AUDIO_DEVICE{QStringLiteral("auto"), QStringLiteral("Windows default sound device")};
+#else
+inline const AudioDevice DEFAULT_AUDIO_DEVICE{QStringLiteral("auto"), QStringLiteral("The system's default sound device")};
+#endif
 // How long one listing may run.
 inline constexpr int LIST_DEVICES_TIMEOUT_MS = 10000;
 // The default age limit of a cached list, seconds.

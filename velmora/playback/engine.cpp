@@ -55,9 +55,10 @@ PlaybackEngine::Seam PlaybackEngine::seam() {
 
 // ---- the players ---------------------------------------------------------------------------
 
+// A player replaced or removed mid-show goes without the window waiting for its process's end.
 void PlaybackEngine::_release(MpvProcess* player) {
     if (!player) return;
-    player->stop();
+    player->dismiss();
     player->deleteLater();
 }
 

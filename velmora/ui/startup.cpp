@@ -14,11 +14,13 @@
 #include "velmora/app/gpu_pref.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/zips.h"
+#include "velmora/mpvplayer/process_reaper.h"
 #include "velmora/base/log.h"
 #include "velmora/base/numbers.h"
 #include "velmora/platform/child_process.h"
 #include "velmora/platform/crash_log.h"
 #include "velmora/platform/process.h"
+#include "velmora/platform/session_bus.h"
 #include "velmora/platform/terminate.h"
 #include "velmora/platform/window_system.h"
 #include "velmora/show/manager.h"
@@ -71,7 +73,11 @@ QString start_banner() {
 
 QString screen_line(int number, const QString& name, int width, int height, double logical_dpi, double ratio,
                     bool whole_steps) {
+#ifdef Q_OS_WIN
     return QStringLiteral("screen %1: %2 %3x%4, Windows scaling %5% (Qt %6)%7")
+#else
+    return QStringLiteral("screen %1: %2 %3x%4, desktop scaling %5% (Qt %6)%7")
+#endif
         .arg(QString::number(number), name, QString::number(width), QString::number(height),
              fmt(0, logical_dpi / 96.0 * 100.0), fmt(2, ratio),
              whole_steps ? QStringLiteral("  [whole steps]") : QString());
@@ -123,6 +129,11 @@ qint64 free_bytes(const QString& folder) {
 }
 
 namespace {
+
+// At the program's end: how long the players let go of during the show get to end after their
+// "quit", and how long a kill of what is left is waited for.
+constexpr int PLAYERS_END_WAIT_MS = 1500;
+constexpr int PLAYERS_KILL_WAIT_MS = 1000;
 
 // Tells the host why the start ends when the disk is full; false for any other failure.
 bool refused_for_full_disk(const std::exception_ptr& e) {
@@ -230,6 +241,9 @@ int run_show(Application& app, bool restored) {
 
 int run_host(int argc, char** argv) {
     threads::mark_main_thread();
+    // Before the application exists (main does it first too; a program that runs the host
+    // through here alone, such as the tests' show hands, gets it here).
+    platform::no_session_bus_autolaunch();
     // Log and crash log: before anything else of the host logs.
     try {
         config::init_paths();
@@ -356,6 +370,10 @@ int run_host(int argc, char** argv) {
         log::shutdown_logging();
         platform::hard_exit(1);
     }
+
+    // Players let go of during the show (a monitor change, a screen switched off) and still
+    // ending are waited for now that the windows are gone, before their channels' folder goes.
+    mpvplayer::ProcessReaper::end_all(PLAYERS_END_WAIT_MS, PLAYERS_KILL_WAIT_MS);
 
     // A copy still being written is waited for a while; past that it is left to the hard exit
     // (an unfinished copy is removed, and made again, by the next start).

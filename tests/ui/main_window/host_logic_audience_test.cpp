@@ -61,6 +61,10 @@ TEST(AudienceLogic, DecideOutputs) {
         EXPECT_EQ(d.preview_page, c.preview) << row;
         EXPECT_EQ(d.idle_text, c.idle) << row;
         EXPECT_FALSE(d.stop_clips) << row;
+        // The desktop is asked to keep the screens on only in a Wayland session, while they are live.
+        EXPECT_FALSE(d.keep_screens_on) << row;
+        in.wayland = true;
+        EXPECT_EQ(decide_outputs(in).keep_screens_on, c.live) << row;
     }
 }
 

@@ -47,6 +47,6 @@ TEST(SongControlsLogic, Texts) {
     EXPECT_EQ(dpi_message(true), QStringLiteral("Close and reopen Velmora Host for this to take effect.\n\nEverything may "
                                                 "look a little smaller, but clicks line up with the buttons."));
     EXPECT_EQ(dpi_message(false),
-              QStringLiteral("Close and reopen Velmora Host for this to take effect.\n\nBack to Windows' exact scaling."));
+              QStringLiteral("Close and reopen Velmora Host for this to take effect.\n\nBack to the desktop's exact scaling."));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -139,11 +139,11 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
         d.ensure_all_pages();
         ASSERT_TRUE(listed(d));
         EXPECT_EQ(texts(d.audio_dev),
-                  QStringList({"Windows default sound device", "Built-in speakers", "USB Audio"}));
+                  QStringList({"The system's default sound device", "Built-in speakers", "USB Audio"}));
         EXPECT_EQ(texts(d.sfx_dev),
-                  QStringList({"Same as karaoke", "Windows default sound device", "Built-in speakers", "USB Audio"}));
+                  QStringList({"Same as karaoke", "The system's default sound device", "Built-in speakers", "USB Audio"}));
         EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
-        EXPECT_EQ(d.sfx_dev->currentText(), QStringLiteral("Windows default sound device"));
+        EXPECT_EQ(d.sfx_dev->currentText(), QStringLiteral("The system's default sound device"));
     }
     {
         // The last list shows at once while the fresh one is made.
@@ -189,12 +189,12 @@ TEST_F(SettingsAudio, TheDialogOpensWhileMpvIsStillListing) {
 
     SettingsDialog d(*s, nullptr);
     d.ensure_all_pages();
-    EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device", "pulse/usb"}));
+    EXPECT_EQ(texts(d.audio_dev), QStringList({"The system's default sound device", "pulse/usb"}));
     EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
     d.audio_dev->setCurrentIndex(0);  // the host chooses while the list is coming
     test::write_file(gate, QByteArray());
     ASSERT_TRUE(listed(d));
-    EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device", "Built-in speakers", "USB Audio"}));
+    EXPECT_EQ(texts(d.audio_dev), QStringList({"The system's default sound device", "Built-in speakers", "USB Audio"}));
     EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("auto"));
     EXPECT_EQ(d.sfx_dev->currentData().toString(), QStringLiteral("same"));
 }
@@ -211,7 +211,7 @@ TEST_F(SettingsAudio, StoredDevicesSelectByNameAndAnUnpluggedOneStaysSelected) {
     SettingsDialog d(*s, nullptr);
     d.ensure_all_pages();
     ASSERT_TRUE(listed(d));
-    EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device", "USB Audio (a)", "USB Audio (b)"}));
+    EXPECT_EQ(texts(d.audio_dev), QStringList({"The system's default sound device", "USB Audio (a)", "USB Audio (b)"}));
     EXPECT_EQ(d.audio_dev->currentIndex(), 2);
     EXPECT_EQ(d.sfx_dev->currentText(), QStringLiteral("Same as karaoke"));
 
@@ -244,8 +244,8 @@ TEST_F(SettingsAudio, WithoutMpvOnlyTheDefaultDeviceIsOffered) {
     p.ensure_all_pages();
     ASSERT_TRUE(listed(p));
     qputenv("PATH", path);
-    EXPECT_EQ(texts(d.audio_dev), QStringList({"Windows default sound device"}));
-    EXPECT_EQ(texts(d.sfx_dev), QStringList({"Same as karaoke", "Windows default sound device", "(not connected) pulse/gone"}));
+    EXPECT_EQ(texts(d.audio_dev), QStringList({"The system's default sound device"}));
+    EXPECT_EQ(texts(d.sfx_dev), QStringList({"Same as karaoke", "The system's default sound device", "(not connected) pulse/gone"}));
     EXPECT_EQ(d.sfx_dev->currentIndex(), 2);
     EXPECT_EQ(p.audio_dev->count(), 1);
     EXPECT_EQ(p.sfx_dev->count(), 2);
@@ -276,7 +276,7 @@ TEST(SettingsAdvanced, ShowsStoredValuesAndFallsBackForUnknownOnes) {
         EXPECT_EQ(d.gpu_pref->currentData().toString(), QString::fromUtf8(c.gpu));
         EXPECT_EQ(d.crash_reports->isChecked(), c.reports);
         EXPECT_EQ(d.hwdec->count(), 6);
-        EXPECT_EQ(d.gpu_pref->itemText(0), QStringLiteral("Automatic (let Windows decide)"));
+        EXPECT_EQ(d.gpu_pref->itemText(0), QStringLiteral("Automatic (let the system decide)"));
     }
     // Keys missing from the working copy altogether (the store always has them).
     auto s = settings_with({{"ffmpeg_path", ""}});

@@ -3,6 +3,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
+#include "velmora/mpvplayer/process_reaper.h"
 #include "velmora/platform/child_process.h"
 #include "velmora/platform/local_peer.h"
 #include "velmora/ui/audience/marquee.h"
@@ -296,8 +297,15 @@ void MarqueeStrip::_stop_helper() {
         if (server) server->close();
         if (proc) {
             proc->kill();
-            proc->waitForFinished(stop_wait_ms);
-            proc->deleteLater();
+            if (_closed) {
+                // The program's end: the helper is gone before the window is.
+                proc->waitForFinished(stop_wait_ms);
+                proc->deleteLater();
+            } else {
+                // Mid-show (the strip falls back to drawing inside): the window does not wait.
+                proc->blockSignals(false);
+                mpvplayer::ProcessReaper::take(proc, nullptr, 0);
+            }
         }
         if (server) server->deleteLater();  // the accepted socket with it
     } catch (...) {

@@ -124,8 +124,13 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     lay->addWidget(email);
 
     tech = new QCheckBox(QStringLiteral("Include technical details (no song or singer names)"));
+#ifdef Q_OS_WIN
     tech->setToolTip(QStringLiteral("Host and Windows version and recent warnings from Host's log, with song, singer "
                                     "and file names taken out. Helps track down problems."));
+#else
+    tech->setToolTip(QStringLiteral("Host's version, the system's version and recent warnings from Host's log, with "
+                                    "song, singer and file names taken out. Helps track down problems."));
+#endif
     lay->addWidget(tech);
     // Exactly what will be sent, shown before it goes (plain text, read-only).
     tech_view = new QPlainTextEdit;

@@ -40,6 +40,7 @@ OutputDecision decide_outputs(const OutputInputs& in) {
     const bool bgm_video = in.bgm_video && !in.loaded;
     if (bgm_video) d.page = kPageBgm;
     d.live = in.loaded || in.display_on || in.clip_playing || bgm_video;
+    d.keep_screens_on = d.live && in.wayland;
     if (bgm_video)
         d.idle_text = QStringLiteral("\U0001F3B5 Background music video is on the singer screen");
     else if (in.display_on && !in.loaded)

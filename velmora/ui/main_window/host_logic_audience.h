@@ -33,6 +33,9 @@ struct OutputInputs {
     bool clip_playing = false;  // any audience window plays a clip
     bool was_busy = false;      // a song was loaded at the previous decision
     bool looping = false;       // a looping pad clip runs
+    // A Wayland session (XWayland or Wayland's own windows): the players' screen saver reset
+    // does not reach the compositor there.
+    bool wayland = false;
 };
 
 struct OutputDecision {
@@ -41,6 +44,9 @@ struct OutputDecision {
     int preview_page = 0;
     QString idle_text;
     bool stop_clips = false;  // a song just became loaded while a looping pad clip ran
+    // The desktop is asked not to blank or lock the screens (a Wayland session while the
+    // screens are live); on X11 the players keep the X server awake themselves.
+    bool keep_screens_on = false;
 };
 
 // What every audience screen shows and whether the screens cover the desktop, with the host

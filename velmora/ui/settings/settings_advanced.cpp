@@ -1,6 +1,7 @@
 // The Advanced page: where mpv and ffmpeg are, the players' hardware decoding, the graphics
 // chip and error reports. Nothing here acts before Save, and it all takes hold at the next start.
 
+#include "velmora/config/paths.h"
 #include "velmora/config/setting_rows.h"
 #include "velmora/ui/settings/page_widgets.h"
 #include "velmora/ui/settings/settings_dialog.h"
@@ -24,9 +25,10 @@ QWidget* SettingsDialog::_advanced_tab() {
     using namespace config::setting;
     using Typed = SettingControls::Typed;
     mpv_path = _controls.text_box(MpvPath, Typed::trimmed, auto_hint);
-    form->addRow(QStringLiteral("mpv.exe location:"), mpv_path);
+    form->addRow(config::IS_WINDOWS ? QStringLiteral("mpv.exe location:") : QStringLiteral("mpv location:"), mpv_path);
     ffmpeg_path = _controls.text_box(FfmpegPath, Typed::trimmed, auto_hint);
-    form->addRow(QStringLiteral("ffmpeg.exe location:"), ffmpeg_path);
+    form->addRow(config::IS_WINDOWS ? QStringLiteral("ffmpeg.exe location:") : QStringLiteral("ffmpeg location:"),
+                 ffmpeg_path);
 
     // A mode the list doesn't offer (one typed into the settings file) is listed too, and kept.
     hwdec = _controls.choice_box(Hwdec);
@@ -47,9 +49,15 @@ QWidget* SettingsDialog::_advanced_tab() {
 
     crash_reports =
         _controls.check_box(CrashReports, QStringLiteral("Send error reports to Velmora when something goes wrong"));
+#ifdef Q_OS_WIN
     crash_reports->setToolTip(
         QStringLiteral("Helps get bugs fixed fast. Sends the Host version, Windows version and the\ntechnical error "
                        "lines only - song, singer and file names are removed first."));
+#else
+    crash_reports->setToolTip(
+        QStringLiteral("Helps get bugs fixed fast. Sends the Host version, the system's version and the\ntechnical "
+                       "error lines only - song, singer and file names are removed first."));
+#endif
     form->addRow(QString(), crash_reports);
 
     form->addRow(QString(), new QLabel(QStringLiteral("Changes on this tab apply after restarting the program.")));

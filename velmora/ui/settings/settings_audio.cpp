@@ -56,11 +56,20 @@ QWidget* SettingsDialog::_audio_tab() {
     auto* lay = new QVBoxLayout(page);
 
     auto* help = new QLabel(QStringLiteral(
+#ifdef Q_OS_WIN
         "<b>Sharing the sound card with other apps</b><br>Velmora Host always uses Windows' shared audio mode, so "
         "it can play through the same device as your other music programs at the same time.<br><br>If karaoke is "
         "silent while another music program is open, that program is probably using <b>ASIO</b>, which can lock "
         "the device. Fix it one of these ways:<br>&bull; In that program's audio settings, pick the same device "
         "with <b>WASAPI</b> (not ASIO), or<br>&bull; Send karaoke to a <b>different output</b> below (a second "
+#else
+        "<b>Sharing the sound card with other apps</b><br>Velmora Host always plays through the sound server's "
+        "shared mode (PipeWire or PulseAudio), so it can play through the same device as your other music programs "
+        "at the same time.<br><br>If karaoke is silent while another music program is open, that program is "
+        "probably opening the device directly (<b>ALSA</b>'s hw: device), which locks it. Fix it one of these "
+        "ways:<br>&bull; In that program's audio settings, pick the same device through <b>PipeWire</b> or "
+        "<b>PulseAudio</b> (not ALSA's hw:), or<br>&bull; Send karaoke to a <b>different output</b> below (a second "
+#endif
         "output on your controller/interface, or a USB sound card into its own mixer channel - that also gives "
         "you a separate fader for karaoke)."));
     help->setTextFormat(Qt::RichText);

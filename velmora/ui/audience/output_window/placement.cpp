@@ -144,10 +144,7 @@ bool OutputWindow::_surfaces_moved(std::pair<quint64, quint64> before) {
     log::info(lcOutput(), QStringLiteral("Vid %1 native surfaces changed; reattaching players").arg(index + 1));
     // A player that was never started is left to start_fx_player, which starts its one process
     // on the current id.
-    if (_fx_process_started) {
-        fx->stop();
-        fx->start(qint64(fx_surface->wid()));
-    }
+    if (_fx_process_started) fx->reattach(qint64(fx_surface->wid()));
     Q_EMIT surfaces_changed();
     return true;
 }

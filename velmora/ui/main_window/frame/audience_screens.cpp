@@ -6,6 +6,7 @@
 #include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/config/counts.h"
 #include "velmora/config/option_rows.h"
+#include "velmora/config/paths.h"
 #include "velmora/config/theme.h"
 
 #include "velmora/ui/main_window/host_hooks.h"
@@ -18,6 +19,8 @@
 #include "velmora/config/settings.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/playback/engine.h"
+#include "velmora/platform/screen_inhibit.h"
+#include "velmora/platform/window_system.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/audience/break_screen.h"
 #include "velmora/ui/audience/output_window.h"
@@ -155,7 +158,7 @@ void AudienceScreens::sync_output_set() {
         } else if (have && !want) {
             OutputWindow* w = _host.outputs[i];
             engine.remove_mirror(host_logic::mirror_name(i));
-            w->fx->stop();
+            w->fx->dismiss();
             w->allow_close = true;
             w->close();
             w->deleteLater();
@@ -268,7 +271,10 @@ void AudienceScreens::update_outputs() {
         in.clip_playing = false;
         for (OutputWindow* w : _host.outputs)
             if (w && w->fx_playing) in.clip_playing = true;
+        const platform::Windowing windowing = platform::windowing();
+        in.wayland = windowing == platform::Windowing::XWayland || windowing == platform::Windowing::Wayland;
         const host_logic::OutputDecision d = host_logic::decide_outputs(in);
+        _keep_screens_on(d.keep_screens_on);
         for (OutputWindow* w : _host.outputs) {
             if (w == nullptr) continue;
             w->set_base_page(d.page);
@@ -278,6 +284,13 @@ void AudienceScreens::update_outputs() {
         _host.ui.preview_stack->setCurrentIndex(d.preview_page);
         _host.ui.preview_idle->setText(d.idle_text);
     });
+}
+
+// The desktop's interface is reached for the first time when the screens first go live.
+void AudienceScreens::_keep_screens_on(bool on) {
+    if (on && !_inhibit)
+        _inhibit = new platform::ScreenInhibit(config::APP_NAME, platform::ScreenInhibit::session_bus(), this);
+    if (_inhibit) _inhibit->set_wanted(on);
 }
 
 std::pair<QString, QString> AudienceScreens::audio_devices() {

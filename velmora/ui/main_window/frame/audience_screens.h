@@ -25,6 +25,7 @@ class QStackedWidget;
 class QWidget;
 
 namespace velmora::config { class Settings; }
+namespace velmora::platform { class ScreenInhibit; }
 namespace velmora::playback { class PlaybackEngine; }
 
 namespace velmora::ui {
@@ -123,12 +124,16 @@ private:
     // ---- its own steps ----------------------------------------------------------------
     // Points screen `i`'s players at its new native surfaces.
     void _reattach_output(int i);
+    // Asks the desktop to keep the screens on (or lets them go).
+    void _keep_screens_on(bool on);
 
     Host _host;
     bool _players_on_open = true;
     bool _display_on = false;
     // A song was loaded at the previous page decision.
     bool _was_busy = false;
+    // The desktop's screen saver, asked once the screens first go live in a Wayland session.
+    platform::ScreenInhibit* _inhibit = nullptr;
 };
 
 }  // namespace velmora::ui

@@ -43,7 +43,11 @@ QString dpi_title() { return QStringLiteral("Display scaling"); }
 QString dpi_message(bool on) {
     return QStringLiteral("Close and reopen Velmora Host for this to take effect.\n\n") +
            (on ? QStringLiteral("Everything may look a little smaller, but clicks line up with the buttons.")
+#ifdef Q_OS_WIN
                : QStringLiteral("Back to Windows' exact scaling."));
+#else
+               : QStringLiteral("Back to the desktop's exact scaling."));
+#endif
 }
 
 }  // namespace velmora::ui::host_logic

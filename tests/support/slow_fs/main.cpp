@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -264,6 +266,8 @@ int main(int argc, char** argv) {
         }
     }
     if (n_folders != 2) return usage();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) return 1;  // the starter has gone already
     backing = open(folders[0], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (backing < 0) {
         std::fprintf(stderr, "velmora_slow_fs: cannot open %s: %s\n", folders[0], std::strerror(errno));

@@ -4,7 +4,8 @@
 // waiting `sync_delay_ms` (15 is a laptop's hard disk, 100 an SD card), every other call as quick
 // as the disk under it; unmounted when the object goes. Each sync made on it is read back with
 // the process and thread that made it. ok() is false (and why() says why: no FUSE here, no
-// /dev/fuse, not allowed to mount) when it could not be mounted; the test then skips.
+// /dev/fuse, not allowed to mount) when it could not be mounted; the test then skips. A write to a
+// file waits for a sync of the same file under way (slow_fs/main.cpp says why).
 
 #include <QList>
 #include <QProcess>

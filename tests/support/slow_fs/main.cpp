@@ -4,6 +4,10 @@
 // while everything else stays as quick as the disk under it. The page cache is kept (no direct
 // I/O), so a shared mmap works, as SQLite's WAL index needs.
 //
+// Unlike a disk's own file system, the kernel holds a file's lock across a sync of it here: a
+// write to a file (another thread's commit to the -wal) waits for a sync of that same file under
+// way, up to --sync-delay-ms. Stalls timed on it are an upper bound of a real disk's.
+//
 // With --log, every sync is written there once done, a line of tab-separated fields:
 //
 //     sync  KIND  PROCESS  THREAD  BEGAN  MS  PATH

@@ -1,4 +1,5 @@
 #include "tests/db/db_fixture.h"
+#include "velmora/db/value_caps.h"
 #include <functional>
 
 namespace VELMORA_UNITY_ID {

@@ -7,6 +7,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/own_waits.h"
 #include "velmora/db/disk_sync.h"
+#include "velmora/db/write_turns.h"
 #include "velmora/show/not_kept.h"
 
 #include <QFileInfo>
@@ -112,6 +113,31 @@ TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
     EXPECT_EQ(vfs->syncs_here(), 0);  // the log's new start was synced on "db-sync" too
     EXPECT_GT(vfs->syncs_elsewhere(), 0);
     EXPECT_EQ(gui->execAndGet("SELECT COUNT(*) FROM singers WHERE name LIKE 'Singer %'").getInt(), i);
+}
+
+TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) {
+    // The library's connection, checkpointed from 16 pages on, fills its log in batches as a copy
+    // of songs into the library does; the batch that reaches 16 pages is its last.
+    const auto bulk = db::connect(path);
+    db::tune_for_bulk(*bulk, 16);
+    bulk->exec("CREATE TABLE scratch(b BLOB)");
+    const QString log = path + QStringLiteral("-wal");
+    const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
+    while (frames() < 16) {
+        bulk->exec("INSERT INTO scratch VALUES (zeroblob(12000))");
+        db::sync_log(*bulk);
+    }
+    vfs->reset_counts();
+    mgr->add_singer(QStringLiteral("Ann"));
+    wait_synced();
+
+    EXPECT_EQ(vfs->syncs_here(), 0);  // the log was started over by the library, not the window
+    int log_pages = -1;
+    int copied = -1;
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(bulk->getHandle(), "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied),
+              SQLITE_OK);
+    EXPECT_LT(log_pages, 16) << "the library's batches were not checkpointed";
+    EXPECT_EQ(stored_rotation(), QStringList{QStringLiteral("Ann")});
 }
 
 TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten) {

@@ -30,6 +30,31 @@ void read_once(SQLite::Database& con) { con.execAndGet("PRAGMA schema_version");
 
 }  // namespace
 
+bool checkpoint_log(SQLite::Database& con) {
+    sqlite3* h = con.getHandle();
+    const QString file = QString::fromUtf8(sqlite3_db_filename(h, "main"));
+    try {
+        int log_pages = -1;
+        int copied = -1;
+        const int rc = sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
+        const bool whole = rc == SQLITE_OK && log_pages > 0 && copied == log_pages;
+        if (whole) {
+            // Every frame is in the file: the next write starts the log over, and this is it.
+            // The same user_version again rewrites the file's first page and nothing else.
+            const int version = con.execAndGet("PRAGMA user_version").getInt();
+            con.exec("PRAGMA user_version=" + std::to_string(version));
+        }
+        log::info(lcDbSync(), QStringLiteral("Checkpoint of %1: %2 of %3 log pages copied")
+                                  .arg(log::plain(file))
+                                  .arg(copied)
+                                  .arg(log_pages));
+        return whole;
+    } catch (...) {
+        log::exception(lcDbSync(), QStringLiteral("Checkpoint of %1 failed").arg(log::plain(file)));
+        return false;
+    }
+}
+
 DiskSync::DiskSync(const QString& file, int checkpoint_pages)
     : QObject(nullptr), _file(file), _checkpoint_pages(checkpoint_pages) {
     _thread = threads::start_thread(QStringLiteral("db-sync"), [this] { _run(); });
@@ -53,30 +78,6 @@ void DiskSync::committed(bool checkpoint) {
         _checkpoint = true;
     }
     _wake.notify_one();
-}
-
-void DiskSync::_checkpoint_now(SQLite::Database& con) {
-    try {
-        sqlite3* h = con.getHandle();
-        int log_pages = -1;
-        int copied = -1;
-        const int rc = sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
-        const bool whole = rc == SQLITE_OK && log_pages > 0 && copied == log_pages;
-        if (whole) {
-            // Every frame is in the file: the next write starts the log over, and this is it.
-            // The same user_version again rewrites the file's first page and nothing else.
-            const int version = con.execAndGet("PRAGMA user_version").getInt();
-            con.exec("PRAGMA user_version=" + std::to_string(version));
-        }
-        log::info(lcDbSync(), QStringLiteral("Checkpoint of %1: %2 of %3 log pages copied")
-                                  .arg(log::plain(_file))
-                                  .arg(copied)
-                                  .arg(log_pages));
-        Q_EMIT checkpointed(whole);
-    } catch (...) {
-        log::exception(lcDbSync(), QStringLiteral("Checkpoint of %1 failed").arg(log::plain(_file)));
-        Q_EMIT checkpointed(false);
-    }
 }
 
 bool DiskSync::flush() {
@@ -119,7 +120,7 @@ void DiskSync::_run() {
             if (upto == _tried && !checkpoint) break;  // the end, with nothing left to sync
         }
         if (upto == _tried) {  // nothing new to sync: only the checkpoint
-            _checkpoint_now(*con);
+            Q_EMIT checkpointed(checkpoint_log(*con));
             continue;
         }
         // Taken before the sync: every write of the commits counted by now precedes it.
@@ -148,7 +149,7 @@ void DiskSync::_run() {
             log::error(lcDbSync(), QStringLiteral("Couldn't sync the log of %1: %2").arg(log::plain(_file), detail));
             Q_EMIT failed(upto, detail);
         }
-        if (checkpoint) _checkpoint_now(*con);
+        if (checkpoint) Q_EMIT checkpointed(checkpoint_log(*con));
     }
 }
 

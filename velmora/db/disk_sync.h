@@ -36,6 +36,14 @@ class Database;
 
 namespace velmora::db {
 
+// A passive checkpoint of the write-ahead log of `con` (copies into the database file what no
+// reader still needs); when it copied the whole log, starts the log over at once with a write of
+// its own that changes nothing. The commit that starts a log over syncs the new log's header
+// first, so that sync is then the calling thread's, not that of whichever connection writes
+// next (the window's). True when the log was emptied. Logs what it did; a failure is logged,
+// never thrown. For the threads that run checkpoints ("db-sync", the library's bulk writers).
+bool checkpoint_log(SQLite::Database& con);
+
 class DiskSync : public QObject {
     Q_OBJECT
 public:
@@ -82,8 +90,6 @@ Q_SIGNALS:
 
 private:
     void _run();
-    // The passive checkpoint and the log's new start (see committed()); on the thread.
-    void _checkpoint_now(SQLite::Database& con);
 
     const QString _file;
     const int _checkpoint_pages;

@@ -1,6 +1,7 @@
 #include "velmora/db/write_turns.h"
 
 #include "velmora/db/connection.h"
+#include "velmora/db/disk_sync.h"
 #include "velmora/db/sql.h"
 #include "velmora/base/log.h"
 
@@ -49,6 +50,37 @@ constexpr std::chrono::milliseconds BUSY_STEP{4};
 
 int on_busy(void* wait_ms, int tries) {
     return busy_step(tries, std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms)), BUSY_STEP) ? 1 : 0;
+}
+
+// The last commit of a bulk writer's connection on this thread as its log hook saw it: whether it
+// left the log at the connection's checkpoint size or more (sync_log then runs the checkpoint).
+struct BulkLog {
+    sqlite3* con = nullptr;
+    bool full = false;
+};
+thread_local BulkLog t_bulk_log;
+
+int on_bulk_commit(void* checkpoint_pages, sqlite3* h, const char* name, int pages) {
+    (void)name;
+    t_bulk_log = {h, pages >= int(reinterpret_cast<intptr_t>(checkpoint_pages))};
+    return SQLITE_OK;
+}
+
+void sync_now(SQLite::Database& con) {
+    sqlite3* h = con.getHandle();
+    sqlite3_file* wal = nullptr;
+    try {
+        // FULL (2) and EXTRA (3) sync at each commit themselves; OFF (0) never syncs.
+        if (con.execAndGet("PRAGMA synchronous").getInt() != 1) return;
+        if (sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal || !wal->pMethods)
+            return;  // no log open (nothing written yet)
+        if (const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
+            log::warning(lcWriteTurns(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
+                                     .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+    } catch (const std::exception& e) {
+        log::warning(lcWriteTurns(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
+                                 .arg(log::plain(QString::fromUtf8(e.what()))));
+    }
 }
 
 }  // namespace
@@ -137,24 +169,18 @@ void wait_in_turn(SQLite::Database& con) {
 }
 
 void sync_log(SQLite::Database& con) {
-    sqlite3* h = con.getHandle();
-    sqlite3_file* wal = nullptr;
-    try {
-        // FULL (2) and EXTRA (3) sync at each commit themselves; OFF (0) never syncs.
-        if (con.execAndGet("PRAGMA synchronous").getInt() != 1) return;
-        if (sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal || !wal->pMethods)
-            return;  // no log open (nothing written yet)
-        if (const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
-            log::warning(lcWriteTurns(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
-                                     .arg(QString::fromUtf8(sqlite3_errstr(rc))));
-    } catch (const std::exception& e) {
-        log::warning(lcWriteTurns(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
-                                 .arg(log::plain(QString::fromUtf8(e.what()))));
+    if (t_bulk_log.con == con.getHandle() && t_bulk_log.full) {
+        t_bulk_log.full = false;
+        // A checkpoint that copied the whole log has synced it, and the file, on the way.
+        if (checkpoint_log(con)) return;
     }
+    sync_now(con);
 }
 
-void tune_for_bulk(SQLite::Database& con) {
+void tune_for_bulk(SQLite::Database& con, int checkpoint_pages) {
     guarded([&] { con.exec("PRAGMA synchronous=NORMAL"); });
+    // In place of SQLite's automatic checkpoint, which runs inside the commit (sync_log says why).
+    sqlite3_wal_hook(con.getHandle(), on_bulk_commit, reinterpret_cast<void*>(intptr_t(checkpoint_pages)));
     // SQLite's own busy wait: asleep in it, a bulk writer is no change the others make way for.
     sqlite3_busy_timeout(con.getHandle(), busy_timeout_ms());
 }

@@ -90,6 +90,11 @@ void wait_in_turn(SQLite::Database& con);
 // bulk writer to call after a batch's commit: the batch is then as safe as a commit that syncs,
 // with the sync made outside the lock, and the show's next commit, which syncs, finds little of
 // the library's left to write. A failure is logged (a song row is read again from its file).
+// When the batch left the log at the connection's checkpoint size (tune_for_bulk), it copies the
+// log into the file (which syncs both) and starts the log over on this thread (checkpoint_log,
+// disk_sync.h): SQLite's automatic checkpoint would empty the log and leave its new start, a sync
+// of the disk, to whichever connection writes next, often the window's, which the bulk writer
+// has just let go first.
 void sync_log(SQLite::Database& con);
 
 // Readies a connection of the song library's bulk writers (scan, watch, length fill, row
@@ -101,7 +106,9 @@ void sync_log(SQLite::Database& con);
 //   batches instead (sync_log), without the lock. The show's connections keep "FULL": a change of
 //   the show is on the disk when its commit returns;
 // - its own busy wait does not count as a waiting change: bulk writers take turns behind the
-//   show's changes, never in front of one another's.
-void tune_for_bulk(SQLite::Database& con);
+//   show's changes, never in front of one another's;
+// - no automatic checkpoint in its commits: sync_log runs it once a batch has left the log at
+//   `checkpoint_pages` pages or more.
+void tune_for_bulk(SQLite::Database& con, int checkpoint_pages = 1000);
 
 }  // namespace velmora::db

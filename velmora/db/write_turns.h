@@ -88,8 +88,8 @@ void wait_in_turn(SQLite::Database& con);
 
 // Brings the write-ahead log of `con` to the disk when its commits do not (tune_for_bulk), for a
 // bulk writer to call after a batch's commit: the batch is then as safe as a commit that syncs,
-// with the sync made outside the lock, and the show's next commit, which syncs, finds little of
-// the library's left to write. A failure is logged (a song row is read again from its file).
+// with the sync made outside the lock, and the show's next sync (disk_sync.h) finds little of the
+// library's left to write. A failure is logged (a song row is read again from its file).
 // When the batch left the log at the connection's checkpoint size (tune_for_bulk), it copies the
 // log into the file (which syncs both) and starts the log over on this thread (checkpoint_log,
 // disk_sync.h): SQLite's automatic checkpoint would empty the log and leave its new start, a sync
@@ -103,8 +103,8 @@ void sync_log(SQLite::Database& con);
 //   file by the next scan, so a power cut that takes the last of them loses nothing a host did,
 //   while a sync per commit would hold the write lock for the disk's time (~15 ms on a laptop's
 //   hard disk, ~100 ms on an SD card) on top of the work. Its writers sync the log after their
-//   batches instead (sync_log), without the lock. The show's connections keep "FULL": a change of
-//   the show is on the disk when its commit returns;
+//   batches instead (sync_log), without the lock. The show's changes are on the disk once the
+//   window's log sync has reported their commit (disk_sync.h);
 // - its own busy wait does not count as a waiting change: bulk writers take turns behind the
 //   show's changes, never in front of one another's;
 // - no automatic checkpoint in its commits: sync_log runs it once a batch has left the log at

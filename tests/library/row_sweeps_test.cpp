@@ -15,17 +15,6 @@ using velmora::test::LibraryTest;
 
 namespace {
 
-QStringList table_text(SQLite::Database& c) {
-    QStringList out;
-    SQLite::Statement st(c, "SELECT * FROM songs ORDER BY id");
-    while (st.executeStep()) {
-        QStringList cells;
-        for (int i = 0; i < st.getColumnCount(); ++i) cells << db::text(st.getColumn(i));
-        out << cells.join(u'|');
-    }
-    return out;
-}
-
 using RowSweepsTest = LibraryTest;
 
 TEST_F(RowSweepsTest, SweepsGoRangeByRangeAndChangeWhatOneStatementChanges) {
@@ -64,7 +53,7 @@ TEST_F(RowSweepsTest, SweepsGoRangeByRangeAndChangeWhatOneStatementChanges) {
         db::exec(*one, c.one_statement);
         EXPECT_EQ(changed, c.changed) << c.name;
         EXPECT_EQ(commits, 3) << c.name;  // 600 rows in ranges of 250
-        EXPECT_EQ(table_text(*con), table_text(*one)) << c.name;
+        EXPECT_EQ(test::songs_table_text(*con), test::songs_table_text(*one)) << c.name;
         EXPECT_EQ(to - from, *library::song_journal::stamp(*one) - one_from) << c.name;
         const auto noted = library::song_journal::changed_between(library::song_journal::file_of(*con), from, to);
         ASSERT_TRUE(noted) << c.name;

@@ -25,17 +25,6 @@ using velmora::test::LibraryTest;
 
 namespace {
 
-QStringList table_text(SQLite::Database& c) {
-    QStringList out;
-    SQLite::Statement st(c, "SELECT * FROM songs ORDER BY id");
-    while (st.executeStep()) {
-        QStringList cells;
-        for (int i = 0; i < st.getColumnCount(); ++i) cells << db::text(st.getColumn(i));
-        out << cells.join(u'|');
-    }
-    return out;
-}
-
 class SongBatchTest : public LibraryTest {
 protected:
     void SetUp() override {
@@ -84,9 +73,9 @@ TEST_F(SongBatchTest, TheWatchCommitsInBatchesAndWritesWhatAWritePerFileWrote) {
     // 648 upserts, and the 108 pairs' audio rows removed quietly, 756 changes in batches of 250.
     EXPECT_EQ(LibraryTest::commits_during(*con, [&] { mgr->_process_paths(*con, made); }), 4);
     const int64_t to = *library::song_journal::stamp(*con);
-    EXPECT_EQ(table_text(*con).size(), 540);
+    EXPECT_EQ(test::songs_table_text(*con).size(), 540);
     // The ids count from 1 in each file, so the rows match to the id.
-    EXPECT_EQ(table_text(*con), table_text(*per_file));
+    EXPECT_EQ(test::songs_table_text(*con), test::songs_table_text(*per_file));
     EXPECT_EQ(to - from, 648);  // each upsert moves the stamp (an unchanged row too)
     EXPECT_EQ(after - before, 540);
     const auto noted = library::song_journal::changed_between(library::song_journal::file_of(*con), from, to);

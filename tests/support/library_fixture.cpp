@@ -107,4 +107,15 @@ int LibraryTest::commits_during(SQLite::Database& c, const std::function<void()>
     return commits;
 }
 
+QStringList songs_table_text(SQLite::Database& c) {
+    QStringList out;
+    SQLite::Statement st(c, "SELECT * FROM songs ORDER BY id");
+    while (st.executeStep()) {
+        QStringList cells;
+        for (int i = 0; i < st.getColumnCount(); ++i) cells << db::text(st.getColumn(i));
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
 }  // namespace velmora::test

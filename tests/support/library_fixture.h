@@ -50,5 +50,8 @@ protected:
     std::unique_ptr<SQLite::Database> con;
 };
 
+// Every row of `songs` in id order, each as its cells' texts joined by "|": two libraries'
+// tables compared whole.
+QStringList songs_table_text(SQLite::Database& c);
 
 }  // namespace velmora::test

@@ -175,7 +175,7 @@ void BM_ReadRowsOnly(benchmark::State& state) {
     qint64 rows = 0;
     for (auto _ : state) {
         for (const QString& path : ordered) {
-            if (const auto st = library::read_stat(path)) rows += p.mgr->_make_record(path, p.root, *st).has_value();
+            if (const auto st = library::read_stat(path)) rows += p.mgr->make_record(path, p.root, *st).has_value();
         }
     }
     benchmark::DoNotOptimize(rows);
@@ -193,7 +193,7 @@ void BM_CopyWritePerFile(benchmark::State& state) {
             sqlite3* h = con.getHandle();
             for (const QString& path : ordered) {
                 const auto st = library::read_stat(path);
-                const auto row = st ? p.mgr->_make_record(path, p.root, *st) : std::nullopt;
+                const auto row = st ? p.mgr->make_record(path, p.root, *st) : std::nullopt;
                 if (!row) continue;
                 sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
                 db::exec(con, library::LibraryManager::_UPSERT, row->path, row->root, row->artist, row->title,
@@ -207,7 +207,7 @@ void BM_CopyWritePerFile(benchmark::State& state) {
 void BM_CopyWatchBatches(benchmark::State& state) {
     copy_bench(
         state, [](SQLite::Database& con) { db::tune_for_bulk(con); },
-        [](Pack& p, SQLite::Database& con) { p.mgr->_process_paths(con, p.files); });
+        [](Pack& p, SQLite::Database& con) { p.mgr->process_paths(con, p.files); });
 }
 
 BENCHMARK(BM_ReadRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,5 +1,5 @@
 #pragma once
-// Folder watching and changed-path updates (LibraryManager::restart_watchers, _note_change,
+// Folder watching and changed-path updates (LibraryManager::restart_watchers, note_change,
 // _flush_changes, _process_paths, _upsert_one): changes in the library folders reach the
 // `songs` table without a full scan.
 

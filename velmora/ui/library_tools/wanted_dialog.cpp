@@ -12,6 +12,7 @@
 #include "velmora/ui/library_tools/add_wanted_dialog.h"
 #include "velmora/ui/library_tools/wanted_check.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "velmora/ui/guard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -140,10 +141,10 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
         auto* b = new QPushButton(text);
         b->setAutoDefault(false);
         if (!tip.isEmpty()) b->setToolTip(tip);
-        connect(b, &QPushButton::clicked, this, [this, fn] { threads::run_guarded([this, fn] { (this->*fn)(); }); });
+        window_guard().connect(b, &QPushButton::clicked, this, "WantedDialog", [this, fn] { threads::run_guarded([this, fn] { (this->*fn)(); }); });
         return b;
     };
-    QPushButton* add = button(QStringLiteral("+ Add..."), &WantedDialog::_add);
+    QPushButton* add = button(QStringLiteral("+ Add..."), &WantedDialog::add_wanted);
     QPushButton* studio =
         button(QStringLiteral("\U0001F3A4 Make it in Velmora Studio \u2197"), &WantedDialog::_studio,
                QStringLiteral("Opens Velmora Studio to turn the song into a karaoke track (the artist and title are "
@@ -152,7 +153,7 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
                                QStringLiteral("Buy the song, paste the lyrics, and Velmora makes it and adds it to "
                                               "your library"));
     QPushButton* remove = button(QStringLiteral("Remove from list"), &WantedDialog::_remove);
-    QPushButton* exp = button(QStringLiteral("Export..."), &WantedDialog::_export);
+    QPushButton* exp = button(QStringLiteral("Export..."), &WantedDialog::export_list);
 
     QList<QPushButton*> shown{add};
     if (song_maker::available(settings))
@@ -161,7 +162,7 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
         make->deleteLater();
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    window_guard().connect(close, &QPushButton::clicked, this, "accept", &QDialog::accept);
     shown << studio << remove << exp << close;
     // One row where the screen has room for it, else as many as it takes (on a laptop at a large
     // text size one row was wider than the screen and Close stood past its edge); Close stays last,
@@ -233,8 +234,8 @@ void WantedDialog::reload() {
         _check_tried = true;
         try {
             _check = std::make_unique<WantedCheck>(file);
-            connect(_check.get(), &WantedCheck::checked, this,
-                    threads::guard([this](int gen, qint64 id, bool found) { _checked(gen, id, found); }));
+            window_guard().connect(_check.get(), &WantedCheck::checked, this, "_checked",
+                                   [this](int gen, qint64 id, bool found) { _checked(gen, id, found); });
         } catch (...) {
             threads::excepthook(std::current_exception());
         }
@@ -258,7 +259,7 @@ void WantedDialog::_set_status(int row, bool found) {
         item->setData(Qt::ForegroundRole, QVariant());
 }
 
-QList<qint64> WantedDialog::_selected() {
+QList<qint64> WantedDialog::selected() {
     std::set<qint64> ids;
     for (QTableWidgetItem* item : table->selectedItems()) {
         bool ok = false;
@@ -268,7 +269,7 @@ QList<qint64> WantedDialog::_selected() {
     return QList<qint64>(ids.begin(), ids.end());
 }
 
-void WantedDialog::_add() {
+void WantedDialog::add_wanted() {
     AddWantedDialog dlg(this);
     if (dlg.exec() != QDialog::Accepted) return;
     run_change(status, lcWantedList(),
@@ -277,7 +278,7 @@ void WantedDialog::_add() {
 }
 
 void WantedDialog::_studio() {
-    const QList<qint64> ids = _selected();
+    const QList<qint64> ids = selected();
     if (!ids.isEmpty()) {
         QString artist, title;
         db::guarded([&] {
@@ -296,7 +297,7 @@ void WantedDialog::_studio() {
 }
 
 void WantedDialog::_make_here() {
-    const QList<qint64> ids = _selected();
+    const QList<qint64> ids = selected();
     QString artist, title, singer;
     if (!ids.isEmpty()) {
         QString singers;
@@ -319,13 +320,13 @@ void WantedDialog::_make_here() {
     // over the host window rather than this closed one.
     QPointer<QWidget> host(win);
     QObject* context = win ? static_cast<QObject*>(win) : static_cast<QObject*>(qApp);
-    QTimer::singleShot(0, context, threads::guard([host, fn = make_dialog, artist, title, singer] {
+    window_guard().later(0, context, "_make_here", [host, fn = make_dialog, artist, title, singer] {
                            if (fn) fn(host.data(), artist, title, singer);
-                       }));
+                       });
 }
 
 void WantedDialog::_remove() {
-    const QList<qint64> ids = _selected();
+    const QList<qint64> ids = selected();
     if (ids.isEmpty()) return;
     run_change(status, lcWantedList(), [&] {
         db::Transaction tx(con);
@@ -335,7 +336,7 @@ void WantedDialog::_remove() {
     reload();
 }
 
-void WantedDialog::_export() {
+void WantedDialog::export_list() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export list"),
                                                       QStringLiteral("songs-we-didnt-have.csv"),
                                                       QStringLiteral("CSV (*.csv)"), nullptr,

@@ -49,10 +49,10 @@ LibraryPanel::LibraryPanel(Host host)
     // The search worker answers from its thread: the panel is the context object, so the
     // handler runs on the GUI thread.
     qRegisterMetaType<LibFound>();
-    _host.ctx.connect(this, &LibraryPanel::_lib_found, this, "_on_lib_found",
+    _host.ctx.connect(this, &LibraryPanel::lib_found, this, "on_lib_found",
                       [this](int gen, const LibFound& payload) { on_lib_found(gen, payload); });
     // The search worker stops cleanly at quit (the process ends without destroying the window).
-    _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "end_search_worker", [this] { _lib_search.reset(); });
+    _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "LibraryPanel", [this] { _lib_search.reset(); });
     // The worker's rows come without paths: the table reads them on the window's connection for
     // the rows the host looks at or acts on.
     _host.ui.lib_model->read_paths_from(_host.ctx.sdb.con());
@@ -90,7 +90,7 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
         if (!_lib_search) {
             _lib_search = std::make_unique<LibrarySearch>(*_lib_db_path, _lib_gen);
             // Emitted on the worker thread: delivered queued, on this thread.
-            _host.ctx.connect(_lib_search.get(), &LibrarySearch::found, this, "_lib_found", &LibraryPanel::_lib_found);
+            _host.ctx.connect(_lib_search.get(), &LibrarySearch::found, this, "lib_found", &LibraryPanel::lib_found);
         }
         _lib_search->post(req);
         return;

@@ -114,7 +114,7 @@ public:
 
 Q_SIGNALS:
     // A search worker's result, delivered queued on the GUI thread.
-    void _lib_found(int gen, const velmora::ui::LibFound& payload);
+    void lib_found(int gen, const velmora::ui::LibFound& payload);
 
 private:
     // The header's sort section and order, as a request of the search box's current text.

@@ -108,7 +108,7 @@ public:
 
 Q_SIGNALS:
     // A drop's song records (target is a FileDrop), delivered queued on the GUI thread.
-    void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
+    void files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
 
 private:
     // ---- its own steps ----------------------------------------------------------------

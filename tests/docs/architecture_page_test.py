@@ -35,8 +35,8 @@ under a name:
 alone, but for a callable that only gives a signal (whose receivers are guarded).
 
 guard-names: every name given to the guard names the function it guards: the slot (`&X::name`),
-the one function a lambda calls, or the function the guarded call stands in, so that "Error in
-<name>" in the log leads to the code.
+the function a lambda calls, the function the guarded call stands in, or a method of its class
+whose work the body carries on, so that "Error in <name>" in the log leads to the code.
 
 surface: a leading underscore on a method means it is private: no class or struct of a header
 under velmora/ declares a public or protected method, or a signal, whose name starts with one,
@@ -378,9 +378,15 @@ DEFINITION = re.compile(r"^[A-Za-z_][^;\n]*?(~?\w+)\s*\(", re.M)
 
 def check_guard_names(text):
     """Every name given to the guard names the function it guards: one its body is or calls
-    (the slot `&X::name`, a lambda calling `name(`), or the function the guarded call stands in
-    (a lambda written out in place), so "Error in <name>" leads to the code."""
+    (the slot `&X::name`, a lambda calling `name(`), the function the guarded call stands in
+    (a lambda written out in place), or a method of that function's class whose work the body
+    carries on (a start's later steps report as the start), so "Error in <name>" leads to the
+    code."""
     faults = []
+    methods = {}
+    for rel, _, raw in checked_sources("guard", (".h",)):
+        for cls, _, method, _, _ in declared_methods(raw):
+            methods.setdefault(cls, set()).add(method)
     for rel, _, raw in checked_sources("guard"):
         body = without_comments(raw, keep_strings=True)
         for match in GUARDED_CALL.finditer(body):
@@ -392,8 +398,11 @@ def check_guard_names(text):
             rest = ",".join(args[:at] + args[at + 1:])
             if re.search(r"(?:::|\b)" + re.escape(name) + r"\b\s*(?:\(|[,)]|$)", rest):
                 continue
-            enclosing = [d.group(1) for d in DEFINITION.finditer(body, 0, match.start())]
-            if enclosing and enclosing[-1] == name:
+            enclosing = [d for d in DEFINITION.finditer(body, 0, match.start())]
+            if enclosing and enclosing[-1].group(1) == name:
+                continue
+            owner = re.search(r"\b(\w+)::~?\w+\s*\($", enclosing[-1].group(0)) if enclosing else None
+            if owner and name in methods.get(owner.group(1), ()):
                 continue
             line = body.count("\n", 0, match.start()) + 1
             faults.append(f"velmora/{rel}:{line} guards under \"{name}\", which names no function it "

@@ -190,7 +190,8 @@ int run_show(Application& app, bool restored) {
     auto* window = new MainWindow(*settings, *showdb, *show, *library, mpv, ffmpeg);
     // The show's commits reach the disk on the thread "db-sync"; a sync that fails is said.
     if (db::DiskSync* sync = showdb->disk_sync())
-        window_guard().connect(sync, &db::DiskSync::failed, window, "run_show", [window](quint64, const QString& detail) {
+        window_guard().connect(sync, &db::DiskSync::failed, window, "run_show",
+                               [window](quint64, const QString& detail) {
             window->status(show::not_synced(detail));
         });
     window->show();
@@ -202,7 +203,8 @@ int run_show(Application& app, bool restored) {
         if (window->close()) {
             QCoreApplication::exit(0);
         } else if (window->closing().archiving()) {
-            window_guard().connect(&window->closing(), &WindowClose::closed, window, "run_show", [] { QCoreApplication::exit(0); },
+            window_guard().connect(&window->closing(), &WindowClose::closed, window, "run_show",
+                                   [] { QCoreApplication::exit(0); },
                                    Qt::SingleShotConnection);
         }
     }));
@@ -229,7 +231,8 @@ int run_show(Application& app, bool restored) {
     // waits for it; should the loop still end meanwhile, the archive is finished before the
     // program goes.
     if (window->closing().archiving()) {
-        window_guard().connect(&window->closing(), &WindowClose::closed, window, "run_show", [code] { QCoreApplication::exit(code); },
+        window_guard().connect(&window->closing(), &WindowClose::closed, window, "run_show",
+                               [code] { QCoreApplication::exit(code); },
                                Qt::SingleShotConnection);
         code = app.exec();
     }

@@ -50,7 +50,8 @@ QString reason_text(const Json& v) {
 MarqueeStrip::MarqueeStrip(QWidget* parent) : QWidget(parent) {
     _wait = new QTimer(this);
     _wait->setSingleShot(true);
-    window_guard().connect(_wait, &QTimer::timeout, this, "helper_failed", [this](auto&&...) { helper_failed(QStringLiteral("didn't answer")); });
+    window_guard().connect(_wait, &QTimer::timeout, this, "helper_failed",
+                           [this](auto&&...) { helper_failed(QStringLiteral("didn't answer")); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,7 +61,8 @@ MarqueeStrip::MarqueeStrip(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DontCreateNativeAncestors);
 
     if (auto* app = QCoreApplication::instance())
-        window_guard().connect(app, &QCoreApplication::aboutToQuit, this, "shutdown", [this](auto&&...) { shutdown(); });
+        window_guard().connect(app, &QCoreApplication::aboutToQuit, this, "shutdown",
+                               [this](auto&&...) { shutdown(); });
 
     if (!helper_enabled())
         _use_inner(QStringLiteral("off"));
@@ -157,7 +159,8 @@ void MarqueeStrip::_maybe_start() {
         _server = new QLocalServer(this);
         // Only this user may connect; the one connection is checked further in _connected.
         _server->setSocketOptions(QLocalServer::UserAccessOption);
-        window_guard().connect(_server, &QLocalServer::newConnection, this, "_connected", [this](auto&&...) { _connected(); });
+        window_guard().connect(_server, &QLocalServer::newConnection, this, "_connected",
+                               [this](auto&&...) { _connected(); });
         if (!_server->listen(name)) {
             helper_failed(QStringLiteral("couldn't open a connection"));
             return;
@@ -169,7 +172,8 @@ void MarqueeStrip::_maybe_start() {
         platform::end_with_program(*proc);
         // A helper that could not sit in the strip also says so by its status: its "fail" line
         // can be lost when its connection is seen closed before the line is read.
-        window_guard().connect(proc, &QProcess::finished, this, "_maybe_start", [this](int code, QProcess::ExitStatus status) {
+        window_guard().connect(proc, &QProcess::finished, this, "_maybe_start",
+                               [this](int code, QProcess::ExitStatus status) {
                     if (status == QProcess::NormalExit && code == marquee::EXIT_NOT_PLACED)
                         _process_gone(marquee::FAIL_TEXT, false);
                     else
@@ -204,7 +208,8 @@ void MarqueeStrip::_accept(bool greet) {
         }
         _server->close();  // one connection per helper
         _sock = s;
-        window_guard().connect(_sock, &QLocalSocket::readyRead, this, "_from_helper", [this](auto&&...) { _from_helper(); });
+        window_guard().connect(_sock, &QLocalSocket::readyRead, this, "_from_helper",
+                               [this](auto&&...) { _from_helper(); });
         _buf.clear();
         // What the helper has said already is read before anything is written to it: a write to
         // a helper that has just ended drops the connection with its unread "fail".

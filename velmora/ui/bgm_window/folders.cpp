@@ -67,7 +67,8 @@ QWidget* BgmWindow::folders() {
     window_guard().connect(pins, &QWidget::customContextMenuRequested, this, "_pin_menu",
                            [this](const QPoint& pos) { _pin_menu(pos); });
     // Direct: the drop reads the row count for its next folder after this pin's refill.
-    window_guard().connect(pins, &PinList::pinned, this, "pin", [this](const QString& path, int row) { pin(path, row); },
+    window_guard().connect(pins, &PinList::pinned, this, "pin",
+                           [this](const QString& path, int row) { pin(path, row); },
                            Qt::DirectConnection);
     window_guard().connect(pins, &PinList::reordered, this, "_pins_reordered", [this] { _pins_reordered(); });
 

@@ -168,8 +168,10 @@ void BgmWindow::_build_rest() {
         // without closing it) reaches nothing from then on.
         window_guard().connect(bgm, &QObject::destroyed, this, "_build_rest", [this] { bgm = nullptr; });
         window_guard().connect(bgm, &bgm::BackgroundMusic::changed, this, "_mark", &BgmWindow::_mark);
-        window_guard().connect(bgm, &bgm::BackgroundMusic::analyzed, this, "refresh", [this](const QString&) { refresh(true); });
-        window_guard().connect(bgm, &bgm::BackgroundMusic::lyrics_ready, this, "refresh", [this](const QString&) { refresh(true); });
+        window_guard().connect(bgm, &bgm::BackgroundMusic::analyzed, this, "refresh",
+                               [this](const QString&) { refresh(true); });
+        window_guard().connect(bgm, &bgm::BackgroundMusic::lyrics_ready, this, "refresh",
+                               [this](const QString&) { refresh(true); });
     }
     _rt = new QTimer(this);
     _rt->setInterval(150);

@@ -111,9 +111,12 @@ QWidget* BgmWindow::_songs() {
     }
 
     window_guard().connect(search, &QLineEdit::textChanged, _search_t, "_songs", [this] { _search_t->start(); });
-    window_guard().connect(_search_t, &QTimer::timeout, this, "apply_search", [this](auto&&...) { apply_search(true); });
-    window_guard().connect(kind, &QComboBox::currentIndexChanged, this, "apply_search", [this](auto&&...) { apply_search(false); });
-    window_guard().connect(table->horizontalHeader(), &QHeaderView::sectionResized, _cols_t, "_songs", [this] { _cols_t->start(); });
+    window_guard().connect(_search_t, &QTimer::timeout, this, "apply_search",
+                           [this](auto&&...) { apply_search(true); });
+    window_guard().connect(kind, &QComboBox::currentIndexChanged, this, "apply_search",
+                           [this](auto&&...) { apply_search(false); });
+    window_guard().connect(table->horizontalHeader(), &QHeaderView::sectionResized, _cols_t, "_songs",
+                           [this] { _cols_t->start(); });
     window_guard().connect(_cols_t, &QTimer::timeout, this, "save_cols", [this](auto&&...) { save_cols(); });
     window_guard().connect(table, &QAbstractItemView::doubleClicked, this, "_play_from_library",
                            [this](const QModelIndex& ix) { _play_from_library(ix); });

@@ -68,7 +68,8 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
     _haystack.reserve(rows.size());
     for (const db::HistorySong& r : rows) _haystack << history_haystack(r);
 
-    window_guard().connect(table, &QAbstractItemView::doubleClicked, this, "add_selected", [this](const QModelIndex&) { add_selected(); });
+    window_guard().connect(table, &QAbstractItemView::doubleClicked, this, "add_selected",
+                           [this](const QModelIndex&) { add_selected(); });
     QHeaderView* hh = table->horizontalHeader();
     hh->setSectionResizeMode(QHeaderView::Interactive);
     hh->setStretchLastSection(false);
@@ -91,7 +92,8 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
         b->setFixedWidth(46);
         b->setAutoDefault(false);
     }
-    window_guard().connect(smaller, &QPushButton::clicked, this, "_set_font", [this](bool) { _set_font(_font_px - 2); });
+    window_guard().connect(smaller, &QPushButton::clicked, this, "_set_font",
+                           [this](bool) { _set_font(_font_px - 2); });
     window_guard().connect(bigger, &QPushButton::clicked, this, "_set_font", [this](bool) { _set_font(_font_px + 2); });
     row->addWidget(smaller);
     row->addWidget(bigger);

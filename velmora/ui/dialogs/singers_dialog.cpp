@@ -64,7 +64,8 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent, bool in_backgrou
     // made, not at each keystroke); the name takes the rest.
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
-    window_guard().connect(table, &QAbstractItemView::doubleClicked, this, "add_singer", [this](const QModelIndex&) { add_singer(); });
+    window_guard().connect(table, &QAbstractItemView::doubleClicked, this, "add_singer",
+                           [this](const QModelIndex&) { add_singer(); });
     lay->addWidget(table);
     status = new QLabel(this);
     status->setTextFormat(Qt::PlainText);
@@ -74,7 +75,8 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent, bool in_backgrou
     auto* row = new QHBoxLayout;
     auto button = [&](const char* text, void (SingersDialog::*slot)()) {
         auto* b = new QPushButton(QString::fromUtf8(text));
-        window_guard().connect(b, &QPushButton::clicked, this, "SingersDialog", [this, slot](bool) { (this->*slot)(); });
+        window_guard().connect(b, &QPushButton::clicked, this, "SingersDialog",
+                               [this, slot](bool) { (this->*slot)(); });
         row->addWidget(b);
     };
     button("Add to Rotation", &SingersDialog::add_singer);

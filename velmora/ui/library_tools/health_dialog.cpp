@@ -89,7 +89,8 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
     groups->setAccessibleName(QStringLiteral("Problems found"));
     groups->ensurePolished();  // the application's sheet sets the text size
     groups->setFixedWidth(group_list_width(groups));
-    window_guard().connect(groups, &QListWidget::currentRowChanged, this, "_show_group", [this](int row) { _show_group(row); });
+    window_guard().connect(groups, &QListWidget::currentRowChanged, this, "_show_group",
+                           [this](int row) { _show_group(row); });
     body->addWidget(groups);
 
     auto* column = new QVBoxLayout;
@@ -127,7 +128,8 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
     _hover_timer->setInterval(350);
     window_guard().connect(_hover_timer, &QTimer::timeout, this, "hover_fire", [this](auto&&...) { hover_fire(); });
     _relay = std::shared_ptr<detail::PreviewRelay>(new detail::PreviewRelay, [](detail::PreviewRelay* r) { r->deleteLater(); });
-    window_guard().connect(_relay.get(), &detail::PreviewRelay::ready, this, "preview_ready", &HealthDialog::preview_ready);
+    window_guard().connect(_relay.get(), &detail::PreviewRelay::ready, this, "preview_ready",
+                           &HealthDialog::preview_ready);
     window_guard().connect(this, &HealthDialog::preview_ready, this, "_got_preview",
                            [this](const QString& path, const QImage& img) { _got_preview(path, img); });
 
@@ -135,7 +137,8 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
     auto button = [this, buttons](const QString& text, void (HealthDialog::*fn)()) {
         auto* b = new QPushButton(text, this);
         b->setAutoDefault(false);
-        window_guard().connect(b, &QPushButton::clicked, this, "HealthDialog", [this, fn](auto&&...) { (this->*fn)(); });
+        window_guard().connect(b, &QPushButton::clicked, this, "HealthDialog",
+                               [this, fn](auto&&...) { (this->*fn)(); });
         buttons->addWidget(b);
         return b;
     };

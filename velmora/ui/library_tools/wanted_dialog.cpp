@@ -141,7 +141,8 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
         auto* b = new QPushButton(text);
         b->setAutoDefault(false);
         if (!tip.isEmpty()) b->setToolTip(tip);
-        window_guard().connect(b, &QPushButton::clicked, this, "WantedDialog", [this, fn] { threads::run_guarded([this, fn] { (this->*fn)(); }); });
+        window_guard().connect(b, &QPushButton::clicked, this, "WantedDialog",
+                               [this, fn] { threads::run_guarded([this, fn] { (this->*fn)(); }); });
         return b;
     };
     QPushButton* add = button(QStringLiteral("+ Add..."), &WantedDialog::add_wanted);

@@ -48,7 +48,8 @@ void retry_pending_optin(config::Settings& settings, std::shared_ptr<const net::
     const json::Json pending = settings.get(config::setting::OptinPending);
     if (!json::truthy(pending)) return;
     auto bridge = detail::make_bridge();
-    window_guard().connect(bridge.get(), &detail::Bridge::done, bridge.get(), "retry_pending_optin", [&settings](bool ok) {
+    window_guard().connect(bridge.get(), &detail::Bridge::done, bridge.get(), "retry_pending_optin",
+                           [&settings](bool ok) {
                          if (!ok) return;
                          settings.set(config::setting::OptinPending, json::Json::object());
                          settings.save_async();

@@ -111,7 +111,8 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
     QPushButton* open_page = buttons->addButton(QStringLiteral("Open my songbook page"), QDialogButtonBox::ActionRole);
     window_guard().connect(buttons, &QDialogButtonBox::accepted, &dlg, "accept", &QDialog::accept);
     window_guard().connect(buttons, &QDialogButtonBox::rejected, &dlg, "reject", &QDialog::reject);
-    window_guard().connect(open_page, &QPushButton::clicked, &dlg, "open_settings", [page] { QDesktopServices::openUrl(QUrl(page)); });
+    window_guard().connect(open_page, &QPushButton::clicked, &dlg, "open_settings",
+                           [page] { QDesktopServices::openUrl(QUrl(page)); });
     v->addWidget(buttons);
 
     dlg.resize(620, 300);

@@ -76,7 +76,8 @@ QWidget* SettingsDialog::_display_tab() {
                                   QStringLiteral("Optional: your own QR picture (used instead of the link)"));
     auto* qr_browse = new QPushButton(QStringLiteral("Browse..."));
     auto* qr_clear = new QPushButton(QStringLiteral("Clear"));
-    window_guard().connect(qr_browse, &QPushButton::clicked, this, "browse_into", [this] { browse_into(qr_image, QR_IMAGE_FILTER); });
+    window_guard().connect(qr_browse, &QPushButton::clicked, this, "browse_into",
+                           [this] { browse_into(qr_image, QR_IMAGE_FILTER); });
     window_guard().connect(qr_clear, &QPushButton::clicked, this, "_display_tab", [this] { qr_image->clear(); });
     auto* image_row = new QHBoxLayout;
     image_row->addWidget(qr_image);
@@ -135,7 +136,8 @@ QWidget* SettingsDialog::_display_tab() {
     form->addRow(QString(), tip_in_marquee);
     logo = _controls.text_box(BreakLogo, Typed::trimmed);
     auto* logo_browse = new QPushButton(QStringLiteral("Browse..."));
-    window_guard().connect(logo_browse, &QPushButton::clicked, this, "browse_into", [this] { browse_into(logo, LOGO_FILTER); });
+    window_guard().connect(logo_browse, &QPushButton::clicked, this, "browse_into",
+                           [this] { browse_into(logo, LOGO_FILTER); });
     auto* logo_row = new QHBoxLayout;
     logo_row->addWidget(logo);
     logo_row->addWidget(logo_browse);
@@ -159,7 +161,8 @@ QWidget* SettingsDialog::_display_tab() {
                        config::store_in(d, BreakVideo, video == PICK_ENTRY ? QString() : video);
                    });
     break_video_dim = _controls.whole_box(BreakVideoDim, QStringLiteral(" %"), 5);
-    window_guard().connect(break_video, &QComboBox::currentIndexChanged, this, "pick_video", [this](int idx) { pick_video(idx); });
+    window_guard().connect(break_video, &QComboBox::currentIndexChanged, this, "pick_video",
+                           [this](int idx) { pick_video(idx); });
 
     auto* background_row = new QHBoxLayout;
     background_row->addWidget(break_video, 1);

@@ -189,10 +189,12 @@ QWidget* SettingsDialog::_songbook_tab() {
     // Wiring, once every control holds its loaded value.
     window_guard().connect(sb_form, &QLineEdit::textChanged, this, "form_check", [this] { form_check(); });
     window_guard().connect(sb_form_test, &QPushButton::clicked, this, "form_test", [this] { form_test(); });
-    window_guard().connect(sb_form_fix, &QPushButton::clicked, this, "_songbook_tab", [this] { threads::run_guarded([this] { form_fix(); }); });
+    window_guard().connect(sb_form_fix, &QPushButton::clicked, this, "_songbook_tab",
+                           [this] { threads::run_guarded([this] { form_fix(); }); });
     form_check();
     sb_status->setOpenExternalLinks(true);
-    window_guard().connect(sb_title, &QLineEdit::textEdited, this, "title_edited", [this](const QString& name) { title_edited(name); });
+    window_guard().connect(sb_title, &QLineEdit::textEdited, this, "title_edited",
+                           [this](const QString& name) { title_edited(name); });
     window_guard().connect(sb_slug, &QLineEdit::textEdited, this, "slug_edited", [this] { slug_edited(); });
     window_guard().connect(sb_check, &QPushButton::clicked, this, "check", [this] { check(); });
     window_guard().connect(sb_pub, &QPushButton::clicked, this, "publish", [this] { publish(); });
@@ -201,13 +203,15 @@ QWidget* SettingsDialog::_songbook_tab() {
         if (key.isEmpty()) key = songbook::DEFAULT_THEME;
         QDesktopServices::openUrl(QUrl(url() + QStringLiteral("?theme=") + key));
     });
-    window_guard().connect(sb_open, &QPushButton::clicked, this, "_songbook_tab", [this] { QDesktopServices::openUrl(QUrl(url())); });
+    window_guard().connect(sb_open, &QPushButton::clicked, this, "_songbook_tab",
+                           [this] { QDesktopServices::openUrl(QUrl(url())); });
     window_guard().connect(sb_copy, &QPushButton::clicked, this, "_songbook_tab", [this] {
         const QString address = url();
         QGuiApplication::clipboard()->setText(address);
         sb_status->setText(QStringLiteral("Link copied: ") + html_text(address));
     });
-    window_guard().connect(help_toggle, &QPushButton::clicked, this, "setVisible", [this] { _sb_help->setVisible(_sb_help->isHidden()); });
+    window_guard().connect(help_toggle, &QPushButton::clicked, this, "setVisible",
+                           [this] { _sb_help->setVisible(_sb_help->isHidden()); });
     window_guard().connect(sb_down, &QPushButton::clicked, this, "take_down", [this] { take_down(); });
     return page;
 }

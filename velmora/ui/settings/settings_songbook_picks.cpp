@@ -7,7 +7,8 @@
 namespace velmora::ui::dialogs {
 
 void SettingsDialog::_connect_songbook_picks() {
-    window_guard().connect(this, &SettingsDialog::sb_published, this, "_connect_songbook_picks", [this](const SongbookPublished& result) {
+    window_guard().connect(this, &SettingsDialog::sb_published, this, "_connect_songbook_picks",
+                           [this](const SongbookPublished& result) {
         if (!result.success) return;
         picks::SongList songs;
         songs.reserve(size_t(result.songs.size()));

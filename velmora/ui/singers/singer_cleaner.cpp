@@ -214,7 +214,8 @@ void SingerCleanerDialog::_build_pages() {
     months->setRange(1, 60);
     months->setValue(months_start(sdb.get_state(QStringLiteral("cleaner_months"), QStringLiteral("10"))));
     months->setSuffix(QStringLiteral(" months"));
-    window_guard().connect(months, &QSpinBox::valueChanged, this, "load_in_background", [this](int) { load_in_background(); });
+    window_guard().connect(months, &QSpinBox::valueChanged, this, "load_in_background",
+                           [this](int) { load_in_background(); });
     row->addWidget(months);
     row->addStretch();
     _page(QString::fromUtf8(NOTE_OLD), t_old,

@@ -98,8 +98,10 @@ SongMakerBanner::SongMakerBanner(QWidget* w, velmora::song_maker::SongMaker& m)
     tick = new QTimer(this);
     window_guard().connect(tick, &QTimer::timeout, this, "refresh", [this](auto&&...) { refresh(); });
     tick->start(1000);
-    window_guard().connect(&maker, &velmora::song_maker::SongMaker::progress, this, "refresh", [this](int) { refresh(); });
-    window_guard().connect(&maker, &velmora::song_maker::SongMaker::finished, this, "refresh", [this](int) { refresh(); });
+    window_guard().connect(&maker, &velmora::song_maker::SongMaker::progress, this, "refresh",
+                           [this](int) { refresh(); });
+    window_guard().connect(&maker, &velmora::song_maker::SongMaker::finished, this, "refresh",
+                           [this](int) { refresh(); });
     refresh();
 }
 

@@ -132,7 +132,8 @@ ConnectStudioDialog::ConnectStudioDialog(QWidget* w, config::Settings& s, QWidge
     lbl->setWordWrap(true);
     lbl->setOpenExternalLinks(false);
     lbl->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    window_guard().connect(lbl, &QLabel::linkActivated, this, "_open_link", [this](const QString& href) { _open_link(href); });
+    window_guard().connect(lbl, &QLabel::linkActivated, this, "_open_link",
+                           [this](const QString& href) { _open_link(href); });
     lay->addWidget(lbl);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -178,7 +179,8 @@ void ConnectStudioDialog::_show_state() {
                                 "song credits, the same as the website."));
     btn->setText(QStringLiteral("Disconnect"));
     _cf = new velmora::song_maker::CreditsFetch(this);
-    window_guard().connect(_cf, &velmora::song_maker::CreditsFetch::got, this, "_show_state", [this](std::optional<double> n) {
+    window_guard().connect(_cf, &velmora::song_maker::CreditsFetch::got, this, "_show_state",
+                           [this](std::optional<double> n) {
                 if (n) lbl->setText(lbl->text() + credits_line(*n));
             });
     _cf->start(key, base_url());

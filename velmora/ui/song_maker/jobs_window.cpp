@@ -85,8 +85,10 @@ JobsDialog::JobsDialog(QWidget* w, velmora::song_maker::SongMaker& m, MakerWindo
     row->addWidget(close_btn);
     lay->addLayout(row);
 
-    window_guard().connect(&maker, &velmora::song_maker::SongMaker::progress, this, "refresh", [this](int) { refresh(); });
-    window_guard().connect(&maker, &velmora::song_maker::SongMaker::finished, this, "refresh", [this](int) { refresh(); });
+    window_guard().connect(&maker, &velmora::song_maker::SongMaker::progress, this, "refresh",
+                           [this](int) { refresh(); });
+    window_guard().connect(&maker, &velmora::song_maker::SongMaker::finished, this, "refresh",
+                           [this](int) { refresh(); });
     resize(760, 300);
     refresh();
 }

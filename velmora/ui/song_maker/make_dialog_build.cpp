@@ -74,7 +74,8 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     lbl_resume->setTextFormat(Qt::RichText);
     lbl_resume->setWordWrap(true);
     lbl_resume->setStyleSheet(QStringLiteral("background:rgba(240,180,41,0.12);border-radius:6px;padding:6px 8px"));
-    window_guard().connect(lbl_resume, &QLabel::linkActivated, this, "resume_link", [this](const QString& href) { resume_link(href); });
+    window_guard().connect(lbl_resume, &QLabel::linkActivated, this, "resume_link",
+                           [this](const QString& href) { resume_link(href); });
     lbl_resume->hide();
     lay->addWidget(lbl_resume);
 
@@ -133,15 +134,18 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     lay->addLayout(owned_row);
 
     _owned_sig = new sm::OwnedSearch(this);
-    window_guard().connect(_owned_sig, &sm::OwnedSearch::done, this, "owned_found", [this](const QVariant& k, const QVariant& r) {
+    window_guard().connect(_owned_sig, &sm::OwnedSearch::done, this, "owned_found",
+                           [this](const QVariant& k, const QVariant& r) {
                 owned_found(k.value<OwnedKey>(), r.value<sm::Scored>());
             });
     _owned_timer = new QTimer(this);
     _owned_timer->setSingleShot(true);
     _owned_timer->setInterval(700);
     window_guard().connect(_owned_timer, &QTimer::timeout, this, "search_owned", [this](auto&&...) { search_owned(); });
-    window_guard().connect(ed_artist, &QLineEdit::textChanged, _owned_timer, "MakeSongDialog", [this](const QString&) { _owned_timer->start(); });
-    window_guard().connect(ed_title, &QLineEdit::textChanged, _owned_timer, "MakeSongDialog", [this](const QString&) { _owned_timer->start(); });
+    window_guard().connect(ed_artist, &QLineEdit::textChanged, _owned_timer, "MakeSongDialog",
+                           [this](const QString&) { _owned_timer->start(); });
+    window_guard().connect(ed_title, &QLineEdit::textChanged, _owned_timer, "MakeSongDialog",
+                           [this](const QString&) { _owned_timer->start(); });
 
     // Step 2, second row: the file in hand (or the watch's wait) and the hand pick.
     auto* file_row = new QHBoxLayout;
@@ -217,9 +221,12 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     window_guard().connect(_autosave, &QTimer::timeout, this, "save_draft", [this](auto&&...) { save_draft(); });
     _resume(artist, title, singer);
     for (QLineEdit* ed : {ed_artist, ed_title, ed_singer})
-        window_guard().connect(ed, &QLineEdit::textChanged, _autosave, "MakeSongDialog", [this](const QString&) { _autosave->start(); });
-    window_guard().connect(ed_lyrics, &QPlainTextEdit::textChanged, _autosave, "MakeSongDialog", [this] { _autosave->start(); });
-    window_guard().connect(cb_ear, &QCheckBox::toggled, _autosave, "MakeSongDialog", [this](bool) { _autosave->start(); });
+        window_guard().connect(ed, &QLineEdit::textChanged, _autosave, "MakeSongDialog",
+                               [this](const QString&) { _autosave->start(); });
+    window_guard().connect(ed_lyrics, &QPlainTextEdit::textChanged, _autosave, "MakeSongDialog",
+                           [this] { _autosave->start(); });
+    window_guard().connect(cb_ear, &QCheckBox::toggled, _autosave, "MakeSongDialog",
+                           [this](bool) { _autosave->start(); });
 
     update_pass();
     window_guard().later(0, this, "search_owned", [this](auto&&...) { search_owned(); });

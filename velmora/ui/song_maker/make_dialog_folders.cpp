@@ -54,7 +54,8 @@ void MakeSongDialog::music_folders() {
         const QString folder = music_folder_form(picked);
         if (list->findItems(folder, Qt::MatchExactly).isEmpty()) list->addItem(folder);
     });
-    window_guard().connect(remove, &QPushButton::clicked, &box, "qDeleteAll", [list] { qDeleteAll(list->selectedItems()); });
+    window_guard().connect(remove, &QPushButton::clicked, &box, "qDeleteAll",
+                           [list] { qDeleteAll(list->selectedItems()); });
     window_guard().connect(done_btn, &QPushButton::clicked, &box, "accept", &QDialog::accept);
     box.exec();
 

@@ -25,7 +25,8 @@ QMessageBox* show_ready_notice(QWidget* parent, const QString& label, const QStr
         QPushButton* add = box->addButton(QStringLiteral("Add to ") + name + QStringLiteral("'s queue"),
                                           QMessageBox::AcceptRole);
         box->addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
-        window_guard().connect(add, &QPushButton::clicked, box, "show_ready_notice", [take = std::move(take_offer)](bool) {
+        window_guard().connect(add, &QPushButton::clicked, box, "show_ready_notice",
+                               [take = std::move(take_offer)](bool) {
                              if (take) take();
                          });
     }

@@ -49,7 +49,8 @@ HoverFade::HoverFade(QCoreApplication* app) : QObject(app) {
     window_guard().connect(_watch, &QTimer::timeout, this, "check_lit", [this](auto&&...) { check_lit(); });
     app->installEventFilter(this);
     if (auto* gui = qobject_cast<QGuiApplication*>(app))
-        window_guard().connect(gui, &QGuiApplication::applicationStateChanged, this, "_state_changed", [this](auto&&...) { _state_changed(); });
+        window_guard().connect(gui, &QGuiApplication::applicationStateChanged, this, "_state_changed",
+                               [this](auto&&...) { _state_changed(); });
 }
 
 bool HoverFade::eventFilter(QObject* obj, QEvent* ev) {

@@ -97,7 +97,8 @@ QPushButton* StepVolume::_btn(const QString& text, int sign) {
     // The sheet's side padding of push buttons would leave a 26 px button no room for its sign;
     // everything else about the look still comes from the application's sheet.
     b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
-    window_guard().connect(b, &QPushButton::clicked, this, "setValue", [this, sign] { setValue(double(_value) + double(sign) * _step); });
+    window_guard().connect(b, &QPushButton::clicked, this, "setValue",
+                           [this, sign] { setValue(double(_value) + double(sign) * _step); });
     return b;
 }
 

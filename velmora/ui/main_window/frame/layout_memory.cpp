@@ -50,7 +50,7 @@ void WindowLayout::restore_geometry() {
             // Once the sheet's text size has reached the header.
             _host.ctx.later(0, this, "columns_widen_wanted", [this] { Q_EMIT columns_widen_wanted(); });
         } else {
-            _host.ctx.later(0, this, "restore_geometry", [this] {
+            _host.ctx.later(0, this, "columns_fit_wanted", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
                 Q_EMIT columns_fit_wanted();
             });
@@ -60,7 +60,7 @@ void WindowLayout::restore_geometry() {
         if (!plan.keep_docks) {
             state.clear();
             settings.set(setting::LayoutVersion, plan.layout_version);
-            _host.ctx.later(800, this, "restore_geometry", [this] {
+            _host.ctx.later(800, this, "refit_to_screen", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
                 refit_to_screen();
             });

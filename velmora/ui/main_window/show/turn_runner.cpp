@@ -99,7 +99,7 @@ void TurnRunner::start_item(qint64 qid, const std::optional<Resume>& resume) { _
 
 void TurnRunner::_start_item(qint64 qid, const std::optional<Resume>& resume, std::optional<EarlyRead> early,
                              std::optional<db::QueueRow> known) {
-    _host.ctx.guarded("_start_item", [&] {
+    _host.ctx.guarded("start_item", [&] {
         _show_started = true;
         cancel_countdown();
         playback::PlaybackEngine& engine = _host.ctx.engine;
@@ -207,7 +207,7 @@ void TurnRunner::_await_read(TurnStart& start, SongReading read) {
 }
 
 void TurnRunner::_late_song_read(const TurnStartRef& ref, const QString& path, const SongRead& read) {
-    _host.ctx.guarded("_late_song_read", [&] {
+    _host.ctx.guarded("start_item", [&] {
         // A newer start replaced this one meanwhile (the host went on while the folder was
         // silent), or the turn was closed another way: this answer is no longer wanted.
         TurnStart* start = _current(ref);
@@ -289,7 +289,7 @@ void TurnRunner::_relocate_then_start(TurnStart& start) {
 
 void TurnRunner::_relocated(const TurnStartRef& ref, const QString& path, const std::optional<QString>& found,
                             const QString& error) {
-    _host.ctx.guarded("_relocated", [&] {
+    _host.ctx.guarded("start_item", [&] {
         // A newer start replaced this one meanwhile, or the turn was closed another way.
         TurnStart* start = _current(ref);
         if (!start || _host.ctx.show.playing_item() != start->row.id) {

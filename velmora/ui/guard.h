@@ -76,8 +76,8 @@ public:
     // in `context`'s thread once its event loop comes round, unless `context` has gone by then.
     // Any thread may post; the guard must outlive `context`.
     template <typename F>
-    void post(const QObject* context, const char* name, F fn) const {
-        QMetaObject::invokeMethod(const_cast<QObject*>(context), guard(name, std::move(fn)), Qt::QueuedConnection);
+    void post(QObject* context, const char* name, F fn) const {
+        QMetaObject::invokeMethod(context, guard(name, std::move(fn)), Qt::QueuedConnection);
     }
     // A relay whose failure belongs to whoever gave the signal: a direct connection, so that the
     // guard around the emitter reports it under the emitter's name.

@@ -41,17 +41,21 @@ public:
     QStringList shown;
     void status(const QString& text) override { shown << text; }
 };
-}  // namespace
 
-TEST_F(StatusTest, ErrorEscapingASlotIsLoggedAndShown) {
-    ui::install_status_notifier();
-    StatusWindow window;
+void show_active(QWidget& window) {
     window.show();
     // (Qt 6.5 deprecates it; the offscreen platform makes a window active at once only through it.)
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
     QApplication::setActiveWindow(&window);
 QT_WARNING_POP
+}
+}  // namespace
+
+TEST_F(StatusTest, ErrorEscapingASlotIsLoggedAndShown) {
+    ui::install_status_notifier();
+    StatusWindow window;
+    show_active(window);
     bool later_ran = false;
     QTimer::singleShot(0, &window, threads::guard([] { throw ValueError(QStringLiteral("boom")); }));
     QTimer::singleShot(5, &window, [&] { later_ran = true; });
@@ -72,11 +76,7 @@ QT_WARNING_POP
 TEST_F(StatusTest, AFailureThroughAWindowsGuardIsLoggedUnderItsNameAndShown) {
     ui::install_status_notifier();
     StatusWindow window;
-    window.show();
-QT_WARNING_PUSH
-QT_WARNING_DISABLE_DEPRECATED
-    QApplication::setActiveWindow(&window);
-QT_WARNING_POP
+    show_active(window);
     const ui::Guard& guard = ui::window_guard();
     int ran = 0;
     QTimer tick;

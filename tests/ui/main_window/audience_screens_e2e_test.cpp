@@ -90,11 +90,11 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
     EXPECT_EQ(screens.outputs()[1], nullptr);
     EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid3"}));
     EXPECT_EQ(w.playback()->master()->wid(), qint64(screens.outputs()[0]->video->wid()));
-    EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.widgets().preview_video->wid()));
+    EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.widgets().screens.preview_video->wid()));
     EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(screens.outputs()[2]->video->wid()));
     EXPECT_TRUE(screens.outputs()[0]->fx->alive() ||
                 test::wait_until([&] { return screens.outputs()[0]->fx->alive(); }));
-    EXPECT_TRUE(w.widgets().btn_mute->isChecked());
+    EXPECT_TRUE(w.widgets().song.btn_mute->isChecked());
     // Nothing plays and Singer Display is off: the screens are hidden.
     EXPECT_FALSE(screens.outputs()[0]->isVisible());
 

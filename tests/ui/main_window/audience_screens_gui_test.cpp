@@ -78,7 +78,7 @@ TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    QPushButton* b = w.widgets().btn_display;
+    QPushButton* b = w.widgets().screens.btn_display;
     ASSERT_NE(b, nullptr);
     QSignalSpy toggled(b, &QPushButton::toggled);
 
@@ -149,7 +149,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     screens.update_outputs();
     EXPECT_FALSE(v1->isVisible());
     EXPECT_FALSE(v3->isVisible());
-    EXPECT_EQ(w.widgets().preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
+    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
     // A clip on Vid 3 alone brings every screen up, the others on UP NEXT.
     v3->fx_playing = true;
@@ -169,8 +169,8 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     EXPECT_FALSE(v3->fx_playing);
     EXPECT_EQ(v1->base_page, ui::PAGE_CDG);
     EXPECT_EQ(v3->stack->currentIndex(), ui::PAGE_CDG);
-    EXPECT_EQ(w.widgets().preview_stack->currentIndex(), 2);
-    EXPECT_EQ(w.widgets().preview_idle->text(), QString());
+    EXPECT_EQ(w.widgets().screens.preview_stack->currentIndex(), 2);
+    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QString());
 
     // Still loaded at the next call: a new looping clip is left alone.
     w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 3});
@@ -187,9 +187,9 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     screens.update_outputs();
     EXPECT_TRUE(v1->isVisible());
     EXPECT_EQ(v1->base_page, ui::PAGE_BREAK);
-    EXPECT_EQ(w.widgets().preview_stack->currentIndex(), 0);
-    EXPECT_EQ(w.widgets().preview_idle->text(), QStringLiteral("Singer Display is ON (showing next up)"));
-    EXPECT_EQ(w.widgets().btn_display->text(), QStringLiteral("Singer Display: ON"));
+    EXPECT_EQ(w.widgets().screens.preview_stack->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QStringLiteral("Singer Display is ON (showing next up)"));
+    EXPECT_EQ(w.widgets().screens.btn_display->text(), QStringLiteral("Singer Display: ON"));
 
     screens.set_display_on(false);
     screens.update_outputs();

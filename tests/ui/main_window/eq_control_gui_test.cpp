@@ -57,7 +57,7 @@ TEST(EqControl, ButtonLook) {
 TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     test::HostWindow host{QByteArray(R"({"eq_presets": {"Mine": {"low": 2, "mid": 0, "mid_f": 900, "high": 1}}})")};
     ui::MainWindow& w = host.window();
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ"));
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
 
     w.song_controls().open_eq();
     ui::EqPanel* panel = w.song_controls().eq_panel();
@@ -74,17 +74,17 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     const QJsonObject eq = on_disk(host.settings()).value("eq").toObject();
     EXPECT_EQ(eq.value("low").toDouble(), 12.0);
     EXPECT_EQ(eq.value("mid_f").toDouble(), 6000.0);
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     // Presets are written whole and leave the button alone.
     Q_EMIT panel->presets_changed(Json::parse(R"({"Loud": {"low": 5, "mid": 0, "mid_f": 1000, "high": 5}})"));
     const QJsonObject presets = on_disk(host.settings()).value("eq_presets").toObject();
     EXPECT_EQ(presets.keys(), QStringList{QStringLiteral("Loud")});
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     Q_EMIT panel->changed(Json::parse(R"({"low": 0, "mid": 0, "mid_f": 2000, "high": 0})"));
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ"));
-    EXPECT_TRUE(w.widgets().btn_eq->styleSheet().isEmpty());
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
+    EXPECT_TRUE(w.widgets().song.btn_eq->styleSheet().isEmpty());
 }
 
 TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
@@ -92,7 +92,7 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     ui::MainWindow& w = host.window();
     // The stored EQ is taken cleaned, and the button shows it from the start.
     EXPECT_EQ(host->playback()->eq().value("low", 0.0), 12.0);
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     w.song_controls().open_eq();
     ASSERT_NE(w.song_controls().eq_panel(), nullptr);
@@ -138,7 +138,7 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         ASSERT_GT(good, 0);
         Q_EMIT panel->preset->activated(good);
         EXPECT_EQ((*host)->playback()->eq(), Json::parse(R"({"low": 3, "mid": 0, "mid_f": 1000, "high": -1})"));
-        EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+        EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
     }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -58,7 +58,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
 
     // The search box: Escape clears the search.
-    QLineEdit* search = w.widgets().search;
+    QLineEdit* search = w.widgets().library.search;
     search->setFocus();
     ASSERT_TRUE(test::wait_until([&] { return search->hasFocus(); }, 20000));
     search->setText(QStringLiteral("love"));
@@ -72,15 +72,15 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     EXPECT_EQ(search->text(), QStringLiteral("love"));
 
     // The library table: Escape goes back to the search, its text selected.
-    w.widgets().lib_view->setFocus();
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lib_view->hasFocus(); }, 20000));
+    w.widgets().library.lib_view->setFocus();
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lib_view->hasFocus(); }, 20000));
     escape();
     ASSERT_TRUE(test::wait_until([&] { return search->hasFocus(); }, 20000)) << "the search box got no focus";
     EXPECT_EQ(search->selectedText(), QStringLiteral("love"));
 
     // Elsewhere in the host window, Escape stops the effects.
-    w.widgets().vol->setFocus();
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().vol->hasFocus(); }, 20000));
+    w.widgets().song.vol->setFocus();
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().song.vol->hasFocus(); }, 20000));
     play_effect();
     escape();
     ASSERT_TRUE(test::wait_until([&] { return !pads.effects_running(); }, 20000)) << "the effect went on";

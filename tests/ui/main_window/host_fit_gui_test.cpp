@@ -81,9 +81,9 @@ protected:
 // Every control of the two rows: each must be whole (as wide as its text asks) and inside the
 // controls block.
 std::vector<QWidget*> row_controls(MainWindow& w) {
-    return {w.widgets().btn_eq,   w.music_control().pill(), w.widgets().lbl_time,   w.widgets().btn_restart, w.widgets().btn_play,
-            w.widgets().btn_stop, w.widgets().btn_mute,               w.widgets().vol,        w.widgets().lbl_key,     w.widgets().lbl_tempo,
-            w.widgets().lbl_sync, w.widgets().btn_next,               w.widgets().btn_display};
+    return {w.widgets().song.btn_eq,   w.music_control().pill(), w.widgets().song.lbl_time,   w.widgets().transport.btn_restart, w.widgets().song.btn_play,
+            w.widgets().transport.btn_stop, w.widgets().song.btn_mute,               w.widgets().song.vol,        w.widgets().song.lbl_key,     w.widgets().song.lbl_tempo,
+            w.widgets().song.lbl_sync, w.widgets().transport.btn_next,               w.widgets().screens.btn_display};
 }
 
 }  // namespace
@@ -145,9 +145,9 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
         }
         // The two rows keep their order: on one line, or the later blocks on a later line.
         const auto at = [&](QWidget* x) { return x->mapTo(w.controls_block(), QPoint(0, 0)); };
-        EXPECT_LT(at(w.widgets().btn_play).x(), at(w.widgets().btn_stop).x());
-        EXPECT_LE(at(w.widgets().btn_play).y(), at(w.widgets().vol).y());
-        EXPECT_TRUE(at(w.widgets().btn_next).y() > at(w.widgets().lbl_key).y() || at(w.widgets().btn_next).x() > at(w.widgets().lbl_sync).x());
+        EXPECT_LT(at(w.widgets().song.btn_play).x(), at(w.widgets().transport.btn_stop).x());
+        EXPECT_LE(at(w.widgets().song.btn_play).y(), at(w.widgets().song.vol).y());
+        EXPECT_TRUE(at(w.widgets().transport.btn_next).y() > at(w.widgets().song.lbl_key).y() || at(w.widgets().transport.btn_next).x() > at(w.widgets().song.lbl_sync).x());
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(HostFitTest, PanelsWrapInsteadOfWideningTheWindow) {
     show_at(w, 1366, 1080);
     EXPECT_LE(w.centralWidget()->minimumSizeHint().width(), w.controls_block()->minimumSizeHint().width() / 2);
     EXPECT_LT(w.window_layout().docks().value(QStringLiteral("rotation"))->minimumSizeHint().width(),
-              w.widgets().btn_requests->minimumWidth() + w.widgets().lbl_rot_count->sizeHint().width());
+              w.widgets().requests.btn_requests->minimumWidth() + w.widgets().rotation.lbl_rot_count->sizeHint().width());
     EXPECT_LE(w.minimumSizeHint().width(), 1366);
     // The stop-effects button is as wide as its text asks, at this size and at 10 pt.
     EXPECT_GE(w.soundboard().btn_fx_stop()->width(), w.soundboard().btn_fx_stop()->sizeHint().width());

@@ -92,8 +92,8 @@ TEST(LibraryTools, LoggingASongStartsFromTheSearchAndSelectedSingerAndCountsAsks
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     const qint64 sid = host.db().find_or_create_singer(QStringLiteral("Dana"));
-    ASSERT_NE(w.widgets().search, nullptr);
-    w.widgets().search->setText(QStringLiteral("Queen - Bohemian Rhapsody"));
+    ASSERT_NE(w.widgets().library.search, nullptr);
+    w.widgets().library.search->setText(QStringLiteral("Queen - Bohemian Rhapsody"));
     w.statusBar()->showMessage(QStringLiteral("before"));
 
     // No singer selected: "Asked by" starts empty. Cancel writes nothing and says nothing.

@@ -48,7 +48,7 @@ QString shot_dir() {
 QList<int> widths(ui::MainWindow& w) {
     QList<int> out{w.frameGeometry().width(), w.width()};
     for (QDockWidget* dock : w.window_layout().docks()) out << dock->width();
-    out << w.widgets().search->width();
+    out << w.widgets().library.search->width();
     return out;
 }
 
@@ -81,8 +81,8 @@ TEST(LongNamesInXServer, NothingWidensAndTheMarkersStay) {
     ASSERT_LE(w.frameGeometry().right(), 1365);
     const QList<int> before = widths(w);
 
-    ui::RotationList* rotation = w.widgets().rotation_list;
-    QLabel* header = w.widgets().lbl_queue;
+    ui::RotationList* rotation = w.widgets().rotation.rotation_list;
+    QLabel* header = w.widgets().queue.lbl_queue;
     struct Pick {
         int row;
         const QString& name;
@@ -134,7 +134,7 @@ TEST(LongNamesInXServer, NowPlayingEndsInAnEllipsis) {
     // A song on stage, as far as the window's tick can tell.
     host.show().start_item(qid);
     w.playback()->seam().loaded = true;
-    QLabel* now = w.widgets().lbl_now;
+    QLabel* now = w.widgets().song.lbl_now;
     ASSERT_TRUE(test::wait_until([&] { return ui::elided_full_text(now).contains(title); }, 20000));
     settle();
     EXPECT_TRUE(now->text().endsWith(QChar(0x2026))) << now->text().toStdString();

@@ -85,16 +85,16 @@ TEST(LookAheadWindow, NextUpLabelAndTonightsNames) {
     test::HostWindow host;
     MainWindow& w = host.window();
     w.audience_texts().refresh_next_up();
-    EXPECT_EQ(w.widgets().lbl_next->text(), QStringLiteral("<b>NEXT UP</b><br><br>No singers in the rotation yet."));
-    EXPECT_EQ(w.widgets().lbl_next->textFormat(), Qt::RichText);
+    EXPECT_EQ(w.widgets().next_up.lbl_next->text(), QStringLiteral("<b>NEXT UP</b><br><br>No singers in the rotation yet."));
+    EXPECT_EQ(w.widgets().next_up.lbl_next->textFormat(), Qt::RichText);
     EXPECT_TRUE(w.singer_names_tonight().isEmpty());
 
     const qint64 a = *host.show().add_singer(QStringLiteral("Sam & Co"));
     host.show().add_song(a, song(QStringLiteral("/nowhere/a.mp3"), QStringLiteral("<Jolene>"), 301.0));
     w.audience_texts().refresh_next_up();
-    EXPECT_TRUE(w.widgets().lbl_next->text().contains(QStringLiteral("Sam &amp; Co")));
-    EXPECT_TRUE(w.widgets().lbl_next->text().contains(QStringLiteral("&lt;Jolene&gt;")));
-    EXPECT_TRUE(w.widgets().lbl_next->text().contains(QStringLiteral("Long song!")));
+    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(QStringLiteral("Sam &amp; Co")));
+    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(QStringLiteral("&lt;Jolene&gt;")));
+    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(QStringLiteral("Long song!")));
     EXPECT_EQ(w.next_song_check().next_duration(), 301.0);
 
     // Display names in rotation order, singers on a break included.
@@ -117,7 +117,7 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
     const QString broken =
         QStringLiteral("The song file for the next singer is empty or broken - pick another version");
     EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, broken));
-    EXPECT_TRUE(w.widgets().lbl_next->text().contains(broken));
+    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(broken));
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("\u26A0 Next up: Ann's song 'Tiny' - ") + broken);
     // The same row and path are not checked again.
@@ -132,7 +132,7 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
     w.next_song_check().check_next_song();
     EXPECT_FALSE(w.next_song_check().next_checking());
     EXPECT_FALSE(w.next_song_check().next_problem().has_value());
-    EXPECT_FALSE(w.widgets().lbl_next->text().contains(broken));
+    EXPECT_FALSE(w.widgets().next_up.lbl_next->text().contains(broken));
 }
 
 TEST(LookAheadWindow, NextSongCheckMissingFileIsNotFound) {
@@ -173,7 +173,7 @@ TEST(LookAheadWindow, AQueuedSongWhoseFolderGoesAwayIsWarnedAboutAtOnce) {
     ASSERT_TRUE(QDir(stick).removeRecursively());
     ASSERT_TRUE(test::wait_until([&] { return w.next_song_check().next_problem().has_value(); }));
     EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
-    EXPECT_TRUE(w.widgets().lbl_next->text().contains(QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
+    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
 }
 
 TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
@@ -181,8 +181,8 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     MainWindow& w = host.window();
     LogLines logs;
     w.update_requests_badge();
-    EXPECT_EQ(w.widgets().btn_requests->text(), QStringLiteral("\u26A0 Requests"));
-    EXPECT_FALSE(w.widgets().btn_requests->toolTip().isEmpty());
+    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\u26A0 Requests"));
+    EXPECT_FALSE(w.widgets().requests.btn_requests->toolTip().isEmpty());
 
     // The not-connected warning is recorded and shown once.
     w.poll_requests();
@@ -204,16 +204,16 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     const QString err119(119, QLatin1Char('f'));
     w.sheet_requests().on_requests_fetched(QString(), err119, url);
     EXPECT_EQ(w.sheet_requests().requests_state().error, err119);
-    EXPECT_EQ(w.widgets().btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
-    EXPECT_TRUE(w.widgets().btn_requests->styleSheet().isEmpty());
+    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
+    EXPECT_TRUE(w.widgets().requests.btn_requests->styleSheet().isEmpty());
 
     // Waiting requests show as a count on red.
     requests::pending(host.db().con());  // makes the request tables
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t1','r1','Sam','wagon wheel','', 'new', 0), ('t2','r2','Al','jolene','','new',0)");
     w.sheet_requests().requests_updated();
-    EXPECT_EQ(w.widgets().btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (2)"));
-    EXPECT_FALSE(w.widgets().btn_requests->styleSheet().isEmpty());
+    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (2)"));
+    EXPECT_FALSE(w.widgets().requests.btn_requests->styleSheet().isEmpty());
 
     // The inbox opens once and is reused; a visible inbox lists what arrived since.
     w.sheet_requests().open_requests();
@@ -292,7 +292,7 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
     ASSERT_EQ(requests::pending(host.db().con()).size(), 1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("\U0001F4E5 1 new request: Sam - Jolene"));
     EXPECT_GT(w.sheet_requests().requests_state().last_ok, 0.0);
-    EXPECT_EQ(w.widgets().btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (1)"));
+    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (1)"));
 
     // Later polls take only the new rows.
     rows += QStringLiteral("%1,Al - Wagon Wheel,\r\n%2,Bo - Jolene,\r\n").arg(stamp(2), stamp(1));
@@ -347,7 +347,7 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), -1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Connected - checking your Google Form for requests..."));
     EXPECT_TRUE(server.wait_for_requests(1));
-    EXPECT_EQ(w.widgets().btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
+    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
 
     // The same link again keeps the count and clears the state (once the first poll is stored).
     ASSERT_TRUE(test::wait_until([&] { return host.settings().get("requests_rows_seen", -1).get<int>() == 0; }));
@@ -363,6 +363,6 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
     EXPECT_FALSE(w.setup_requests());
     EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), -1);
-    EXPECT_EQ(w.widgets().btn_requests->text(), QStringLiteral("\u26A0 Requests"));
+    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\u26A0 Requests"));
 }
 }  // namespace VELMORA_UNITY_ID

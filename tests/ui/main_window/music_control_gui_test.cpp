@@ -336,14 +336,14 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
     idle_music(w);
-    ASSERT_NE(w.widgets().section_tabs, nullptr);
+    ASSERT_NE(w.widgets().sections.section_tabs, nullptr);
     w.sections().open_bgm();
     ASSERT_NE(w.sections().bgm_win(), nullptr);
     EXPECT_TRUE(w.sections().bgm_win()->_embedded);
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
     w.sections().open_bgm();
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
 
     // With the host's own-window choice the window stands alone even beside the tabs.
@@ -353,7 +353,7 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     ASSERT_NE(own->sections().bgm_win(), nullptr);
     EXPECT_FALSE(own->sections().bgm_win()->_embedded);
     EXPECT_TRUE(own->sections().bgm_win()->isVisible());
-    EXPECT_EQ(own->widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(own->widgets().sections.section_tabs->currentIndex(), 0);
 }
 
 TEST(BgmControl, VolumeReachesTheWindowQuietly) {
@@ -407,7 +407,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     m->seam().tracks = QStringList{QStringLiteral("/m/a.mp3")};
     control.glow();
     EXPECT_EQ(control.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
-    EXPECT_TRUE(w.widgets().section_tabs->styleSheet().endsWith(control.tab_glow_css()));
+    EXPECT_TRUE(w.widgets().sections.section_tabs->styleSheet().endsWith(control.tab_glow_css()));
     EXPECT_EQ(control.button()->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 
@@ -476,11 +476,11 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     parts.ctx().set_mono_clock([] { return 0.4; });
     QTabBar tabs;
     ui::HostWidgets widgets;
-    widgets.section_tabs = &tabs;
+    widgets.sections.section_tabs = &tabs;
     ui::MusicControl control(
         ui::MusicHost{
             .ctx = parts.ctx(),
-            .ui = widgets,
+            .has_section_tabs = [&widgets] { return widgets.sections.section_tabs != nullptr; },
             .preview_players = [] { return QList<mpvplayer::MpvProcess*>(); },
             .music_window = {},
         },
@@ -507,7 +507,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     EXPECT_EQ(restyled.count(), 1);
 
     // Without a tab bar: the pill still follows, the glow stays as it was, the music has a window.
-    widgets.section_tabs = nullptr;
+    widgets.sections.section_tabs = nullptr;
     m->seam().tracks.clear();
     control.glow();
     EXPECT_EQ(restyled.count(), 1);

@@ -329,19 +329,19 @@ TEST_F(DroppedFiles, DropsOnTheListsComeBackFromTheWorker) {
     test::HostWindow host;
     MainWindow& w = host.window();
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
-    Q_EMIT w.widgets().rotation_list->files_dropped(ann, {at("Song.mp3"), at("notes.txt")});
+    Q_EMIT w.widgets().rotation.rotation_list->files_dropped(ann, {at("Song.mp3"), at("notes.txt")});
     ASSERT_TRUE(test::wait_until([&] { return host.db().queue_count(ann) == 1; }));
     EXPECT_EQ(host.db().queue(ann)[0].path, at("Song.cdg"));
 
     // The queue list queues for the selected singer.
     w.selection().select(ann);
-    Q_EMIT w.widgets().queue_list->files_dropped({at("voice.opus")});
+    Q_EMIT w.widgets().queue.queue_list->files_dropped({at("voice.opus")});
     ASSERT_TRUE(test::wait_until([&] { return host.db().queue_count(ann) == 2; }));
 
     // Nothing usable: the host is told, and nobody is asked which singer.
     test::ModalAnswer none(QStringLiteral("no box expected"));
     w.statusBar()->clearMessage();
-    Q_EMIT w.widgets().rotation_list->files_dropped(-1, {at("Alone.cdg"), at("old.kar")});
+    Q_EMIT w.widgets().rotation.rotation_list->files_dropped(-1, {at("Alone.cdg"), at("old.kar")});
     ASSERT_TRUE(test::wait_until([&] { return !status_line(w).isEmpty(); }));
     EXPECT_EQ(status_line(w), "Those files aren't karaoke songs Host can play (a .cdg needs its .mp3 beside it).");
     // A question would have come with the worker's answer, inside the wait above.

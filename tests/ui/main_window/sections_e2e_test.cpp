@@ -57,17 +57,17 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rot));
     ASSERT_TRUE(test::wait_for_zero_timers());
     const QSize floating = rot->size();
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), floating);
     EXPECT_FALSE(queue->isVisible());
-    w.widgets().section_tabs->setCurrentIndex(0);
+    w.widgets().sections.section_tabs->setCurrentIndex(0);
     EXPECT_TRUE(queue->isVisible());
     EXPECT_TRUE(rot->isFloating());
     rot->setFloating(false);
 
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
     EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
     const QList<mpvplayer::MpvProcess*> players = w.sections().bgm_pv_list();
@@ -100,8 +100,8 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
                                        QStringLiteral("^Background Music$")});
     };
     EXPECT_EQ(top_level(), ids[0]);
-    w.widgets().section_tabs->setCurrentIndex(0);
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(0);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     EXPECT_TRUE(w.sections().bgm_win()->_embedded);
     ASSERT_TRUE(test::wait_until([&] { return top_level().isEmpty(); }, 10000));
     ASSERT_TRUE(test::wait_until(follows, 30000));

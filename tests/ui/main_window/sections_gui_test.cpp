@@ -93,7 +93,7 @@ struct Shown {
 TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false, "theme": {"accent": "#2080ff"}})"));
     MainWindow& w = host.window();
-    QTabBar* tabs = w.widgets().section_tabs;
+    QTabBar* tabs = w.widgets().sections.section_tabs;
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(w.menuBar()->cornerWidget(Qt::TopRightCorner), tabs);
     EXPECT_EQ(tabs->objectName(), QStringLiteral("sectionTabs"));
@@ -123,17 +123,17 @@ TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
 TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
-    QSignalSpy changed(w.widgets().section_tabs, &QTabBar::currentChanged);
+    QSignalSpy changed(w.widgets().sections.section_tabs, &QTabBar::currentChanged);
     w.sections().show_section(0);  // already current: nothing runs
     EXPECT_EQ(changed.count(), 0);
 
     test::ModalAnswer ok(QStringLiteral("OK"));
-    w.widgets().section_tabs->setCurrentIndex(1);  // as a click does
+    w.widgets().sections.section_tabs->setCurrentIndex(1);  // as a click does
     ASSERT_TRUE(ok.answered());
     EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
     EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
     EXPECT_EQ(changed.count(), 1);  // the snap-back ran nothing
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.sections().bgm_win(), nullptr);
     EXPECT_FALSE(w.sections().music_room().room().has_value());
@@ -160,7 +160,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     ui::BgmPreview* pv = w.sections().bgm_preview();
     ASSERT_NE(pv, nullptr);
     EXPECT_TRUE(pv->moved);
-    EXPECT_EQ(w.widgets().preview_stack->parentWidget(), pv->holder.data());
+    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), pv->holder.data());
     EXPECT_FALSE(pv->hint->isVisible());
     EXPECT_EQ(pv->box->parentWidget(), win);
     EXPECT_FALSE(preview_entry->isEnabled());
@@ -180,8 +180,8 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_FALSE(w.sections().music_room().room().has_value());
     EXPECT_FALSE(pv->moved);
-    EXPECT_EQ(w.widgets().preview_stack->parentWidget(), w.preview_panel());
-    EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.widgets().preview_stack), 0);
+    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), w.preview_panel());
+    EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.widgets().screens.preview_stack), 0);
     EXPECT_TRUE(preview_entry->isEnabled());
     EXPECT_EQ(dock_states(w), before);
 
@@ -202,14 +202,14 @@ TEST(FrameNotices, ALayoutResetGoesBackToKaraokeAndTheDisplayOffEndsTheCountdown
     w.sections().show_section(1);
     ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
     w.window_layout().reset_layout();
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_FALSE(w.sections().music_room().room().has_value());
 
-    w.widgets().btn_display->setChecked(true);
+    w.widgets().screens.btn_display->setChecked(true);
     w.turns().set_countdown_left(9);
     w.timer_for(ui::WindowTimer::CountdownTick)->start();
-    w.widgets().btn_display->setChecked(false);
+    w.widgets().screens.btn_display->setChecked(false);
     EXPECT_FALSE(w.timer_for(ui::WindowTimer::CountdownTick)->isActive());
     EXPECT_EQ(w.turns().countdown_left(), 0);
 }
@@ -225,7 +225,7 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
     EXPECT_FALSE(w.sections().bgm_preview()->moved);
-    EXPECT_EQ(w.widgets().preview_stack->parentWidget(), w.preview_panel());
+    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), w.preview_panel());
     EXPECT_TRUE(w.sections().bgm_preview()->hint->isVisible());
     QAction* entry = dock(w, "preview")->toggleViewAction();
     EXPECT_TRUE(entry->isEnabled());
@@ -274,7 +274,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     ASSERT_TRUE(win->on_dock);
 
     win->on_dock();  // the window's own dock button
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.center_stack()->indexOf(win), -1);
     EXPECT_FALSE(w.sections().music_room().room().has_value());
@@ -291,12 +291,12 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_FALSE(w.sections().music_room().room().has_value());
 
     // The tab brings it back and shows it there with the room made.
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     EXPECT_TRUE(win->_embedded);
     EXPECT_FALSE(win->isWindow());
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
     ASSERT_TRUE(w.sections().music_room().room().has_value());
     EXPECT_TRUE(w.sections().bgm_preview()->moved);
     EXPECT_FALSE(own_window_on_disk(s.host));
@@ -306,7 +306,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     ASSERT_FALSE(win->_embedded);
     win->on_dock();
     EXPECT_TRUE(win->_embedded);
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
 }
 
@@ -325,7 +325,7 @@ TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
     EXPECT_TRUE(win->isWindow());
     EXPECT_EQ(again->center_stack()->indexOf(win), -1);
     EXPECT_FALSE(win->isVisible());  // made, never shown by the making
-    EXPECT_EQ(again->widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(again->widgets().sections.section_tabs->currentIndex(), 0);
 }
 
 TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {

@@ -60,6 +60,7 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
 
     test::ContextParts parts({.settings = &settings, .sdb = &sdb});
     QPushButton* button = new QPushButton(&parts.window);
+    const ui::RequestWidgets widgets{.btn_requests = button};
     QStringList& said = parts.said;
     int names_asked = 0;
     // The phone requests, whose client never starts here.
@@ -68,7 +69,7 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     SheetRequests sheet(
         SheetRequests::Host{
             .ctx = parts.ctx(),
-            .button = button,
+            .ui = widgets,
             .phone = phone,
             .singer_names =
                 [&] {

@@ -92,8 +92,18 @@ struct Alone {
     // The music control and the section tabs with no tabs, panels or music window made.
     const QHash<QString, QDockWidget*> docks;
     ui::HostWidgets ui;
-    ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx, .ui = ui, .preview_players = {}, .music_window = {}}, nullptr};
-    ui::SectionTabs sections{ui::SectionTabs::Host{.ctx = ctx, .docks = docks, .ui = ui, .music = music_obj}, nullptr};
+    ui::MusicControl music_obj{
+        ui::MusicHost{.ctx = ctx, .has_section_tabs = [] { return false; }, .preview_players = {}, .music_window = {}},
+        nullptr};
+    ui::SectionTabs sections{ui::SectionTabs::Host{.ctx = ctx,
+                                                   .docks = docks,
+                                                   .ui = ui.sections,
+                                                   .library_page = nullptr,
+                                                   .preview_video = nullptr,
+                                                   .preview_stack = nullptr,
+                                                   .preview_panel = nullptr,
+                                                   .music = music_obj},
+                             nullptr};
     NoStatusBar no_status_bar;
     ui::PhoneRequestsHost phone{ui::PhoneRequestsHost::Host{.ctx = ctx, .status_target = no_status_bar}};
     ui::ShowBackups backups{ui::ShowBackups::Host{ctx}};

@@ -205,7 +205,7 @@ void SheetRequests::refresh_inbox() {
 }
 
 void SheetRequests::update_requests_badge() {
-    QPushButton* button = _host.button;
+    QPushButton* button = _host.ui.btn_requests;
     if (!button) return;
     qint64 waiting = 0;
     try {

@@ -8,6 +8,7 @@
 // GUI thread only; the sheet's download and its matching run on workers and answer here queued.
 
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 
 #include <QList>
 #include <QObject>
@@ -36,8 +37,8 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The Requests button, which shows the count.
-        QPushButton* button;
+        // Its widget: the Requests button, which shows the count.
+        const RequestWidgets& ui;
         // The phone requests: while their client is on, the inbox opens without a sheet link.
         PhoneRequestsHost& phone;
         // The display names of tonight's rotation, in rotation order.

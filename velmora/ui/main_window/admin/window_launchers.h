@@ -45,7 +45,7 @@ public:
         // The window as the welcome screen, the tour and the video tutorials see it.
         onboarding::OnboardingHost& onboarding;
         // The library's search box, whose text a missing song's dialog starts with.
-        QLineEdit* search;
+        const QLineEdit* search;
         // The selected singer's queue, which queues a history's songs (asking first about a song
         // already queued).
         QueueControl& queue;

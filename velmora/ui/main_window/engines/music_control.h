@@ -9,7 +9,6 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
-#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QHash>
@@ -42,8 +41,8 @@ class StepVolume;
 struct MusicHost {
     // The show's objects, the window, the status line, the guard and the notices.
     HostContext& ctx;
-    // The window's named widgets: the section tab bar (null without one).
-    const HostWidgets& ui;
+    // Whether the window has the section tab bar (the section tabs', made after the control).
+    std::function<bool()> has_section_tabs;
     // The "On the screens" players the screens' follower feeds now (none while out of view); the
     // section tabs' (made after the control, which the tabs read).
     std::function<QList<mpvplayer::MpvProcess*>()> preview_players;

@@ -48,9 +48,8 @@ public:
         // The window's slots of the audience windows, which the screens open and close (the
         // context reads the same slots).
         ScreenSlots& outputs;
-        // The window's named widgets: the Singer Display button (which the screens write), the
-        // preview's surface, its pages and idle text.
-        const HostWidgets& ui;
+        // Their widgets: the Singer Display button, the preview's surface, its pages and idle text.
+        const ScreenWidgets& ui;
         // The soundboard (its clips and the effects player's end) and the music control (its
         // engine starts with the players; its video shows on the screens).
         Soundboard& soundboard;

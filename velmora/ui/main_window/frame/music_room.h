@@ -8,7 +8,6 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
-#include "velmora/ui/main_window/host_widgets.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -42,9 +41,11 @@ struct MusicRoomHost {
     HostContext& ctx;
     // The docks by key ("preview", "queue", "waveform", "rotation", ...).
     const QHash<QString, QDockWidget*>& docks;
-    // The window's named widgets: the host's video preview and the panel it comes from, the
-    // section tab bar (null without one); the central stack is the section tabs' to change.
-    const HostWidgets& ui;
+    // The host's video preview (the audience screens' stack of pages) and the panel it comes
+    // from, which the room moves the preview between; the central stack is the section tabs' to
+    // change.
+    QWidget* preview_stack;
+    QWidget* preview_panel;
     // The section tabs: the music window (null before it is made), showing a section (0 Karaoke, 1 Background Music), the "On the screens"
     // box (null before it is made), the preview surface check, View > Video Preview greyed while
     // the preview is in the box, and moving the box's player to its surface's new native window.

@@ -49,10 +49,17 @@ public:
         HostContext& ctx;
         // The docks by key ("preview", "queue", ...), as the window's layout keeps them.
         const QHash<QString, QDockWidget*>& docks;
-        // The window's named widgets: the central stack and the library page in it, the preview
-        // panel with its stack and surface, and the tab bar (null without one), which the tabs
+        // Their widgets: the central stack and the tab bar (null without one), which the tabs
         // answer and style.
-        const HostWidgets& ui;
+        const SectionWidgets& ui;
+        // Others' widgets they show or place: the library panel (the central stack's first
+        // page), the preview's surface (whose native window the preview player follows), and the
+        // preview's stack with the panel it comes from (the music room moves the stack into "On
+        // the screens" and back).
+        QWidget* library_page;
+        const VideoSurface* preview_video;
+        QWidget* preview_stack;
+        QWidget* preview_panel;
         // The music control, made with the window's controls: its engine, its screens' follower
         // and its options' save.
         MusicControl& music;
@@ -87,6 +94,8 @@ public:
     // The music window as made (null before, and once the close let it go); the tabs own it. The
     // setter is a seam for tests that put a window of their own in its place.
     bgm_window::BgmWindow* bgm_win() const { return _music_window; }
+    // Whether the window has the section tab bar (made only with background music for the run).
+    bool has_tab_bar() const { return _host.ui.section_tabs != nullptr; }
     // The central stack is theirs alone (the music room asks here): the library page shown, the
     // music window taken in as a page (shown with `shown`, else the current page stays), and let
     // go again with the library shown first.

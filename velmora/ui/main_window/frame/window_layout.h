@@ -26,6 +26,7 @@ class QDockWidget;
 class QFrame;
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
@@ -86,6 +87,8 @@ public:
     // drawn with them (the window's showEvent).
     void settle_first_frame();
     void set_layout_locked(bool locked);
+    // Places the lock entry in `view` (the View menu, which the menus build); its toggle locks.
+    void place_lock_entry(QMenu* view);
     void reset_layout();
 
     // ---- keeping on screen (on_screen.cpp) -----------------------------------------------------

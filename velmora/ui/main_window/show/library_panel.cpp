@@ -109,6 +109,8 @@ void LibraryPanel::focus_search() {
     _host.ui.search->selectAll();
 }
 
+int LibraryPanel::song_count() const { return _host.ui.lib_model->rowCount(); }
+
 void LibraryPanel::focus_first_song() {
     _host.ui.lib_view->setFocus();
     _host.ui.lib_view->selectRow(0);

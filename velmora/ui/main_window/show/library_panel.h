@@ -49,9 +49,8 @@ public:
         HostContext& ctx;
         // The host's selected singer, whom the table's menu offers first.
         ShowSelection& selection;
-        // The window's named widgets: the panel's search box, table and its model, count line
-        // and wanted button.
-        const HostWidgets& ui;
+        // Its widgets: the panel's search box, table and its model, count line and wanted button.
+        const LibraryWidgets& ui;
         // The window's timers of the forgiving retry (450 ms) and of the keep-view refresh after
         // a library change (4000 ms), both single shot (the window's timer table).
         QTimer* fuzzy_timer;
@@ -76,6 +75,8 @@ public:
     void focus_search();
     // The keyboard goes to the table with its first song selected (Down in the search box).
     void focus_first_song();
+    // The number of songs the table shows.
+    int song_count() const;
     // A search result from the worker; dropped when a newer ordinary request was made since.
     void on_lib_found(int gen, const LibFound& payload);
     // What tests read of the search: the latest ordinary search's generation, and the worker

@@ -43,8 +43,10 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The window's named widgets: the controls block's read-outs and buttons, the waveform strip.
-        const HostWidgets& ui;
+        // Its widgets: the controls block's read-outs and buttons.
+        const SongControlWidgets& ui;
+        // The waveform strip, whose cursor the tick moves (its peaks are the turns').
+        const WaveWidgets& strip;
         // The next song's length when known (the clock shows it between songs and colours a
         // long one).
         NextSongCheck& next_check;

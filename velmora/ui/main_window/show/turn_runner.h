@@ -48,8 +48,9 @@ public:
         WaitEstimates& waits;
         // The countdown's 1 s timer (the window's timer table makes it).
         QTimer* count_timer;
-        // The window's named widgets: the waveform strip.
-        const HostWidgets& ui;
+        // The waveform strip, whose peaks each start clears and fills (its cursor is the song
+        // controls').
+        const WaveWidgets& strip;
     };
 
     explicit TurnRunner(Host host, QObject* parent = nullptr);

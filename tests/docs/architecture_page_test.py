@@ -40,6 +40,12 @@ class or struct of a header in velmora/ui/main_window/ declares a public (or pro
 whose name starts with one, but for an override of another room's interface, whose name that
 room gives. What another concern, the window or a test calls has a plain name.
 
+probes: what only tests call of the host window's classes is private, reached through the class's
+probe (tests/support/probes.h): a public method of a class of a header in velmora/ui/main_window/
+(but main_window.h, the pure host_logic_* functions, the Host structs and overrides) is named by
+some file under velmora/ as a member (`.x`, `->x`, `&C::x`), called qualified inside a body, or
+called by its own class's files. Names are matched by name alone: one another class shares passes.
+
 rows: every row of a setting (velmora/config/setting_rows.h, namespace `setting`) and of an
 option inside a value setting (velmora/config/option_rows.h, namespaces ending `_option`) stands in
 exactly one table of its file (`&setting::Name` in LISTED_SETTINGS or STATE_SETTINGS, `&bgm_option::Name`
@@ -50,7 +56,7 @@ first-changes: docs/first-changes.md, linked from the README and from this page,
 files that exist: every path in backticks that ends in a file's extension, under the repository's
 root.
 
-Run with `floors`, `files`, `folders`, `writers`, `guard`, `surface`, `rows` or `first-changes`; exits 1 with a line for each fault.
+Run with `floors`, `files`, `folders`, `writers`, `guard`, `surface`, `probes`, `rows` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -461,6 +467,57 @@ def check_surface(text):
     return faults
 
 
+NOT_METHODS = {"void", "bool", "int", "double", "auto", "decltype", "sizeof", "static_assert", "alignas"}
+
+
+def check_probes(text):
+    """What only tests call of the host window's classes stays out of their public parts."""
+    faults = []
+    if "tests/support/probes.h" not in (host_window_section(text) or ""):
+        faults.append("the host-window section does not say where tests reach what only they call")
+    program = {}
+    for rel, path in sources():
+        with open(path, encoding="utf-8", errors="replace") as f:
+            program[rel] = without_comments(f.read())
+    # Every name the program reaches as a member (`.x`, `->x`, `&C::x`) or calls qualified inside a
+    # body (an indented `C::x(`; a definition stands at the line's start).
+    reached = set()
+    for body in program.values():
+        reached.update(a or b for a, b in re.findall(r"(?:\.|->)\s*(\w+)|&\s*\w+::(\w+)", body))
+        reached.update(re.findall(r"^[ \t]+.*?\b\w+::(\w+)\s*\(", body, re.M))
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in sorted(names):
+            rel = os.path.relpath(os.path.join(folder, name), SOURCES)
+            if not name.endswith(".h") or name == "main_window.h" or name.startswith("host_logic"):
+                continue
+            for cls, access, method, line, decl in declared_methods(program[rel]):
+                if (access != "public" or method in (cls, "~" + cls) or method.startswith("operator")
+                        or method in NOT_METHODS or cls == "Host" or cls.endswith(("Host", "Parts"))
+                        or re.search(r"\boverride\b", decl) or method in reached):
+                    continue
+                if not _called_by_its_class(program, rel, cls, method, line):
+                    faults.append(f"{rel}:{line} {cls}::{method} is public but only tests call it: "
+                                  "keep it private and reach it through the class's probe "
+                                  "(tests/support/probes.h)")
+    return faults
+
+
+def _called_by_its_class(program, header, cls, method, line):
+    """Whether the class's own files call `method` unqualified, beyond declaring and defining it."""
+    bare = re.compile(r"(?<![\w.>:~&])" + re.escape(method) + r"\s*\(")
+    definition = re.compile(r"^\S.*\b" + re.escape(cls) + r"::" + re.escape(method) + r"\s*\(")
+    own_file = re.compile(r"\b" + re.escape(cls) + r"::\w+\s*\(")
+    for rel, body in program.items():
+        if rel != header and not own_file.search(body):
+            continue
+        for i, text in enumerate(body.split("\n"), 1):
+            if (rel == header and i == line) or definition.match(text):
+                continue
+            if bare.search(text):
+                return True
+    return False
+
+
 ROW_FILES = [os.path.join(SOURCES, "config", "setting_rows.h"), os.path.join(SOURCES, "config", "option_rows.h")]
 ROW = re.compile(r"^inline constexpr (?:\w+|WholeSetting<\w+>) (\w+)\{", re.M)
 TABLE = re.compile(r"^inline constexpr auto (\w+) = std::to_array<SettingRow>\(\{(.*?)\}\);", re.M | re.S)
@@ -524,10 +581,10 @@ def check_first_changes(text):
 
 def main():
     checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
-              "writers": check_writers, "guard": check_guard, "surface": check_surface, "rows": check_rows,
+              "writers": check_writers, "guard": check_guard, "surface": check_surface, "probes": check_probes, "rows": check_rows,
               "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|folders|writers|guard|surface|rows|first-changes",
+        print("usage: architecture_page_test.py floors|files|folders|writers|guard|surface|probes|rows|first-changes",
               file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())

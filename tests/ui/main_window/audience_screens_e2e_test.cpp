@@ -4,6 +4,7 @@
 // real show: the UP NEXT screen with its names and marquee (the test program runs itself again
 // on that server).
 
+#include "tests/support/probes.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
@@ -99,7 +100,7 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
     EXPECT_FALSE(screens.outputs()[0]->isVisible());
 
     // An effect's end: anything but "stop" ends its running time.
-    w.soundboard().set_sfx_until(1e12);
+    test::probe(w.soundboard()).set_sfx_until(1e12);
     Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("stop"), QString());
     EXPECT_TRUE(w.soundboard().effects_running());
     Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("eof"), QString());

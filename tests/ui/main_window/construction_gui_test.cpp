@@ -1,6 +1,7 @@
 // Building the host window: the engine's sound fields from the settings, the widget tree, the
 // pads and the docks.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "velmora/config/settings.h"
@@ -300,7 +301,7 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
     EXPECT_FALSE(w.widgets().library.lib_view->isSortingEnabled());
     EXPECT_EQ(w.widgets().library.lib_view->dragDropMode(), QAbstractItemView::DragOnly);
     EXPECT_EQ(w.widgets().library.lib_view->verticalHeader()->defaultSectionSize(), 24);
-    EXPECT_FALSE(w.library_panel().default_header_state().isEmpty());
+    EXPECT_FALSE(test::probe(w.library_panel()).default_header_state().isEmpty());
     // Nothing was searched while building: the search timer never ran.
     EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
     w.widgets().library.search->setText(QStringLiteral("abc"));
@@ -338,8 +339,8 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
               QStringLiteral("stack,QPushButton,velmora::ui::bgm_window::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     ASSERT_NE(w.music_control().pill(), nullptr);
     EXPECT_EQ(w.music_control().pill()->objectName(), QStringLiteral("bgmPill"));
-    EXPECT_EQ(w.music_control().stepper()->value(), 60);  // an empty music group starts at 60
-    EXPECT_EQ(w.music_control().stepper()->_step, 5);
+    EXPECT_EQ(test::probe(w.music_control()).stepper()->value(), 60);  // an empty music group starts at 60
+    EXPECT_EQ(test::probe(w.music_control()).stepper()->_step, 5);
     std::unique_ptr<QWidget> without(w.build_controls(false));
     EXPECT_EQ(transport_order(without.get()).join(','),
               QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
@@ -435,7 +436,7 @@ TEST(Docks, KeysTitlesAreasAndLock) {
     auto* center = qobject_cast<QStackedWidget*>(w.centralWidget());
     ASSERT_NE(center, nullptr);
     EXPECT_EQ(center->widget(0), w.lib_panel());
-    EXPECT_FALSE(w.window_layout().default_layout().isEmpty());
+    EXPECT_FALSE(test::probe(w.window_layout()).default_layout().isEmpty());
     EXPECT_EQ(w.preview_panel()->minimumWidth(), 180);
 
     const auto open = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;

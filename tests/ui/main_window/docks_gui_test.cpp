@@ -2,6 +2,7 @@
 // Reset Layout brings the built-in arrangement back. The font is pinned to DejaVu Sans so the
 // window's font height is known.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -210,16 +211,16 @@ TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {
     w.window_layout().on_block_heights_pass = [&] { ++passes; };
     w.window_layout().apply_block_heights();
     EXPECT_EQ(passes, 2);
-    EXPECT_FALSE(w.window_layout().in_block_heights());
+    EXPECT_FALSE(test::probe(w.window_layout()).in_block_heights());
     const std::vector<int> first = sizes(w);
     w.window_layout().apply_block_heights();
     EXPECT_EQ(sizes(w), first);
     // Entered while the flag is set, the widths pass does not start another.
     passes = 0;
-    w.window_layout().set_in_block_heights(true);
+    test::probe(w.window_layout()).set_in_block_heights(true);
     w.window_layout().fix_live_widths();
     EXPECT_EQ(passes, 0);
-    w.window_layout().set_in_block_heights(false);
+    test::probe(w.window_layout()).set_in_block_heights(false);
 }
 
 TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
@@ -236,7 +237,7 @@ TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
     w.widgets().requests.btn_requests->setMinimumWidth(1);
     w.window_layout().apply_block_heights();
     EXPECT_EQ(logged(QStringLiteral("fix live widths")), 1);
-    EXPECT_FALSE(w.window_layout().in_block_heights());
+    EXPECT_FALSE(test::probe(w.window_layout()).in_block_heights());
     // The widths pass stopped before the Requests button; the outer pass still sized the docks.
     EXPECT_EQ(w.widgets().requests.btn_requests->minimumWidth(), 1);
     for (const char* key : {"controls", "waveform", "soundboard"})

@@ -1,6 +1,7 @@
 // The host window's side of the house EQ: one panel seeded from the engine and the saved presets,
 // each change applied, cleaned and written at once, and the EQ button showing whether it is on.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
@@ -60,12 +61,12 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
 
     w.song_controls().open_eq();
-    ui::EqPanel* panel = w.song_controls().eq_panel();
+    ui::EqPanel* panel = test::probe(w.song_controls()).eq_panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->custom, host.settings().get("eq_presets"));
     w.song_controls().open_eq();  // the same panel again, never a second one
-    EXPECT_EQ(w.song_controls().eq_panel(), panel);
+    EXPECT_EQ(test::probe(w.song_controls()).eq_panel(), panel);
     EXPECT_EQ(w.findChildren<ui::EqPanel*>().size(), 1);
 
     // A value beyond the engine's limits is stored as the engine cleaned it.
@@ -95,10 +96,10 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     w.song_controls().open_eq();
-    ASSERT_NE(w.song_controls().eq_panel(), nullptr);
-    EXPECT_EQ(w.song_controls().eq_panel()->eq, host->playback()->eq());
-    EXPECT_TRUE(w.song_controls().eq_panel()->custom.is_object());
-    EXPECT_TRUE(w.song_controls().eq_panel()->custom.empty());
+    ASSERT_NE(test::probe(w.song_controls()).eq_panel(), nullptr);
+    EXPECT_EQ(test::probe(w.song_controls()).eq_panel()->eq, host->playback()->eq());
+    EXPECT_TRUE(test::probe(w.song_controls()).eq_panel()->custom.is_object());
+    EXPECT_TRUE(test::probe(w.song_controls()).eq_panel()->custom.empty());
 }
 
 // A hand-edited settings file: a band that holds no number takes the band's default, a preset
@@ -129,7 +130,7 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         EXPECT_EQ((*host)->playback()->eq(), Json::parse(c.engine_eq));
 
         w.song_controls().open_eq();
-        ui::EqPanel* panel = w.song_controls().eq_panel();
+        ui::EqPanel* panel = test::probe(w.song_controls()).eq_panel();
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(panel->custom, Json::parse(R"({"Good": {"low": 3, "mid": 0, "mid_f": 1000, "high": -1}})"));

@@ -2,6 +2,7 @@
 // control rows wrap onto further lines instead of widening the window, with every control whole
 // and inside its block. The font is pinned to DejaVu Sans so the measures are known.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
@@ -237,7 +238,7 @@ TEST_F(HostFitTest, PadTextsFitTheirPads) {
                 auto* pad = dynamic_cast<ui::PadButton*>(b);
                 ASSERT_NE(pad, nullptr);
                 SCOPED_TRACE(b->text().toStdString());
-                const QString shown = pad->shown_text();
+                const QString shown = test::probe(*pad).shown_text();
                 const QStringList lines = shown.split(QLatin1Char('\n'));
                 EXPECT_EQ(lines.size(), bank == &w.soundboard().pad_buttons() ? c.pad_lines : c.meme_lines);
                 // Key and name kept whole and in their order.
@@ -273,18 +274,18 @@ TEST_F(HostFitTest, PadSizesFollowTextsFontAndStyle) {
     const auto same_as_new = [&](const char* step) {
         SCOPED_TRACE(step);
         const std::unique_ptr<ui::PadButton> twin(make(pad->text(), pad->width()));
-        EXPECT_EQ(pad->shown_text(), twin->shown_text());
+        EXPECT_EQ(test::probe(*pad).shown_text(), test::probe(*twin).shown_text());
         EXPECT_EQ(pad->sizeHint(), twin->sizeHint());
         EXPECT_EQ(pad->text_height(), twin->text_height());
     };
     same_as_new("one line");
-    EXPECT_FALSE(pad->shown_text().contains(QLatin1Char('\n')));
+    EXPECT_FALSE(test::probe(*pad).shown_text().contains(QLatin1Char('\n')));
     const QSize one_line = pad->sizeHint();
 
     // A neighbour with no room for one line takes the whole bank onto two.
     other->setText(QStringLiteral("F2  A boo that goes on for a good while longer than the pad"));
     same_as_new("neighbour's text");
-    EXPECT_TRUE(pad->shown_text().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(test::probe(*pad).shown_text().contains(QLatin1Char('\n')));
     other->setText(QStringLiteral("F2  Boo"));
     same_as_new("neighbour's text back");
     EXPECT_EQ(pad->sizeHint(), one_line);

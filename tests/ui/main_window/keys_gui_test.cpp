@@ -1,6 +1,7 @@
 // The host window's keyboard: its shortcuts and the keys of the search box, the
 // library table and both lists.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
@@ -97,7 +98,7 @@ TEST(Shortcuts, EscapeStopsEffectsInTheHostWindowAndHidesTheMusicInAWindowOfItsO
 
     ui::BgmWindow* music = host->sections().ensure_bgm_win();
     ASSERT_NE(music, nullptr);
-    host->sections().music_room().pop_out();  // its own window, shown and asked to be active
+    test::probe(host->sections()).music_room().pop_out();  // its own window, shown and asked to be active
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == music; }));
     QTest::keyClick(music->vol, Qt::Key_Escape);
     EXPECT_FALSE(music->isVisible());

@@ -3,6 +3,7 @@
 // keep-view refreshes (selection, scroll place, drags), the columns, queueing by double-click
 // and by the table's menu.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
@@ -178,34 +179,34 @@ TEST(LibraryPanel, TypingSearchesOnceOnTheWorker) {
     test::insert_songs(*songs_db(host), {song("The Beatles", "Yesterday", "/k/y.zip"),
                                          song("Abba", "Waterloo", "/k/w.zip"), song("Queen", "Bohemian Rhapsody", "/k/b.mp4")});
     ASSERT_TRUE(refreshed(w, QStringLiteral("3 songs found")));
-    ASSERT_TRUE(w.library_panel().lib_search());
+    ASSERT_TRUE(test::probe(w.library_panel()).lib_search());
     EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
 
     int results = 0;
     QObject::connect(&w.library_panel(), &ui::LibraryPanel::_lib_found, &w, [&] { ++results; });
-    const int searched = w.library_panel().lib_search()->searched();
-    const int gen = w.library_panel().lib_gen();
+    const int searched = test::probe(*test::probe(w.library_panel()).lib_search()).searched();
+    const int gen = test::probe(w.library_panel()).lib_gen();
     QTest::keyClicks(w.widgets().library.search, QStringLiteral("yester"));
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
     // Six keystrokes inside the pause: one search, one result.
-    EXPECT_EQ(w.library_panel().lib_search()->searched(), searched + 1);
+    EXPECT_EQ(test::probe(*test::probe(w.library_panel()).lib_search()).searched(), searched + 1);
     EXPECT_EQ(results, 1);
-    EXPECT_EQ(w.library_panel().lib_gen(), gen + 1);
+    EXPECT_EQ(test::probe(w.library_panel()).lib_gen(), gen + 1);
 
     // A result of an older generation is dropped; the current one is shown.
     library::SongRow r;
     r.path = QStringLiteral("/k/zz.zip");
     r.artist = QStringLiteral("Stale");
     LibFound p{library::SearchResult{1, {r}, false}, QStringLiteral("yester"), false, false};
-    w.library_panel().on_lib_found(w.library_panel().lib_gen() - 1, p);
+    w.library_panel().on_lib_found(test::probe(w.library_panel()).lib_gen() - 1, p);
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
-    w.library_panel().on_lib_found(w.library_panel().lib_gen(), p);
+    w.library_panel().on_lib_found(test::probe(w.library_panel()).lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Stale"});
     // A failed worker search (no result) is searched again here, with the payload's text.
     p.result.reset();
     p.text = QStringLiteral("waterloo");
-    w.library_panel().on_lib_found(w.library_panel().lib_gen(), p);
+    w.library_panel().on_lib_found(test::probe(w.library_panel()).lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Abba"});
 
     // The sort header searches again: titles descending.
@@ -234,7 +235,7 @@ TEST(LibraryPanel, WorkerSkipsOvertakenRequests) {
     ASSERT_TRUE(test::wait_until([&] { return !got.isEmpty(); }));
     EXPECT_EQ(got, QList<int>{2});
     EXPECT_EQ(worker.skipped(), 1);
-    EXPECT_EQ(worker.searched(), 1);
+    EXPECT_EQ(test::probe(worker).searched(), 1);
 }
 
 TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
@@ -300,7 +301,7 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     // The library changes: one selected song goes, a new one sorts first.
     con->exec("DELETE FROM songs WHERE path = '/k/020.zip'");
     test::insert_songs(*con, {song("AAA First", "New", "/k/new.zip")});
-    const int gen = w.library_panel().lib_gen();
+    const int gen = test::probe(w.library_panel()).lib_gen();
     w.library_panel().library_changed();
     ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
     w.library_panel().library_changed();  // a burst of changes: one refresh
@@ -309,7 +310,7 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     // The refresh went to the worker: the table changes only once the event loop delivers it.
     EXPECT_EQ(artists(w).value(0), QStringLiteral("Artist 000"));
     ASSERT_TRUE(test::wait_until([&] { return artists(w).value(0) == QStringLiteral("AAA First"); }));
-    EXPECT_EQ(w.library_panel().lib_gen(), gen);
+    EXPECT_EQ(test::probe(w.library_panel()).lib_gen(), gen);
     EXPECT_EQ(selected_paths(w), (QStringList{"/k/010.zip", "/k/060.zip"}));
     EXPECT_EQ(bar->value(), 30);
     EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("120 songs found"));
@@ -340,10 +341,10 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
 
     // A library change arrives meanwhile: its refresh leaves the table alone and comes again.
     test::insert_songs(*con, {song("Aye", "Zero", "/k/0.zip")});
-    const int searched = w.library_panel().lib_search()->searched();
+    const int searched = test::probe(*test::probe(w.library_panel()).lib_search()).searched();
     w.library_panel().refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] {
-        return w.library_panel().lib_search()->searched() > searched &&
+        return test::probe(*test::probe(w.library_panel()).lib_search()).searched() > searched &&
                w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive();
     }));
     EXPECT_EQ(artists(w), (QStringList{"Bee", "Cee"}));
@@ -546,7 +547,7 @@ TEST(LibraryWarmUp, WindowStartsTheThreadForAFile) {
     test::HostWindow host(QByteArray(R"({"mpv_path": "/nowhere/mpv"})"));
     WarmLines log_lines;
     host->library_panel().warm_library();
-    ASSERT_TRUE(test::wait_until([&] { return !host->library_panel().warming_library(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(host->library_panel()).warming_library(); }));
     EXPECT_EQ(log_lines.lines(), QStringList{"library warmed: 0 songs read"});
 }
 
@@ -566,19 +567,19 @@ TEST(LibraryWarmUp, DatabaseWithoutAFile) {
         MainWindow w(settings, sdb, show, library, QString(), QString());
         // The search made while the window was built ran at once.
         EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("2 songs found"));
-        EXPECT_FALSE(w.library_panel().lib_search());
-        const int gen = w.library_panel().lib_gen();
+        EXPECT_FALSE(test::probe(w.library_panel()).lib_search());
+        const int gen = test::probe(w.library_panel()).lib_gen();
         w.widgets().library.search->setText(QStringLiteral("waterloo"));
         w.library_panel().refresh_library();
-        EXPECT_EQ(w.library_panel().lib_gen(), gen + 1);
+        EXPECT_EQ(test::probe(w.library_panel()).lib_gen(), gen + 1);
         EXPECT_EQ(artists(w), QStringList{"Abba"});
         EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("1 song found"));
 
         WarmLines log_lines;
         w.library_panel().warm_library();
-        EXPECT_FALSE(w.library_panel().warming_library());
+        EXPECT_FALSE(test::probe(w.library_panel()).warming_library());
         EXPECT_TRUE(log_lines.lines().isEmpty());
-        EXPECT_FALSE(w.library_panel().lib_search());
+        EXPECT_FALSE(test::probe(w.library_panel()).lib_search());
     }
 }
 
@@ -636,12 +637,12 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
         .bg_lib_timer = &bg,
         .queue = concerns.queue,
     });
-    EXPECT_EQ(panel.default_header_state(), header_state);
+    EXPECT_EQ(test::probe(panel).default_header_state(), header_state);
     QSignalSpy found(&panel, &ui::LibraryPanel::_lib_found);
 
     panel.refresh_library();
     ASSERT_TRUE(found.wait(30000));
-    ASSERT_TRUE(panel.lib_search());
+    ASSERT_TRUE(test::probe(panel).lib_search());
     EXPECT_EQ(count.text(), QStringLiteral("2 songs found"));
     ASSERT_EQ(model.rows().size(), 2);
     EXPECT_EQ(model.rows().at(0).artist, QStringLiteral("Abba"));

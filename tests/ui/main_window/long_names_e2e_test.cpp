@@ -5,6 +5,7 @@
 // in sight (the name is cut short first), and at the default 1500 px the NOW PLAYING line ends in an ellipsis. Pictures of both
 // screens go to VELMORA_TEST_SHOT_DIR (or a temporary folder) to look at.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -105,7 +106,7 @@ TEST(LongNamesInXServer, NothingWidensAndTheMarkersStay) {
     host.show().set_order({long73, ann, long37});
     w.refresher().refresh_all();
     settle();
-    const QString drawn = rotation->drawn_text(0);
+    const QString drawn = test::probe(*rotation).drawn_text(0);
     EXPECT_TRUE(drawn.startsWith(QStringLiteral(" 1.  "))) << drawn.toStdString();
     EXPECT_TRUE(drawn.contains(QStringLiteral("▶ NEXT"))) << drawn.toStdString();
     EXPECT_LE(rotation->fontMetrics().horizontalAdvance(drawn), rotation->viewport()->width());

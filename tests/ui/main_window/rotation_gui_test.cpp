@@ -4,6 +4,7 @@
 // lengths go to the library's real duration worker, the playing row stays put; and the wait
 // estimates and the changeover learning of the window.
 
+#include "tests/support/probes.h"
 #include "tests/support/gtest_qt.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -323,7 +324,7 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
     double now = 1000.0;
-    w.context().set_mono_clock([&] { return now; });
+    test::probe(w.context()).set_mono_clock([&] { return now; });
     auto stored = [&] {
         host.settings().flush();
         QFile f(host.folder() + QStringLiteral("/settings.json"));
@@ -346,7 +347,7 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
         w.wait_estimates().set_last_song_end(now);
         now += s.gap;
         w.wait_estimates().learn_changeover();
-        EXPECT_FALSE(w.wait_estimates().last_song_end().has_value()) << s.gap;  // used up, learned or not
+        EXPECT_FALSE(test::probe(w.wait_estimates()).last_song_end().has_value()) << s.gap;  // used up, learned or not
         EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), s.want) << s.gap;
         EXPECT_DOUBLE_EQ(stored().toDouble(), s.want) << s.gap;  // saved at once
     }

@@ -5,6 +5,7 @@
 // written before its message shows; the feedback form's settings save; and the tick over the
 // controls' Host alone.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -178,7 +179,7 @@ TEST(SongControls, BetweenSongs) {
     EXPECT_EQ(w.playback()->audio_delay_ms(), -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
-    EXPECT_TRUE(!w.song_controls().save_soon_timer() || !w.song_controls().save_soon_timer()->isActive());
+    EXPECT_TRUE(!test::probe(w.song_controls()).save_soon_timer() || !test::probe(w.song_controls()).save_soon_timer()->isActive());
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
     ASSERT_TRUE(host.settings().save());
     EXPECT_EQ(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
@@ -217,8 +218,8 @@ TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_TRUE(on_disk(host.settings()).value("muted").toBool());
     // 1500 ms after the last step (less a little for the file time's resolution).
     EXPECT_GE(last_step.msecsTo(saved), 1400);
-    ASSERT_NE(w.song_controls().save_soon_timer(), nullptr);
-    EXPECT_FALSE(w.song_controls().save_soon_timer()->isActive());  // once: no later write is due
+    ASSERT_NE(test::probe(w.song_controls()).save_soon_timer(), nullptr);
+    EXPECT_FALSE(test::probe(w.song_controls()).save_soon_timer()->isActive());  // once: no later write is due
     EXPECT_EQ(written_at(file), saved);
 
     w.widgets().song.btn_mute->setChecked(false);

@@ -5,6 +5,7 @@
 // once the archive's answer comes; an archive that fails on its worker does not keep the window
 // open.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -122,7 +123,7 @@ struct Alone {
 
     explicit Alone(double last_backup_at) {
         window.close_of = &close;
-        ctx.set_wall_clock([] { return NOW; });
+        test::probe(ctx).set_wall_clock([] { return NOW; });
         settings.set("last_backup_at", last_backup_at);
         settings.set("backup_folder", folder.toStdString());
         hooks.on_close_step = [this](const QString& label) { steps << label; };

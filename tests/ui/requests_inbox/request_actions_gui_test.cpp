@@ -3,6 +3,7 @@
 // phone, and closing requests through the library search, Songs We Didn't Have, the Song Maker
 // and dismissing. Boxes are answered as the host would.
 
+#include "tests/support/probes.h"
 #include "tests/support/modal.h"
 #include "tests/support/write_lock.h"
 #include "tests/ui/requests_inbox/inbox_fixture.h"
@@ -362,17 +363,17 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     // A double-click does the same. A singer already in the rotation keeps their place; a key
     // left waiting by the library search goes onto the song when the note asks for none...
     const QList<qint64> order = host->show().rotation();
-    win().selection().set_note_key(std::pair(al, 2));
+    test::probe(win().selection()).set_note_key(std::pair(al, 2));
     Q_EMIT d.table->cellDoubleClicked(0, 3);
     EXPECT_EQ(host->show().rotation(), order);
     ASSERT_EQ(queue_of(al).size(), 1);
     EXPECT_EQ(queue_of(al)[0].path, QStringLiteral("/k/crown.cdg"));
     EXPECT_EQ(queue_of(al)[0].key, 2);
-    EXPECT_EQ(win().selection().note_key(), std::nullopt);
+    EXPECT_EQ(test::probe(win().selection()).note_key(), std::nullopt);
     EXPECT_EQ(request_status(al_req), QStringLiteral("added"));
 
     // ...and the request's own note replaces it.
-    win().selection().set_note_key(std::pair(al, 2));
+    test::probe(win().selection()).set_note_key(std::pair(al, 2));
     ASSERT_EQ(d._current_id(), al_again);
     d.btn_add->click();
     ASSERT_EQ(queue_of(al).size(), 2);
@@ -519,7 +520,7 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     ASSERT_TRUE(nora);
     EXPECT_TRUE(host->show().rotation().contains(*nora));
     EXPECT_EQ(win().selection().singer(), nora);
-    EXPECT_EQ(win().selection().note_key(), std::optional(std::pair(*nora, -1)));
+    EXPECT_EQ(test::probe(win().selection()).note_key(), std::optional(std::pair(*nora, -1)));
     EXPECT_EQ(win().widgets().library.search->text(), QStringLiteral("paper kites"));
     EXPECT_EQ(win().focusWidget(), win().widgets().library.search);
     EXPECT_EQ(request_status(keyed), QStringLiteral("searched"));
@@ -528,17 +529,17 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     // A note without a key clears a waiting one.
     ASSERT_EQ(d._current_id(), plain);
     d.search_selected();
-    EXPECT_EQ(win().selection().note_key(), std::nullopt);
+    EXPECT_EQ(test::probe(win().selection()).note_key(), std::nullopt);
     EXPECT_EQ(request_status(plain), QStringLiteral("searched"));
 
     // No name: nobody added or selected, the waiting key kept, "them".
     ASSERT_EQ(d._current_id(), unnamed);
     ASSERT_EQ(d.ed_name->text(), QString());
-    win().selection().set_note_key(std::pair(other, 3));
+    test::probe(win().selection()).set_note_key(std::pair(other, 3));
     const QList<qint64> order = host->show().rotation();
     d.search_selected();
     EXPECT_EQ(host->show().rotation(), order);
-    EXPECT_EQ(win().selection().note_key(), std::optional(std::pair(other, 3)));
+    EXPECT_EQ(test::probe(win().selection()).note_key(), std::optional(std::pair(other, 3)));
     EXPECT_EQ(win().widgets().library.search->text(), QStringLiteral("wagon"));
     EXPECT_EQ(request_status(unnamed), QStringLiteral("searched"));
     EXPECT_EQ(status_line(), QStringLiteral("Pick the song for them in the library, then add it as usual."));

@@ -3,6 +3,7 @@
 // screen and holds every block at its least height, which the controls and soundboard blocks
 // reach by taking a smaller text size than the rest of the window.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
@@ -158,7 +159,7 @@ TEST(LaptopFitTest, RotationRowsKeepTheNamesAndMarkers) {
         ui::RotationList* rotation = w.widgets().rotation.rotation_list;
         ASSERT_EQ(rotation->count(), 3);
         QStringList drawn;
-        for (int row = 0; row < 3; ++row) drawn << rotation->drawn_text(row);
+        for (int row = 0; row < 3; ++row) drawn << test::probe(*rotation).drawn_text(row);
         const std::string all = drawn.join(QStringLiteral(" | ")).toStdString();
         for (const QString& row : drawn) EXPECT_LE(rotation->fontMetrics().horizontalAdvance(row), rotation->viewport()->width()) << all;
         EXPECT_TRUE(drawn[0].startsWith(test::isolated(" 1.  {Ann}   ▶ NEXT"))) << all;

@@ -7,6 +7,7 @@
 // the waveform token, the burst of library changes, putting the last song back, and the
 // rotation and queue menus' "Sing Now" / "Play Now" starting the real song.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/log_line_wait.h"
 #include "tests/support/media.h"
@@ -217,7 +218,7 @@ TEST_F(Turns, StartingATurn) {
             EXPECT_FALSE(screens.display_on());
             EXPECT_FALSE(win.widgets().screens.btn_display->isChecked());
             EXPECT_EQ(win.widgets().screens.btn_display->text(), QStringLiteral("Singer Display: OFF"));
-            EXPECT_EQ(win.turns().wave_token(), win.wave_loader()->token());
+            EXPECT_EQ(test::probe(win.turns()).wave_token(), win.wave_loader()->token());
             EXPECT_TRUE(win.widgets().strip.wave->peaks().isEmpty());
         }
         reset();
@@ -292,7 +293,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     // The question: No keeps the song, but a running countdown is cancelled all the same.
     set("confirm_interrupt", "true");
     play_a();
-    win.turns().set_countdown_left(9);
+    test::probe(win.turns()).set_countdown_left(9);
     win.timer_for(ui::WindowTimer::CountdownTick)->start();
     {
         test::ModalAnswer no(QStringLiteral("No"));
@@ -309,7 +310,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         win.turns().start_item(b);
     }
-    EXPECT_EQ(win.turns().pending_start(), b);
+    EXPECT_EQ(test::probe(win.turns()).pending_start(), b);
     EXPECT_DOUBLE_EQ(win.playback()->seam()._fade_dec, 100.0 / (2.0 * 20.0));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
     EXPECT_EQ(show().playing_item(), b);
@@ -337,7 +338,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         if (c.muted) win.playback()->set_muted(true);
         win.turns().start_item(b);
         if (c.fade) {
-            EXPECT_EQ(win.turns().pending_start(), b);
+            EXPECT_EQ(test::probe(win.turns()).pending_start(), b);
             EXPECT_DOUBLE_EQ(win.playback()->seam()._fade_dec, 100.0 / (*c.fade * 20.0));
             ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
         } else {
@@ -353,7 +354,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     play_a();
     win.turns().start_item(b);
     win.turns().start_item(c3);
-    EXPECT_EQ(win.turns().pending_start(), c3);
+    EXPECT_EQ(test::probe(win.turns()).pending_start(), c3);
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }, 10000));
     // Playing on: any late start of the second would have come before the third's first second.
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 0.2; }));
@@ -413,7 +414,7 @@ TEST_F(Turns, EndingATurn) {
         if (c.countdown) {
             EXPECT_EQ(bar(), test::isolated("Auto-start: {Ivy} starts in 5...  (press Stop to cancel)"));
         }
-        EXPECT_EQ(win.wait_estimates().last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
+        EXPECT_EQ(test::probe(win.wait_estimates()).last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
         win.turns().cancel_countdown();
     }
     // A song end with no rotation song playing changes nothing of the show.
@@ -423,7 +424,7 @@ TEST_F(Turns, EndingATurn) {
     win.wait_estimates().set_last_song_end(std::nullopt);
     win.turns().on_song_ended(QStringLiteral("eof"), 10.0);
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
-    EXPECT_FALSE(win.wait_estimates().last_song_end().has_value());
+    EXPECT_FALSE(test::probe(win.wait_estimates()).last_song_end().has_value());
     EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
 }
 
@@ -585,13 +586,13 @@ TEST_F(Turns, Countdown) {
         ASSERT_TRUE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
         cancel();
         EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
-        EXPECT_EQ(win.turns().countdown_left(), 0);
+        EXPECT_EQ(test::probe(win.turns()).countdown_left(), 0);
         EXPECT_TRUE(screen->countdown.isEmpty());
     }
     // A delay that is no number counts as 15.
     set("auto_play_delay", "\"soon\"");
     win.turns().start_countdown();
-    EXPECT_EQ(win.turns().countdown_left(), 15);
+    EXPECT_EQ(test::probe(win.turns()).countdown_left(), 15);
     win.turns().cancel_countdown();
 }
 
@@ -644,9 +645,9 @@ TEST_F(Turns, TickAndLiveLabels) {
     EXPECT_FALSE(win.song_controls().get_ready_flag());
 
     // Only the current waveform request's peaks are drawn.
-    win.turns().on_wave_ready(win.turns().wave_token() + 1, {0.5, 0.7});
+    win.turns().on_wave_ready(test::probe(win.turns()).wave_token() + 1, {0.5, 0.7});
     EXPECT_TRUE(win.widgets().strip.wave->peaks().isEmpty());
-    win.turns().on_wave_ready(win.turns().wave_token(), {0.5, 0.7});
+    win.turns().on_wave_ready(test::probe(win.turns()).wave_token(), {0.5, 0.7});
     EXPECT_EQ(win.widgets().strip.wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.

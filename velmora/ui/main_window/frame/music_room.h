@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 
 #include <QByteArray>
@@ -69,12 +70,15 @@ public:
     // Into the tab, shown there with the room made; remembered. Nothing without section tabs.
     void dock_in();
 
-    // What tests read: the docks moved for the room ("queue@rot": the queue under the rotation;
+
+private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<MusicRoom>;
+    // The docks moved for the room ("queue@rot": the queue under the rotation;
     // none while the karaoke layout is in force), and the layout from just before it was made.
     const std::optional<QStringList>& room() const { return _room; }
     const QByteArray& room_state() const { return _room_state; }
 
-private:
     MusicRoomHost _host;
     std::optional<QStringList> _room;
     QByteArray _room_state;

@@ -68,7 +68,7 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
     req.gen = keep_view ? _lib_gen.load() : ++_lib_gen;
     if (!_lib_db_path) {
         try {
-            _lib_db_path = database_file(_host.ctx.sdb.con());
+            _lib_db_path = _host.ctx.sdb.file();
         } catch (...) {
             _lib_db_path = QString();
         }
@@ -263,7 +263,7 @@ void LibraryPanel::on_library_menu(const QPoint& pos) {
 void LibraryPanel::warm_library() {
     QString file;
     try {
-        file = database_file(_host.ctx.sdb.con());
+        file = _host.ctx.sdb.file();
     } catch (...) {
         return;
     }

@@ -261,7 +261,7 @@ void TurnRunner::_relocate_then_start(TurnStart& start) {
     const TurnStartRef ref(_start);
     QString db_file;
     try {
-        db_file = database_file(_host.ctx.sdb.con());
+        db_file = _host.ctx.sdb.file();
     } catch (...) {
         db_file.clear();
     }

@@ -418,8 +418,13 @@ void SearchIndex::clear() {
         for (std::vector<uint32_t>& rows : orders) rows.clear();
     for (auto& orders : _positions)
         for (std::vector<uint32_t>& rows : orders) rows.clear();
-    _initials_span.clear();
+    _row_initials.clear();
     _initials_text.clear();
+    _initials_at.assign(2, 0);
+    _initials_slots.assign(1024, UINT32_MAX);
+    _initials_rows_at.clear();
+    _initials_rows.clear();
+    _initials_listed = 0;
     _starts.clear();
     _starts_at.assign(1, 0);
     _word_at.clear();
@@ -456,8 +461,7 @@ bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop)
     _search_at.reserve(rows + 1);
     _search.reserve(rows * 256);
     _sketch.reserve(rows);
-    _initials_span.reserve(rows);
-    _initials_text.reserve(rows * 8);
+    _row_initials.reserve(rows);
     _starts_at.reserve(rows + 1);
     _starts.reserve(rows * 32);
     _load_occ_row.reserve(rows * 24);
@@ -477,6 +481,7 @@ bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop)
         if (stop && n % 4096 == 0 && stop()) return false;
     }
     _reading_all = false;
+    list_initials();
     for (auto& [first, words_of] : _words_starting) words_of.shrink_to_fit();
     // The rows of each word, one after the other (a counting sort of the words' occurrences).
     const size_t words = _word_at.size();
@@ -492,6 +497,8 @@ bool SearchIndex::load(SQLite::Database& con, const std::function<bool()>& stop)
     // Room made for more than the table held is given back.
     for (std::vector<uint32_t>* v : {&_word_at, &_search_at, &_starts_at}) v->shrink_to_fit();
     _word_bits.shrink_to_fit();
+    _initials_text.shrink_to_fit();
+    _initials_at.shrink_to_fit();
     _word_bytes.shrink_to_fit();
     std::vector<uint32_t>().swap(_word_slots);  // made again if rows are added
     // Rows read in id order are found by halving; otherwise each goes in the map.

@@ -75,14 +75,13 @@ std::vector<uint32_t> SearchIndex::rows_with_run(std::string_view bytes) const {
 std::vector<uint32_t> SearchIndex::rows_with_initials(std::u32string_view w) const {
     std::vector<uint32_t> out;
     if (w.empty()) return out;
-    const std::u32string_view all(_initials_text);
-    for (uint32_t r = 0; r < _id.size(); ++r) {
-        const InitialsSpan& span = _initials_span[r];
-        if (_dead[r]) continue;
-        if ((span.artist == w.size() && all.substr(span.at, span.artist) == w) ||
-            (span.title == w.size() && all.substr(span.at + span.artist, span.title) == w))
-            out.push_back(r);
-    }
+    const uint32_t id = _initials_slots[initials_slot(w)];
+    if (id == UINT32_MAX) return out;  // no row has them
+    if (size_t(id) + 1 < _initials_rows_at.size())
+        for (uint32_t k = _initials_rows_at[id]; k < _initials_rows_at[id + 1]; ++k)
+            if (!_dead[_initials_rows[k]]) out.push_back(_initials_rows[k]);
+    for (uint32_t r = _initials_listed; r < _row_initials.size(); ++r)
+        if (!_dead[r] && (_row_initials[r][0] == id || _row_initials[r][1] == id)) out.push_back(r);
     return out;
 }
 

@@ -259,22 +259,33 @@ void SearchIndex::keep_among_first_meeting(std::vector<uint32_t>& keep, const Li
     if (last < count) return;  // fewer rows than that come before any of them
     // A row of `keep` is kept when fewer than `count` rows that meet `where` come before it in
     // the order. When they are common, the `count`th of them comes early: the rows are then
-    // walked in the order up to it. How early is told by the sketches of the first few rows
-    // (no more rows meet `where` than their sketches let through).
+    // walked in the order up to it. A walk reads the rows far apart, a few times slower a row
+    // than the pass below: it goes on while the rows it has still to walk, told by how many of
+    // those walked so far met `where`, cost less than the pass over the rest.
     const std::vector<uint32_t>& rows = in_order(order);
-    constexpr uint32_t SAMPLE = 2048;
-    uint32_t sampled = 0, through = 0;
-    for (uint32_t p = 0; p < std::min(SAMPLE, last); ++p, ++sampled)
-        through += !_search_null[rows[p]] && sketches_meet(where, rows[p]);
+    constexpr double WALK_COST = 3;
+    constexpr uint32_t TOLD_EVERY = 256;
+    auto worth_walking = [&](size_t met, uint32_t walked) {
+        if (met == 0) return false;
+        const double reach = double(count) * walked / double(met);
+        return (reach - walked) * WALK_COST < double(last) - walked;
+    };
     std::vector<uint32_t> kept;
     size_t k = 0, before = 0;
     uint32_t walked = 0;
-    const double reach = through ? double(count) * sampled / through : double(SIZE_MAX);
-    // A walk in the order reads the rows far apart, several times slower a row than the pass
-    // below: taken only when it is short.
-    if (reach * 8 < double(_id.size())) {
-        const uint32_t stop = uint32_t(std::min<double>(double(last) + 1, reach * 2));
+    {
+        // What the rows ahead read is asked for ahead: where their texts lie, then their sketches
+        // and the texts.
+        constexpr uint32_t NEAR = 16, FAR = 2 * NEAR;
+        const uint32_t stop = last + 1;
         for (; walked < stop; ++walked) {
+            if (walked % TOLD_EVERY == 0 && walked > 0 && !worth_walking(before, walked)) break;
+            if (walked + FAR < stop) __builtin_prefetch(&_search_at[rows[walked + FAR]]);
+            if (walked + NEAR < stop) {
+                const uint32_t ahead = rows[walked + NEAR];
+                __builtin_prefetch(&_sketch[ahead]);
+                __builtin_prefetch(_search.data() + _search_at[ahead]);
+            }
             for (; k < keep.size() && at[keep[k]] == walked; ++k) kept.push_back(keep[k]);
             const uint32_t r = rows[walked];
             if (_search_null[r] || !sketches_meet(where, r) || !text_meets(where, search(r))) continue;
@@ -369,10 +380,9 @@ QList<SongRow> SearchIndex::song_rows(const std::vector<uint32_t>& rows, qint64 
 }
 
 std::array<std::u32string_view, 2> SearchIndex::initials(uint32_t row) const {
-    const InitialsSpan& span = _initials_span[row];
     const std::u32string_view all(_initials_text);
-    return {all.substr(span.at, span.artist), all.substr(span.at + span.artist, span.title)};
+    auto text = [&](uint32_t id) { return all.substr(_initials_at[id], _initials_at[id + 1] - _initials_at[id]); };
+    return {text(_row_initials[row][0]), text(_row_initials[row][1])};
 }
 
 }  // namespace velmora::library
-

@@ -61,6 +61,67 @@ uint32_t SearchIndex::word_id(std::string_view bytes, uint32_t at) {
 
 namespace {
 
+uint64_t hash_chars(std::u32string_view s) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (char32_t c : s) h = (h ^ c) * 0x100000001b3ull;
+    return h ^ (h >> 29);
+}
+
+}  // namespace
+
+size_t SearchIndex::initials_slot(std::u32string_view w) const {
+    const size_t mask = _initials_slots.size() - 1;
+    size_t slot = hash_chars(w) & mask;
+    for (uint32_t id; (id = _initials_slots[slot]) != UINT32_MAX; slot = (slot + 1) & mask)
+        if (std::u32string_view(_initials_text).substr(_initials_at[id], _initials_at[id + 1] - _initials_at[id]) == w)
+            break;
+    return slot;
+}
+
+uint32_t SearchIndex::initials_id(std::u32string_view w) {
+    if (const uint32_t id = _initials_slots[initials_slot(w)]; id != UINT32_MAX) return id;
+    const uint32_t id = uint32_t(_initials_at.size() - 1);
+    _initials_text += w;
+    _initials_at.push_back(uint32_t(_initials_text.size()));
+    if (2 * _initials_at.size() > _initials_slots.size()) {
+        // Twice the slots, every id placed again.
+        _initials_slots.assign(2 * _initials_slots.size(), UINT32_MAX);
+        for (uint32_t k = 1; k <= id; ++k)
+            _initials_slots[initials_slot(std::u32string_view(_initials_text).substr(
+                _initials_at[k], _initials_at[k + 1] - _initials_at[k]))] = k;
+    } else {
+        _initials_slots[initials_slot(w)] = id;
+    }
+    return id;
+}
+
+void SearchIndex::list_initials() {
+    // A counting sort of the rows by their ids; a row whose artist and title have the same
+    // initials listed once.
+    const size_t ids = _initials_at.size() - 1;
+    _initials_rows_at.assign(ids + 1, 0);
+    for (const auto& [artist, title] : _row_initials) {
+        if (artist) ++_initials_rows_at[artist];
+        if (title && title != artist) ++_initials_rows_at[title];
+    }
+    uint32_t total = 0;
+    for (size_t id = 0; id <= ids; ++id) {
+        const uint32_t n = _initials_rows_at[id];
+        _initials_rows_at[id] = total;
+        total += n;
+    }
+    _initials_rows.resize(total);
+    std::vector<uint32_t> next(_initials_rows_at.begin(), _initials_rows_at.end() - 1);
+    for (uint32_t r = 0; r < _row_initials.size(); ++r) {
+        const auto [artist, title] = _row_initials[r];
+        if (artist) _initials_rows[next[artist]++] = r;
+        if (title && title != artist) _initials_rows[next[title]++] = r;
+    }
+    _initials_listed = uint32_t(_row_initials.size());
+}
+
+namespace {
+
 // The initials of an ASCII name as `_initials` makes them, without making texts: the first
 // character of each folded word ("&" and "+" are the word "and", quote marks join, any other
 // character but a letter or digit parts words); none under two words.
@@ -166,8 +227,7 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     _duration_null.push_back(no_duration);
 
     // The initials of the artist and the title, as the row reads from the database.
-    InitialsSpan& span = _initials_span.emplace_back();
-    span.at = uint32_t(_initials_text.size());
+    std::array<uint32_t, 2>& initials = _row_initials.emplace_back();
     for (int k = 0; k < 2; ++k) {
         const Texts& t = _texts[k == 0 ? ARTIST : TITLE];
         const std::string_view bytes = t.get(row);
@@ -177,8 +237,7 @@ bool SearchIndex::append(sqlite3_stmt* s) {
         else made = _initials(QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))).toStdU32String();
         // Names of more than 255 words are left to SQLite.
         if (made.size() > UINT8_MAX) return false;
-        (k == 0 ? span.artist : span.title) = uint8_t(made.size());
-        _initials_text += made;
+        initials[size_t(k)] = made.empty() ? 0 : initials_id(made);
     }
     // The words of the search text, and their first characters.
     for (size_t i = 0, size = 0; i < text.size();) {
@@ -212,7 +271,7 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     _starts_at.push_back(uint32_t(_starts.size()));
 
     // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
-    if (_search.size() > UINT32_MAX || _initials_text.size() > UINT32_MAX || _starts.size() > UINT32_MAX) return false;
+    if (_search.size() > UINT32_MAX || _initials_text.size() >= UINT32_MAX || _starts.size() > UINT32_MAX) return false;
     for (const Texts& t : _texts)
         if (t.bytes.size() > UINT32_MAX) return false;
     return true;

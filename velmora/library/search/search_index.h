@@ -8,7 +8,8 @@
 // freed when the last of them closes.
 
 #include "velmora/library/columns.h"
-#include "velmora/library/search_like.h"
+#include "velmora/library/search/initials_index.h"
+#include "velmora/library/search/like_pattern.h"
 #include "velmora/library/song_rows.h"
 
 #include <QString>
@@ -254,25 +255,8 @@ private:
     // Gives a row added after the ranks were made its rank; false when no rank is left between
     // its neighbours.
     bool place(LibraryColumn column, uint32_t row);
-    // The initials of the artists and titles, each distinct one kept once: per row the ids of
-    // its artist's and title's (0: none, under two words), the characters of each id from
-    // `_initials_at[id]` to the next in `_initials_text`, and the ids by their characters (open
-    // addressing, a power of two of slots at most half full). The rows of each id: those of the
-    // whole read one after the other (`_initials_rows_at` per id into `_initials_rows`), rows
-    // added later (from `_initials_listed` on) looked through by their ids.
-    std::vector<std::array<uint32_t, 2>> _row_initials;
-    std::u32string _initials_text;
-    std::vector<uint32_t> _initials_at = {0, 0};
-    std::vector<uint32_t> _initials_slots = std::vector<uint32_t>(1024, UINT32_MAX);
-    std::vector<uint32_t> _initials_rows_at, _initials_rows;
-    uint32_t _initials_listed = 0;
-    // The slot of initials `w` (not empty): the one that holds its id, else the free one where
-    // it would go.
-    size_t initials_slot(std::u32string_view w) const;
-    // The id of initials `w`, added when new.
-    uint32_t initials_id(std::u32string_view w);
-    // Lists the rows of each initials id (after a whole read).
-    void list_initials();
+    // The initials of each row's artist and title.
+    InitialsIndex _initials;
     // Per row: the first character of every word of the search text, followed by a NUL.
     std::string _starts;
     std::vector<uint32_t> _starts_at;

@@ -640,6 +640,18 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     _id.push_back(sqlite3_column_int64(s, 0));
     if (!_reading_all) _row_of[_id.back()] = row;
     _dead.push_back(0);
+    std::string_view search;
+    if (!append_texts(s) || !append_search(s, search) || !append_duration(s)) return false;
+    // The initials of the artist and the title, as the row reads from the database.
+    const Texts& artist = _texts[ARTIST];
+    const Texts& title = _texts[TITLE];
+    if (!_initials.append(artist.is_null(row) ? std::nullopt : std::optional(artist.get(row)),
+                          title.is_null(row) ? std::nullopt : std::optional(title.get(row))))
+        return false;
+    return append_words(row, search);
+}
+
+bool SearchIndex::append_texts(sqlite3_stmt* s) {
     for (int c = ARTIST; c < TEXT_COLUMNS; ++c) {
         Texts& t = _texts[size_t(c)];
         // ORDER BY puts numbers before text and blobs after it; values the copy does not
@@ -653,15 +665,18 @@ bool SearchIndex::append(sqlite3_stmt* s) {
             if (std::memchr(p, 0, n)) return false;
             t.bytes.append(p, n);
         }
-        // Past 2 GB of a column's text the table is left to SQLite.
+        // Past 2 GB of a column's text the table is left to SQLite; offsets are 32-bit.
         if (t.bytes.size() >= Texts::NONE) return false;
         t.at.push_back(uint32_t(t.bytes.size()) | (p ? 0 : Texts::NONE));
     }
+    return true;
+}
+
+bool SearchIndex::append_search(sqlite3_stmt* s, std::string_view& text) {
     // LIKE matches no blob and reads a number as text.
-    const int search_type = sqlite3_column_type(s, 7);
-    if (search_type != SQLITE_TEXT && search_type != SQLITE_NULL) return false;
+    const int type = sqlite3_column_type(s, 7);
+    if (type != SQLITE_TEXT && type != SQLITE_NULL) return false;
     const char* search = reinterpret_cast<const char*>(sqlite3_column_text(s, 7));
-    std::string_view text;
     if (search) {
         text = std::string_view(search, size_t(sqlite3_column_bytes(s, 7)));
         if (!like_plain_text(text)) return false;
@@ -674,24 +689,26 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     }
     _search.push_back('\0');
     _search_at.push_back(uint32_t(_search.size()));
+    // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
+    return _search.size() <= UINT32_MAX;
+}
+
+bool SearchIndex::append_duration(sqlite3_stmt* s) {
     // Durations sort as numbers; text or a blob would sort after every number, and a whole
     // number past 2^53 would not survive the double.
-    const int duration_type = sqlite3_column_type(s, 8);
-    if (duration_type == SQLITE_TEXT || duration_type == SQLITE_BLOB) return false;
-    if (duration_type == SQLITE_INTEGER) {
+    const int type = sqlite3_column_type(s, 8);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) return false;
+    if (type == SQLITE_INTEGER) {
         const int64_t v = sqlite3_column_int64(s, 8);
         if (v > (int64_t(1) << 53) || v < -(int64_t(1) << 53)) return false;
     }
-    const bool no_duration = duration_type == SQLITE_NULL;
-    _duration.push_back(no_duration ? 0.0 : sqlite3_column_double(s, 8));
-    _duration_null.push_back(no_duration);
+    const bool none = type == SQLITE_NULL;
+    _duration.push_back(none ? 0.0 : sqlite3_column_double(s, 8));
+    _duration_null.push_back(none);
+    return true;
+}
 
-    // The initials of the artist and the title, as the row reads from the database.
-    const Texts& artist = _texts[ARTIST];
-    const Texts& title = _texts[TITLE];
-    if (!_initials.append(artist.is_null(row) ? std::nullopt : std::optional(artist.get(row)),
-                          title.is_null(row) ? std::nullopt : std::optional(title.get(row))))
-        return false;
+bool SearchIndex::append_words(uint32_t row, std::string_view text) {
     // The words of the search text, and their first characters.
     for (size_t i = 0, size = 0; i < text.size();) {
         if (space_at(text, i, size)) {
@@ -722,12 +739,7 @@ bool SearchIndex::append(sqlite3_stmt* s) {
     }
     _starts.push_back('\0');
     _starts_at.push_back(uint32_t(_starts.size()));
-
-    // Offsets are 32-bit: a table past 4 GB of text is left to SQLite.
-    if (_search.size() > UINT32_MAX || _starts.size() > UINT32_MAX) return false;
-    for (const Texts& t : _texts)
-        if (t.bytes.size() > UINT32_MAX) return false;
-    return true;
+    return _starts.size() <= UINT32_MAX;
 }
 
 uint32_t SearchIndex::letter_bits(std::u32string_view text) {

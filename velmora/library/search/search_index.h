@@ -206,6 +206,12 @@ private:
     // Appends the row `s` stands on (columns as `ROW_COLUMNS`); false when it holds something
     // the copy cannot mirror.
     bool append(sqlite3_stmt* s);
+    // Its parts: the text columns; the search text (`text` the row's, empty when it has none)
+    // and its sketch; the duration; the words of `text`, the search text of row `row`.
+    bool append_texts(sqlite3_stmt* s);
+    bool append_search(sqlite3_stmt* s, std::string_view& text);
+    bool append_duration(sqlite3_stmt* s);
+    bool append_words(uint32_t row, std::string_view text);
     // Marks a row as gone: no search finds it again.
     void drop(uint32_t row);
     // Sort ranks of one column: equal values (letter case aside) share a rank, no value ranks 0.

@@ -163,17 +163,17 @@ std::vector<uint32_t> may_fit(const SearchIndex& index, const QString& token, bo
     add(index.rows_with_initials(w));
     if (w.size() >= 3 && w.size() <= 6 && !all_digits(w)) add(index.rows_with_run(bytes));
     const int most = !typos ? 0 : w.size() >= 7 ? 2 : w.size() >= 4 ? 1 : 0;
-    const uint32_t letters = SearchIndex::letter_bits(w);
+    const uint32_t letters = WordIndex::letter_bits(w);
     // A shorthand keeps the word's first character and lacks none of the word's letters; a
     // character of the token that a word lacks costs one typo at least.
-    SearchIndex::WordFilter shorthand_of;
+    WordIndex::Filter shorthand_of;
     shorthand_of.first = w[0];
     shorthand_of.letters = letters;
     shorthand_of.shortest = w.size() + 1;
     shorthand_of.longest = w.size() * 10 / 4;
     add(index.rows_with_word(shorthand_of, [&](std::u32string_view t) { return fit::abbr_of(w, t); }));
     if (most > 0) {
-        SearchIndex::WordFilter near_to;
+        WordIndex::Filter near_to;
         near_to.letters = letters;
         near_to.missing = most;
         add(index.rows_with_word(near_to, [&](std::u32string_view t) {

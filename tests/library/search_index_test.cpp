@@ -394,7 +394,7 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
         const int which = roll(rng, int(std::size(writes)) - 1);
         song_exec(on, writes[which], i, i);
         if (roll(rng, 2) == 0) {  // several writes may come between two keystrokes
-            for (const char* q : {"xylophone", "marimba", "tlr", "juno", "blk rian", "nights"})
+            for (const char* q : {"xylophone", "marimba", "tlr", "juno", "blk rian", "nights", "xn", "zxn"})
                 expect_same(*con, QString::fromUtf8(q), roll(rng, 4), roll(rng, 1) != 0, 50, true);
             if (HasFatalFailure()) return;
         }

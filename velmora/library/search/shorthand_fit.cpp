@@ -9,13 +9,6 @@ namespace velmora::library {
 
 namespace {
 
-// Text is split into words at the same characters as fit::split_words; for ASCII text a table.
-const std::array<bool, 128> ASCII_SPACE = [] {
-    std::array<bool, 128> table{};
-    for (char32_t c = 0; c < 128; ++c) table[c] = text::is_space(c);
-    return table;
-}();
-
 bool is_ascii(std::string_view s) {
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -40,14 +33,14 @@ bool ShorthandFit::may_abbreviate(const Token& t, std::string_view search) {
     const bool run_possible = t.chars.size() >= 3 && t.chars.size() <= 6;
     for (size_t at = search.find(first); at != std::string_view::npos; at = search.find(first, at + 1)) {
         const unsigned char before = at == 0 ? ' ' : static_cast<unsigned char>(search[at - 1]);
-        if (before < 0x80 && !ASCII_SPACE[before]) continue;
+        if (before < 0x80 && !text::ASCII_SPACE[before]) continue;
         if (run_possible) return true;
         // A shorthand holds the token's characters in order inside that one word; the word ends
         // at the next ASCII blank at the latest.
         size_t i = at, k = 0;
         while (i < search.size() && k < t.bytes.size()) {
             const unsigned char c = static_cast<unsigned char>(search[i]);
-            if (c < 0x80 && ASCII_SPACE[c]) break;
+            if (c < 0x80 && text::ASCII_SPACE[c]) break;
             if (search[i] == t.bytes[k]) ++k;
             ++i;
         }
@@ -91,9 +84,9 @@ bool ShorthandFit::operator()(std::string_view search, const Initials& initials)
         const std::u32string_view text(_text);
         size_t i = 0;
         while (i < text.size()) {
-            while (i < text.size() && ASCII_SPACE[text[i]]) ++i;
+            while (i < text.size() && velmora::text::ASCII_SPACE[text[i]]) ++i;
             const size_t start = i;
-            while (i < text.size() && !ASCII_SPACE[text[i]]) ++i;
+            while (i < text.size() && !velmora::text::ASCII_SPACE[text[i]]) ++i;
             if (i > start) _words.push_back(text.substr(start, i - start));
         }
     } else {

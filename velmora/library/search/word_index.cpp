@@ -20,18 +20,12 @@ uint64_t hash_bytes(std::string_view s) {
 // Bytes of the character that starts with `lead` (the text is well-formed).
 size_t char_size(unsigned char lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
 
-const std::array<bool, 128> ASCII_SPACE = [] {
-    std::array<bool, 128> table{};
-    for (char32_t c = 0; c < 128; ++c) table[c] = text::is_space(c);
-    return table;
-}();
-
 // Whether the character at `i` of well-formed `s` is white space; its size in `size`.
 bool space_at(std::string_view s, size_t i, size_t& size) {
     const unsigned char b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
         size = 1;
-        return ASCII_SPACE[b];
+        return text::ASCII_SPACE[b];
     }
     size = char_size(b);
     const std::u32string c = fit::from_utf8(s.data() + i, size);

@@ -105,7 +105,8 @@ TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
     const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
     vfs->reset_counts();
     int i = 0;
-    while (frames() < 8) commit(++i);  // the last one asks for the checkpoint
+    do commit(++i);  // the last one asks for the checkpoint (the log may hold the schema's pages)
+    while (frames() < 8);
     ASSERT_TRUE(checkpointed.wait(30000));
     ASSERT_TRUE(checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
     for (int more = 0; more < 5; ++more) commit(++i);
@@ -123,10 +124,10 @@ TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) 
     bulk->exec("CREATE TABLE scratch(b BLOB)");
     const QString log = path + QStringLiteral("-wal");
     const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
-    while (frames() < 16) {
+    do {  // (the log may hold the schema's pages already)
         bulk->exec("INSERT INTO scratch VALUES (zeroblob(12000))");
         db::sync_log(*bulk);
-    }
+    } while (frames() < 16);
     vfs->reset_counts();
     mgr->add_singer(QStringLiteral("Ann"));
     wait_synced();
@@ -138,6 +139,25 @@ TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) 
               SQLITE_OK);
     EXPECT_LT(log_pages, 16) << "the library's batches were not checkpointed";
     EXPECT_EQ(stored_rotation(), QStringList{QStringLiteral("Ann")});
+}
+
+TEST(ShowStartTest, TheSchemaStepLeavesItsLogAndItsSyncToTheShowsConnection) {
+    test::FaultVfs vfs;
+    const QString path = test::make_temp_dir(QStringLiteral("db")) + QStringLiteral("/velmorahost.db");
+    vfs.reset_counts();  // this thread, as the start-up's
+    db::prepare_db(path);
+    // A new file: only its switch to the write-ahead log (the rollback journal twice, then the
+    // file) and the new log's header are synced here; the schema's commit and its close are not.
+    EXPECT_EQ(vfs.syncs_here(), 4);
+    auto sdb = std::make_unique<db::ShowDB>(path);
+    ASSERT_NE(sdb->disk_sync(), nullptr);
+    db::exec(sdb->con(), "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Ann"));
+    ASSERT_TRUE(sdb->disk_sync()->flush());
+    // The show's first commit goes on in the same log (no new header to sync), synced elsewhere.
+    EXPECT_EQ(vfs.syncs_here(), 4);
+    EXPECT_GT(vfs.syncs_elsewhere(), 0);
+    sdb.reset();
+    EXPECT_EQ(db::connect(path)->execAndGet("SELECT COUNT(*) FROM singers").getInt(), 1);
 }
 
 TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten) {

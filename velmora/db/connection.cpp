@@ -197,6 +197,14 @@ std::unique_ptr<SQLite::Database> with_schema(const QString& path) {
         for (const char* side : {"-wal", "-shm"}) platform::restrict_file(path + QLatin1String(side));
     }
     auto con = connect(path);
+    // The start's schema step, on the GUI thread before the window shows: its commit does not
+    // wait for the disk (the show's log thread syncs the log as it starts, DiskSync), and its
+    // close leaves the log as it is for the show's connection, which opens next: no checkpoint
+    // at the close (a sync of the log and one of the file) and no new log at the show's first
+    // commit (a sync of its header and one of the folder). A power cut before that sync takes
+    // at most the new schema, which the next start makes again.
+    sqlite3_db_config(con->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    con->exec("PRAGMA synchronous=NORMAL");
     create_schema(*con);
     if (const int held = hold_stored_names(*con); held > 0)
         log::info(lcDb(), QStringLiteral("Stored %1 names as a name field takes them").arg(held));

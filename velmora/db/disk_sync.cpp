@@ -108,6 +108,10 @@ void DiskSync::_run() {
     }
     _turn.notify_all();
     if (!_ready) return;
+    // What the start's schema step committed without a sync (prepare_db) goes to the disk first.
+    if (sqlite3_file* file = log_file(con->getHandle()); const int rc = file->pMethods->xSync(file, SQLITE_SYNC_NORMAL))
+        log::error(lcDbSync(), QStringLiteral("Couldn't sync the log of %1: %2")
+                                   .arg(log::plain(_file), QString::fromUtf8(sqlite3_errstr(rc))));
 
     for (;;) {
         quint64 upto = 0;

@@ -105,8 +105,7 @@ TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
     const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
     vfs->reset_counts();
     int i = 0;
-    do commit(++i);  // the last one asks for the checkpoint (the log may hold the schema's pages)
-    while (frames() < 8);
+    while (frames() < 8) commit(++i);  // the last one asks for the checkpoint
     ASSERT_TRUE(checkpointed.wait(30000));
     ASSERT_TRUE(checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
     for (int more = 0; more < 5; ++more) commit(++i);
@@ -124,10 +123,10 @@ TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) 
     bulk->exec("CREATE TABLE scratch(b BLOB)");
     const QString log = path + QStringLiteral("-wal");
     const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
-    do {  // (the log may hold the schema's pages already)
+    while (frames() < 16) {
         bulk->exec("INSERT INTO scratch VALUES (zeroblob(12000))");
         db::sync_log(*bulk);
-    } while (frames() < 16);
+    }
     vfs->reset_counts();
     mgr->add_singer(QStringLiteral("Ann"));
     wait_synced();

@@ -199,11 +199,11 @@ std::unique_ptr<SQLite::Database> with_schema(const QString& path, bool for_show
     }
     auto con = connect(path);
     // The start's schema step, on the GUI thread before the window shows: its commit does not
-    // wait for the disk (the show's log thread syncs the log as it starts, DiskSync), and its
-    // close leaves the log as it is for the show's connection, which opens next: no checkpoint
-    // at the close (a sync of the log and one of the file) and no new log at the show's first
-    // commit (a sync of its header and one of the folder). A power cut before that sync takes
-    // at most the new schema, which the next start makes again.
+    // wait for the disk, and its close leaves the log as it is for the show's connection, which
+    // opens next: no checkpoint at the close (a sync of the log and one of the file) and no new
+    // log at the show's first commit (a sync of its header and one of the folder). The step's
+    // writes reach the disk with the show's first sync ("db-sync", DiskSync); a power cut
+    // before it takes at most what the step wrote, which the next start writes again.
     if (for_show) {
         sqlite3_db_config(con->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         con->exec("PRAGMA synchronous=NORMAL");

@@ -127,10 +127,11 @@ bool OutputWindow::_renew_native_surfaces() {
     if (was == 0 || was == now) return false;
     // Destroying a window destroys the windows inside it and hides it; creating it again
     // creates them again (their widgets learn the new ids) but shows only what is shown again.
-    // Since Qt 6.8 destroying a native window also hides its widget for good, and the pages of
-    // the stack are native windows too (one native page makes its siblings native): the page
-    // on show would stay hidden, and the stack show its black background. So every native
-    // widget that was shown is shown again, parents before their children.
+    // Since Qt 6.8 destroying a native window also hides its widget for good. Where Qt makes
+    // the siblings of a native widget native too (the program asks it not to; a bare
+    // application does), the stack and all its pages are native: the page on show would stay
+    // hidden, and the stack show its black background. So every native widget that was shown
+    // is shown again, parents before their children.
     QList<QWidget*> shown_widgets;
     for (QWidget* w : findChildren<QWidget*>())
         if (w->testAttribute(Qt::WA_NativeWindow) && !w->isHidden()) shown_widgets << w;

@@ -10,8 +10,8 @@
 #include "velmora/history_import/access_mdb.h"
 #include "velmora/marquee/protocol.h"
 #include "velmora/net/updater.h"
-#include "velmora/platform/installer.h"
-#include "velmora/platform/session_bus.h"
+#include "velmora/platform/packages/installer.h"
+#include "velmora/platform/desktop/session_bus.h"
 #include "velmora/ui/audience/marquee_helper.h"
 #include "velmora/ui/startup.h"
 

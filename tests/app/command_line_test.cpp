@@ -2,7 +2,7 @@
 
 #include "velmora/base/version.h"
 #include "velmora/marquee/protocol.h"
-#include "velmora/platform/installer.h"
+#include "velmora/platform/packages/installer.h"
 #include "tests/support/profile.h"
 
 #include <QDir>

@@ -4,7 +4,9 @@
 floors: every `#include "velmora/<room>/..."` of a room's files goes to the same room or to one
 on a lower floor of the page's floors table (`| floor | room | owns |`), every room under
 velmora/ stands in that table, and only ui/main_window/ and ui/startup.cpp include
-main_window.h.
+main_window.h. Inside velmora/platform/ every file stands in a theme's sub-folder of the page's
+table (`| order | theme | holds |`), every sub-folder stands in that table, and a sub-folder
+includes another's header only when that one's order is lower.
 
 files: every `*.h` or `*.cpp` the page's host-window section names in backticks is there: a
 name with no folder, or with the sub-folder of the concern (`frame/menus.h`), under
@@ -123,6 +125,53 @@ def check_floors(text):
                     and rel != os.path.join("ui", "startup.cpp")):
                 faults.append(f"velmora/{rel} includes main_window.h: only ui/main_window/ and "
                               "ui/startup.cpp do")
+    return faults + check_themes(text)
+
+
+PLATFORM = os.path.join(SOURCES, "platform")
+
+
+def check_themes(text):
+    """platform/'s files by theme: each in a sub-folder of the page's theme table, in its order."""
+    order = {}
+    for cells in table_rows(text, ["order", "theme", "holds"]):
+        for folder in re.findall(r"`([^`/]+)/`", cells[1]):
+            order[folder] = int(cells[0])
+    if not order:
+        return ["the page has no table of platform/'s themes (| order | theme | holds |)"]
+    faults = [f"velmora/platform/{name} stands beside the themes' sub-folders, in none of them"
+              for name in sorted(os.listdir(PLATFORM)) if os.path.isfile(os.path.join(PLATFORM, name))]
+    return faults + check_sub_folder_order(PLATFORM, "velmora/platform/", order, "velmora/platform/", "theme")
+
+
+def check_sub_folder_order(base, include_prefix, order, shown, kind):
+    """Every sub-folder of `base` stands in `order`, and a file in one includes (as
+    `include_prefix` + sub-folder/...) only the headers of a sub-folder of a lower order."""
+    faults = []
+    for name in sorted(os.listdir(base)):
+        if os.path.isdir(os.path.join(base, name)) and name not in order:
+            faults.append(f"{shown}{name}/ stands in no row of the page's {kind} table")
+    includes = re.compile(r'^\s*#\s*include\s+"' + re.escape(include_prefix) + r'([^"]+)"', re.M)
+    for folder, _, names in os.walk(base):
+        rel_folder = os.path.relpath(folder, base)
+        if rel_folder == ".":
+            continue
+        sub = rel_folder.split(os.sep)[0]
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            rel = os.path.join(rel_folder, name)
+            for target in includes.findall(body):
+                to = target.split("/")[0] if "/" in target else None
+                if to is None or to == sub:
+                    continue
+                if to not in order:
+                    faults.append(f"{shown}{rel} includes {target}: {to}/ stands in no row")
+                elif sub in order and order[to] >= order[sub]:
+                    faults.append(f"{shown}{rel} ({sub}/, order {order[sub]}) includes {target} ({to}/, "
+                                  f"order {order[to]}): a sub-folder includes only those below it")
     return faults
 
 
@@ -169,34 +218,19 @@ def check_folders(text):
     if not order:
         return ["the host-window section has no sub-folder table (| order | sub-folder | holds |)"]
     faults = []
-    for name in sorted(os.listdir(HOST_WINDOW)):
-        if os.path.isdir(os.path.join(HOST_WINDOW, name)) and name not in order:
-            faults.append(f"velmora/ui/main_window/{name}/ stands in no row of the sub-folder table")
     for folder, _, names in os.walk(HOST_WINDOW):
         rel_folder = os.path.relpath(folder, HOST_WINDOW)
         if rel_folder == ".":
             continue
-        sub = rel_folder.split(os.sep)[0]
         for name in sorted(names):
             if not name.endswith((".h", ".cpp")):
                 continue
             with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
                 body = f.read()
-            rel = os.path.join(rel_folder, name)
-            for target in HOST_INCLUDE.findall(body):
-                if target == "main_window.h":
-                    faults.append(f"{rel} includes main_window.h: the sub-folders stand below the "
-                                  "composition root")
-                    continue
-                to = target.split("/")[0] if "/" in target else None
-                if to is None or to == sub:
-                    continue
-                if to not in order:
-                    faults.append(f"{rel} includes {target}: {to}/ stands in no row")
-                elif sub in order and order[to] >= order[sub]:
-                    faults.append(f"{rel} ({sub}/, order {order[sub]}) includes {target} ({to}/, "
-                                  f"order {order[to]}): a sub-folder includes only those below it")
-    return faults
+            if "main_window.h" in HOST_INCLUDE.findall(body):
+                faults.append(f"{os.path.join(rel_folder, name)} includes main_window.h: the sub-folders "
+                              "stand below the composition root")
+    return faults + check_sub_folder_order(HOST_WINDOW, "velmora/ui/main_window/", order, "velmora/ui/main_window/", "sub-folder")
 
 
 WIDGET_FIELD = re.compile(r"^\s+\w+\* (\w+) = nullptr;(?:\s*// writer: ([\w ]+))?$", re.M)

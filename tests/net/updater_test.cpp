@@ -5,7 +5,7 @@
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
-#include "velmora/platform/installer.h"
+#include "velmora/platform/packages/installer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

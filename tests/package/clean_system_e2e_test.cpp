@@ -36,8 +36,8 @@
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
-#include "velmora/platform/installer.h"
-#include "velmora/platform/release.h"
+#include "velmora/platform/packages/installer.h"
+#include "velmora/platform/packages/release.h"
 #include "velmora/root_install/root_install.h"
 
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "velmora/platform/window_system.h"
+#include "velmora/platform/windows/window_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "velmora/config/settings.h"
-#include "velmora/platform/own_file.h"
+#include "velmora/platform/files/own_file.h"
 
 #include "velmora/config/counts.h"
 #include "velmora/config/defaults.h"
@@ -7,7 +7,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/read_up_to.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 #include "velmora/base/text.h"
 #include "velmora/base/threads.h"
 

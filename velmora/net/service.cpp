@@ -1,7 +1,7 @@
 #include "velmora/net/service.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 #include "velmora/base/log.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"

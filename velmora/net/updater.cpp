@@ -1,12 +1,12 @@
 #include "velmora/net/updater.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/https.h"
-#include "velmora/platform/installer.h"
+#include "velmora/platform/packages/installer.h"
 
 #include <QCryptographicHash>
 #include <QDir>

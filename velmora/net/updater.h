@@ -12,8 +12,8 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
-#include "velmora/platform/installer.h"
-#include "velmora/platform/release.h"
+#include "velmora/platform/packages/installer.h"
+#include "velmora/platform/packages/release.h"
 
 #include <QObject>
 #include <QString>
@@ -42,7 +42,7 @@ bool _allowed_url(const QString& url);
 // The feed's record of this system's download (url, sha256, size): "windows", the installer, on
 // Windows; elsewhere one record per Debian release, "linux-<release>" ("linux-deb12",
 // "linux-deb13"), the package made on the release this program was built for
-// (platform/release.h), which also carries "signature", the maker's ASCII-armored detached
+// (platform/packages/release.h), which also carries "signature", the maker's ASCII-armored detached
 // OpenPGP signature of the package file (what root checks before it installs anything). A newer
 // version without this system's record is not offered; off Windows the checker says so
 // (no_package). "linux" alone is the Debian 12 package's record as the programs before the

@@ -9,7 +9,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/library/media.h"
-#include "velmora/platform/window_system.h"
+#include "velmora/platform/windows/window_system.h"
 
 #include <QFileInfo>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
-#include "velmora/platform/release.h"
+#include "velmora/platform/packages/release.h"
 #include "tests/support/deb_package.h"
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"

@@ -10,7 +10,7 @@
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/updater.h"
-#include "velmora/platform/installer.h"
+#include "velmora/platform/packages/installer.h"
 #include "velmora/playback/engine.h"
 #include "velmora/ui/dialogs/update_dialog.h"
 #include "velmora/ui/main_window/main_window.h"

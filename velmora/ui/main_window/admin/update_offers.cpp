@@ -12,7 +12,7 @@
 #include "velmora/base/version.h"
 #include "velmora/config/settings.h"
 #include "velmora/net/updater.h"
-#include "velmora/platform/installer.h"
+#include "velmora/platform/packages/installer.h"
 #include "velmora/ui/dialogs/update_dialog.h"
 #include "velmora/ui/widgets/tooltip.h"
 

@@ -7,7 +7,7 @@
 
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
-#include "velmora/platform/installer.h"
+#include "velmora/platform/packages/installer.h"
 
 #include <QObject>
 #include <QString>

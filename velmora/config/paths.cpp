@@ -1,7 +1,7 @@
 #include "velmora/config/paths.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/packages/installer.h"
+#include "velmora/platform/packages/release.h"
 #include "velmora/platform/files/private_files.h"
 #include "velmora/platform/processes/process.h"
 #include "velmora/base/version.h"

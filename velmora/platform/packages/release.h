@@ -9,6 +9,9 @@
 
 namespace velmora::platform {
 
+// The name of the program's Debian package (the packaging reads it from here).
+inline const QString PACKAGE_NAME = QStringLiteral("velmora-host");
+
 // "deb12", "deb13": "deb" and the release's number; empty when the program was built elsewhere
 // (a system that is not Debian, or Debian's testing, which has no number).
 extern const char* const RELEASE_TAG;

@@ -55,16 +55,11 @@ PlayerWindows player_windows(Windowing w) {
     return PlayerWindows::Native;
 }
 
-QString video_missing(Windowing w, const SessionEnv& env) {
-    if (w != Windowing::Wayland) return {};
-    if (!env.qt_qpa_platform.isEmpty())
-        return QStringLiteral("video songs need XWayland, and QT_QPA_PLATFORM=%1 keeps Velmora Host off it - start "
-                              "Velmora Host without that setting")
-            .arg(env.qt_qpa_platform);
-    return QStringLiteral("video songs need XWayland, which this Wayland session doesn't have - install the "
-                          "xwayland package and log in again");
+VideoBlock video_block(Windowing w, const SessionEnv& env) {
+    if (w != Windowing::Wayland) return VideoBlock::None;
+    return env.qt_qpa_platform.isEmpty() ? VideoBlock::NoXWayland : VideoBlock::HostPlugin;
 }
 
-QString video_missing() { return video_missing(windowing(), session_env()); }
+VideoBlock video_block() { return video_block(windowing(), session_env()); }
 
 }  // namespace velmora::platform

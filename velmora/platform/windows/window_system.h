@@ -7,7 +7,7 @@
 // not choose a plug-in of their own (QT_QPA_PLATFORM): the players are then told their X11
 // context and kept off the Wayland display, which would give them windows of their own. Where
 // the windows are Wayland's (no XWayland, or the host's own choice), no player is given a
-// window and video songs are refused with a sentence that says what is missing.
+// window and video songs are refused, for the reason video_block tells.
 
 #include <QByteArray>
 #include <QString>
@@ -53,10 +53,17 @@ enum class PlayerWindows {
 };
 PlayerWindows player_windows(Windowing w);
 
-// Why video songs can't show on the audience screens, in one sentence that says what is
-// missing; empty where they can.
-QString video_missing(Windowing w, const SessionEnv& env);
+// What keeps video songs off the audience screens: nothing (the players get a window), a
+// Wayland session without XWayland, or the host's own Qt plug-in (SessionEnv::qt_qpa_platform)
+// keeping the program off the XWayland the session has. (The host's sentence for it is the
+// player's, playback/refusals.h.)
+enum class VideoBlock {
+    None,
+    NoXWayland,
+    HostPlugin,
+};
+VideoBlock video_block(Windowing w, const SessionEnv& env);
 // This process's.
-QString video_missing();
+VideoBlock video_block();
 
 }  // namespace velmora::platform

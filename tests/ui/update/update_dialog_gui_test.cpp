@@ -1,7 +1,7 @@
-#include "velmora/ui/dialogs/update_dialog.h"
+#include "velmora/ui/update/update_dialog.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/net/updater.h"
+#include "velmora/update/updater.h"
 #include "velmora/platform/packages/release.h"
 #include "tests/support/deb_package.h"
 #include "tests/support/https_server.h"
@@ -43,14 +43,14 @@ QByteArray installer_bytes(int n) {
 Json feed_for(const test::HttpsServer& server, const QString& name, const QByteArray& body, Json notes = nullptr) {
     Json feed = {{"version", "2.0"}, {"released", "2026-12-01"}};
     if (!notes.is_null()) feed["notes"] = notes;
-    feed[net::FEED_ENTRY] = {{"url", (server.url() + QStringLiteral("/dl/") + name).toStdString()},
+    feed[update::FEED_ENTRY] = {{"url", (server.url() + QStringLiteral("/dl/") + name).toStdString()},
                        {"sha256", sha(body).toUpper().toStdString()},
                        {"size", body.size()}};
-    if (!config::IS_WINDOWS) feed[net::FEED_ENTRY]["signature"] = "-----BEGIN PGP SIGNATURE-----\n\n-----END PGP SIGNATURE-----\n";
+    if (!config::IS_WINDOWS) feed[update::FEED_ENTRY]["signature"] = "-----BEGIN PGP SIGNATURE-----\n\n-----END PGP SIGNATURE-----\n";
     return feed;
 }
 
-QString in_folder(const QString& name) { return QDir(net::update_download_dir()).filePath(name); }
+QString in_folder(const QString& name) { return QDir(update::update_download_dir()).filePath(name); }
 
 // This system's download: the installer's extension, or the package's.
 const QString EXT = config::IS_WINDOWS ? QStringLiteral(".exe") : QStringLiteral(".deb");
@@ -135,7 +135,7 @@ TEST(UpdateDialog, ACopyNotFromItsPackageIsToldWhereTheNewVersionIs) {
     };
     for (const Case& c : cases) {
         Json feed{{"version", "2.0"}};
-        if (!c.record.is_null()) feed[net::FEED_ENTRY] = c.record;
+        if (!c.record.is_null()) feed[update::FEED_ENTRY] = c.record;
         UpdateDialog d(feed, QStringLiteral("1.5"), nullptr, false);
         EXPECT_TRUE(d.btn_install->isHidden());
         EXPECT_TRUE(d.btn_later->isDefault());
@@ -158,7 +158,7 @@ TEST(UpdateDialog, ACopyNotFromItsPackageIsToldWhereTheNewVersionIs) {
 TEST(UpdateDialog, ReturnTakesTheDefaultButton) {
     for (const bool installs : {true, false}) {
         SCOPED_TRACE(installs ? "installs" : "does not install");
-        UpdateDialog d(Json{{"version", "2.0"}, {net::FEED_ENTRY, {{"url", "http://127.0.0.1:9/a"}}}}, QStringLiteral("1.5"),
+        UpdateDialog d(Json{{"version", "2.0"}, {update::FEED_ENTRY, {{"url", "http://127.0.0.1:9/a"}}}}, QStringLiteral("1.5"),
                        nullptr, installs);
         d.show();
         d.activateWindow();
@@ -244,7 +244,7 @@ TEST(UpdateDialog, DownloadIsVerifiedAndABadOneCanBeRetried) {
     EXPECT_EQ(d.msg->text(), "Download checked and ready. Installing...");
     const auto got = server.received();
     ASSERT_EQ(got.size(), 2);
-    EXPECT_EQ(got[1].headers.value("user-agent"), net::USER_AGENT().toUtf8());
+    EXPECT_EQ(got[1].headers.value("user-agent"), update::USER_AGENT().toUtf8());
 }
 
 // Off Windows, a download that passes its checksum but is not the program's package is refused
@@ -335,6 +335,6 @@ TEST(UpdateDialog, DownloadFileNames) {
         {"https://h/dl/a%2F..%2Fb.deb", "a2F..2Fb.deb.exe", "a2F..2Fb.deb"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(net::installer_file_name(QString::fromUtf8(c.url)), config::IS_WINDOWS ? c.windows : c.linux) << c.url;
+        EXPECT_EQ(update::installer_file_name(QString::fromUtf8(c.url)), config::IS_WINDOWS ? c.windows : c.linux) << c.url;
 }
 }  // namespace VELMORA_UNITY_ID

@@ -7,7 +7,7 @@
 
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
-#include "velmora/platform/packages/installer.h"
+#include "velmora/update/installer.h"
 
 #include <QObject>
 #include <QString>
@@ -19,7 +19,7 @@ class QMainWindow;
 class QPushButton;
 
 namespace velmora::config { class Settings; }
-namespace velmora::net { class UpdateChecker; }
+namespace velmora::update { class UpdateChecker; }
 
 namespace velmora::ui {
 
@@ -76,10 +76,10 @@ private:
     // The last update's result, read at start on the "update-result" thread: an update installed
     // as offered is told on the status line, one that was not in a box (after the event loop
     // runs).
-    void _tell_install_result(const std::optional<platform::InstallNews>& news);
+    void _tell_install_result(const std::optional<update::InstallNews>& news);
 
     Host _host;
-    net::UpdateChecker* updater = nullptr;
+    update::UpdateChecker* updater = nullptr;
     QPushButton* btn_update = nullptr;
     // The update found and not yet offered or installed (also while snoozed).
     std::optional<json::Json> _pending_update;

@@ -12,7 +12,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
-#include "velmora/platform/packages/installer.h"
+#include "velmora/update/installer.h"
 #include "velmora/platform/packages/release.h"
 
 #include <QObject>
@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-namespace velmora::net {
+namespace velmora::update {
 
 // "VelmoraHost/<version>": the User-Agent of update requests.
 QString USER_AGENT();
@@ -37,7 +37,7 @@ std::vector<qint64> parse_version(const QString& v);
 // Whether `remote` is a strictly higher version than `local`.
 bool is_newer(const QString& remote, const QString& local);
 // Whether an address may be fetched for updates: it starts with "https://" exactly.
-bool _allowed_url(const QString& url);
+bool allowed_url(const QString& url);
 
 // The feed's record of this system's download (url, sha256, size): "windows", the installer, on
 // Windows; elsewhere one record per Debian release, "linux-<release>" ("linux-deb12",
@@ -85,8 +85,6 @@ public:
 
     // Starts one check unless one is running (then nothing happens). Main thread only.
     void check();
-    // The body of the check thread.
-    void _run();
 
     const QString feed_url;
     std::atomic<bool> _busy{false};
@@ -113,11 +111,11 @@ public:
 };
 
 // The update helper's places: the log folder, the result file in the data folder
-// (platform::UPDATE_RESULT_NAME) and the download folder (update_download_dir, not made here).
-platform::InstallPlaces update_install_places();
+// (update::UPDATE_RESULT_NAME) and the download folder (update_download_dir, not made here).
+InstallPlaces update_install_places();
 
 // Off Windows, the downloaded package at `path` checked as the update to version `offered` from
-// the running version (platform::package_refusal) before anything asks for a password: a package
+// the running version (update::package_refusal) before anything asks for a password: a package
 // refused is removed, and UserError says in one sentence what was wrong. Blocking (it runs the
 // system's dpkg-deb and dpkg): a worker thread's call.
 void check_downloaded_package(const QString& path, const QString& offered);
@@ -139,11 +137,11 @@ using CancelledFn = std::function<bool()>;
 // update_download_dir(), under a ".part" name while it streams, and moves it into place only
 // when its SHA-256 equals the record's; returns its path. Off Windows the record's "signature"
 // (an armored OpenPGP signature of at most 64 KiB) is kept beside it, at
-// platform::signature_path; a record without one is refused before anything is downloaded. `progress` gets the bytes so far and
+// update::signature_path; a record without one is refused before anything is downloaded. `progress` gets the bytes so far and
 // the total (the record's size, else the reply's length, else 0) after each read; `cancelled` is
 // asked before each read and stops the download with DownloadCancelled. Every failure removes
 // the ".part" file; the messages are meant for the host.
 QString download_installer(const json::Json& info, const ProgressFn& progress = {}, const CancelledFn& cancelled = {},
                            double timeout = 30.0);
 
-}  // namespace velmora::net
+}  // namespace velmora::update

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace velmora::platform {
+namespace velmora::update {
 
 // The system's programs an update goes through, by their paths.
 struct SystemTools {
@@ -43,14 +43,11 @@ struct PackageFields {
 std::optional<PackageFields> read_package_fields(const QString& deb, const SystemTools& tools = SYSTEM_TOOLS());
 
 // Why the package file at `deb` is not the update to `offered` from `installed` (a phrase that
-// ends not_installed_sentence), or an empty text when it is: the file must be a package that
-// dpkg-deb reads, of PACKAGE_NAME, built for this system's architecture (`dpkg
+// ends not_installed_sentence, words.h), or an empty text when it is: the file must be a package
+// that dpkg-deb reads, of platform::PACKAGE_NAME, built for this system's architecture (`dpkg
 // --print-architecture`) or "all", and its version newer than `installed` and equal to `offered`
 // as `dpkg --compare-versions` sees them.
 QString package_refusal(const QString& deb, const QString& offered, const QString& installed,
                         const SystemTools& tools = SYSTEM_TOOLS());
 
-// "The update wasn't installed: <reason>." — what the host is told, and the log says.
-QString not_installed_sentence(const QString& reason);
-
-}  // namespace velmora::platform
+}  // namespace velmora::update

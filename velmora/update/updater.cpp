@@ -1,4 +1,4 @@
-#include "velmora/net/updater.h"
+#include "velmora/update/updater.h"
 #include "velmora/platform/files/cache_files.h"
 
 #include "velmora/base/log.h"
@@ -6,7 +6,7 @@
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
 #include "velmora/net/https.h"
-#include "velmora/platform/packages/installer.h"
+#include "velmora/update/installer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,7 +27,7 @@
 
 VELMORA_LOGGER(lcUpdater, "velmora.updater")
 
-namespace velmora::net {
+namespace velmora::update {
 
 namespace {
 
@@ -92,15 +92,15 @@ std::vector<qint64> parse_version(const QString& v) {
 
 bool is_newer(const QString& remote, const QString& local) { return parse_version(remote) > parse_version(local); }
 
-bool _allowed_url(const QString& url) { return url.startsWith(QStringLiteral("https://")); }
+bool allowed_url(const QString& url) { return url.startsWith(QStringLiteral("https://")); }
 
 json::Json fetch_feed(const QString& url, double timeout) {
-    if (!_allowed_url(url)) throw ValueError(QStringLiteral("Update address must start with https://"));
-    Request req;
+    if (!allowed_url(url)) throw ValueError(QStringLiteral("Update address must start with https://"));
+    net::Request req;
     req.url = QUrl(url);
     req.headers << qMakePair(QByteArray("User-Agent"), USER_AGENT().toUtf8())
                 << qMakePair(QByteArray("Cache-Control"), QByteArray("no-cache"));
-    std::unique_ptr<Response> reply = urlopen(req, timeout);
+    std::unique_ptr<net::Response> reply = net::urlopen(req, timeout);
     // One bounded read; read() may hand back less than asked, so keep going up to the cap.
     QByteArray body;
     while (body.size() < FEED_MAX_BYTES) {
@@ -201,7 +201,7 @@ Outcome check_feed(const QString& feed_url) {
         if (is_newer(remote, current) && feed.contains(FEED_ENTRY) && feed[FEED_ENTRY].is_object()) {
             // Whether the offer may install is asked here, off the window's thread: the answer is
             // kept, and the offer's own question returns at once.
-            (void)platform::updates_install_here();
+            (void)updates_install_here();
             out.kind = 1;
             out.feed = std::move(feed);
 #ifndef Q_OS_WIN
@@ -259,8 +259,6 @@ void UpdateChecker::check() {
     }).detach();
 }
 
-void UpdateChecker::_run() { deliver(this, check_feed(feed_url)); }
-
 QString USER_AGENT() { return QStringLiteral("VelmoraHost/") + QLatin1String(APP_VERSION); }
 
 DownloadCancelled::DownloadCancelled() : Error(QStringLiteral("Download cancelled")) {}
@@ -269,8 +267,8 @@ namespace {
 const QString DOWNLOAD_FOLDER = QStringLiteral("VelmoraHostUpdate");
 }  // namespace
 
-platform::InstallPlaces update_install_places() {
-    return {config::LOG_DIR(), QDir(config::DATA_DIR()).filePath(platform::UPDATE_RESULT_NAME),
+InstallPlaces update_install_places() {
+    return {config::LOG_DIR(), QDir(config::DATA_DIR()).filePath(UPDATE_RESULT_NAME),
             QDir(config::CACHE_DIR()).filePath(DOWNLOAD_FOLDER)};
 }
 
@@ -279,12 +277,12 @@ void check_downloaded_package(const QString& path, const QString& offered) {
     (void)path;
     (void)offered;
 #else
-    const QString refusal = platform::package_refusal(path, platform::package_version(offered),
+    const QString refusal = package_refusal(path, platform::package_version(offered),
                                                       platform::package_version(QString::fromLatin1(APP_VERSION)));
     if (refusal.isEmpty()) return;
     QFile::remove(path);
-    QFile::remove(platform::signature_path(path));
-    throw UserError(platform::not_installed_sentence(refusal));
+    QFile::remove(signature_path(path));
+    throw UserError(not_installed_sentence(refusal));
 #endif
 }
 
@@ -321,7 +319,7 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
                            double timeout) {
     const QString url = text_of(info, "url");
     const QString want = text_of(info, "sha256").trimmed().toLower();
-    if (!_allowed_url(url))
+    if (!allowed_url(url))
         throw UserError(QStringLiteral("Download address must start with https://"));
     static const QRegularExpression hex64(QStringLiteral("^[0-9a-f]{64}$"));
     if (!hex64.match(want).hasMatch())
@@ -340,10 +338,10 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
 
     QFile file(part);
     try {
-        Request req;
+        net::Request req;
         req.url = QUrl(url);
         req.headers << qMakePair(QByteArray("User-Agent"), USER_AGENT().toUtf8());
-        std::unique_ptr<Response> reply = urlopen(req, timeout);
+        std::unique_ptr<net::Response> reply = net::urlopen(req, timeout);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw OSError(QStringLiteral("Couldn't write %1: %2").arg(part, file.errorString()));
         qint64 total = size;
@@ -377,7 +375,7 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
         if (!platform::replace_file(part, target))
             throw OSError(QStringLiteral("Couldn't move the update to %1").arg(target));
 #ifndef _WIN32
-        keep_signature(platform::signature_path(target), signature);
+        keep_signature(signature_path(target), signature);
 #endif
         return target;
     } catch (...) {
@@ -387,6 +385,6 @@ QString download_installer(const json::Json& info, const ProgressFn& progress, c
     }
 }
 
-}  // namespace velmora::net
+}  // namespace velmora::update
 
 #include "moc_updater.cpp"

@@ -1,4 +1,4 @@
-#include "velmora/platform/packages/installer.h"
+#include "velmora/update/installer.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
@@ -31,10 +31,10 @@
 #endif
 
 #ifndef _WIN32
-VELMORA_LOGGER(lcUpdater, "velmora.updater")
+VELMORA_LOGGER(lcInstall, "velmora.updater")
 #endif
 
-namespace velmora::platform {
+namespace velmora::update {
 
 namespace {
 
@@ -109,7 +109,7 @@ int write_record(const QString& path, const json::Json& record, bool lock = fals
     }
     if (!ok) {
         ::unlink(part.constData());
-        log::warning(lcUpdater(), QStringLiteral("Couldn't keep the update's result in %1").arg(log::plain(path)));
+        log::warning(lcInstall(), QStringLiteral("Couldn't keep the update's result in %1").arg(log::plain(path)));
         return -2;
     }
     return fd;
@@ -132,7 +132,7 @@ void keep_result(const QString& path, const InstallResult& r) {
 // Ends an install that did not happen: told to the log now and kept for the next start.
 InstallResult not_installed(int status, QStringList output, const QString& message, const InstallPlaces& places) {
     InstallResult r{status, std::move(output), message, QString()};
-    log::warning(lcUpdater(), log::plain(message));
+    log::warning(lcInstall(), log::plain(message));
     if (!places.result_file.isEmpty()) keep_result(places.result_file, r);
     return r;
 }
@@ -188,12 +188,12 @@ bool updates_install_here() {
     static std::once_flag once;
     static bool here = false;
     std::call_once(once, [] {
-        const QString exe = executable_path();
-        const ChildRun run =
-            run_child(SYSTEM_TOOLS().dpkg_query, {QStringLiteral("--search"), QStringLiteral("--"), exe}, 5000);
+        const QString exe = platform::executable_path();
+        const platform::ChildRun run =
+            platform::run_child(SYSTEM_TOOLS().dpkg_query, {QStringLiteral("--search"), QStringLiteral("--"), exe}, 5000);
         // One line per package that lists the path: "velmora-host: /usr/bin/velmorahost".
         here = run.started && !run.timed_out && run.exit_code == 0 &&
-               QString::fromLocal8Bit(run.out).split(QLatin1Char('\n')).contains(PACKAGE_NAME + QStringLiteral(": ") + exe);
+               QString::fromLocal8Bit(run.out).split(QLatin1Char('\n')).contains(platform::PACKAGE_NAME + QStringLiteral(": ") + exe);
     });
     return here;
 #endif
@@ -228,7 +228,7 @@ void start_installer(const QString& path, const QString& offered) {
                           .arg(tools.install_helper));
     if (!tools.pkexec.isEmpty() && !QFileInfo(tools.pkexec).isExecutable())
         throw OSError(QStringLiteral("pkexec, which asks for the administrator's password, is not installed."));
-    const QString exe = executable_path();
+    const QString exe = platform::executable_path();
     QProcess helper;
     helper.setProgram(exe);
     helper.setArguments({INSTALL_UPDATE_FLAG, path, OFFERED_FLAG, offered, AFTER_FLAG,
@@ -242,43 +242,10 @@ void start_installer(const QString& path, const QString& offered) {
 
 bool is_install_helper(const QStringList& args) { return args.size() > 1 && args[1] == INSTALL_UPDATE_FLAG; }
 
-QString install_failure_message(int status, const QStringList& output, bool through_pkexec) {
-    // pkexec's own statuses: 126, the password dialog dismissed; 127, not authorised.
-    if (through_pkexec && (status == 126 || status == 127))
-        return not_installed_sentence(QStringLiteral("the password was refused"));
-    for (const QString& line : output)
-        if (line.contains(QStringLiteral("Could not get lock")) || line.contains(QStringLiteral("Unable to acquire the dpkg")) ||
-            line.contains(QStringLiteral("Unable to lock the administration directory")))
-            return not_installed_sentence(QStringLiteral("another program is installing updates; try again in a few minutes"));
-    QString reason;
-    for (const QString& line : output)
-        if (line.startsWith(QStringLiteral("E: "))) {
-            reason = line.mid(3).trimmed();
-            break;
-        }
-    if (reason.isEmpty() && !output.isEmpty()) reason = output.last().trimmed();
-    while (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
-    if (reason.isEmpty()) reason = QStringLiteral("apt-get ended with status %1").arg(status);
-    return not_installed_sentence(log::plain(reason));
-}
-
-QString updated_sentence(const QString& version) { return QStringLiteral("Velmora Host was updated to %1.").arg(version); }
-
-QString install_outcome_message(const QString& offered, const QString& installed, int status, const QStringList& output,
-                                bool through_pkexec, const QString& reason) {
-    if (!installed.isEmpty() && installed == package_version(offered)) return updated_sentence(log::plain(offered));
-    if (!reason.isEmpty()) return not_installed_sentence(log::plain(reason));
-    if (status != 0) return install_failure_message(status, output, through_pkexec);
-    return not_installed_sentence(installed.isEmpty()
-                                      ? QStringLiteral("the system's package tool reports Velmora Host not installed")
-                                      : QStringLiteral("the system's package tool reports version %1 installed, not %2")
-                                            .arg(log::plain(installed), log::plain(package_version(offered))));
-}
-
 QString installed_version(const SystemTools& tools) {
-    const ChildRun run = run_child(tools.dpkg_query,
+    const platform::ChildRun run = platform::run_child(tools.dpkg_query,
                                    {QStringLiteral("--show"), QStringLiteral("--showformat=${db:Status-Status} ${Version}"),
-                                    PACKAGE_NAME},
+                                    platform::PACKAGE_NAME},
                                    30000, false, 65536);
     const QString out = QString::fromUtf8(run.out).trimmed();
     if (!run.started || run.timed_out || run.crashed || run.exit_code != 0 || !out.startsWith(QStringLiteral("installed ")))
@@ -301,9 +268,9 @@ InstallResult install_update(const QString& package, const QString& offered, con
     const QString signature = signature_path(package);
     QString refusal = place_refusal(package, places.download_dir);
     // The package's own version carries this system's release ("1.6.0~deb12").
-    const QString wanted = package_version(offered);
+    const QString wanted = platform::package_version(offered);
     if (refusal.isEmpty())
-        refusal = package_refusal(package, wanted, package_version(QString::fromLatin1(APP_VERSION)), tools);
+        refusal = package_refusal(package, wanted, platform::package_version(QString::fromLatin1(APP_VERSION)), tools);
     if (refusal.isEmpty() && !place_refusal(signature, places.download_dir).isEmpty())
         refusal = QStringLiteral("the downloaded package carries no signature of its maker");
     const bool through_pkexec = !tools.pkexec.isEmpty();
@@ -328,14 +295,14 @@ InstallResult install_update(const QString& package, const QString& offered, con
         r.message = install_outcome_message(offered, r.installed, r.status, r.output, through_pkexec, r.message);
         r.updated = r.installed == wanted && !offered.isEmpty();
         if (r.updated) {
-            log::info(lcUpdater(), QStringLiteral("Update installed: %1: %2")
+            log::info(lcInstall(), QStringLiteral("Update installed: %1: %2")
                                        .arg(log::plain(QFileInfo(package).fileName()), log::plain(r.message)));
             // The download has done its work.
             if (!QFile::remove(package))
-                log::warning(lcUpdater(), QStringLiteral("Couldn't remove the installed update's file %1").arg(log::plain(package)));
+                log::warning(lcInstall(), QStringLiteral("Couldn't remove the installed update's file %1").arg(log::plain(package)));
             QFile::remove(signature);
         } else {
-            log::warning(lcUpdater(), log::plain(r.message));
+            log::warning(lcInstall(), log::plain(r.message));
         }
         if (!places.result_file.isEmpty()) keep_result(places.result_file, r);
         if (mark >= 0) ::close(mark);
@@ -343,7 +310,7 @@ InstallResult install_update(const QString& package, const QString& offered, con
     };
 
     const QStringList cmd = package_install_command(package, signature, wanted, tools);
-    log::info(lcUpdater(), QStringLiteral("Installing the update: %1").arg(log::plain(cmd.join(QLatin1Char(' ')))));
+    log::info(lcInstall(), QStringLiteral("Installing the update: %1").arg(log::plain(cmd.join(QLatin1Char(' ')))));
     QProcess p;
     // apt's reason is read in one language (and pkexec passes the language on).
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -371,7 +338,7 @@ InstallResult install_update(const QString& package, const QString& offered, con
         return finish({1, lines, QStringLiteral("%1 stopped before it finished").arg(QFileInfo(cmd.first()).fileName()), QString()});
     const int status = root.found ? root.status : p.exitCode();
     if (status != 0)
-        log::info(lcUpdater(), QStringLiteral("%1 ended with status %2: %3")
+        log::info(lcInstall(), QStringLiteral("%1 ended with status %2: %3")
                                    .arg(QFileInfo(cmd.first()).fileName())
                                    .arg(status)
                                    .arg(log::plain(lines.mid(std::max<qsizetype>(0, lines.size() - 5)).join(QStringLiteral(" / ")))));
@@ -380,17 +347,17 @@ InstallResult install_update(const QString& package, const QString& offered, con
 }
 
 std::optional<InstallNews> take_install_result(const QString& result_file, const SystemTools& tools) {
-    const OwnFile f = read_own_file(result_file, RESULT_MAX_BYTES, true);
-    if (f.state == OwnFile::State::Missing) return std::nullopt;
-    if (f.state != OwnFile::State::Read) {
-        const bool removed = remove_passed_over(result_file, f.state);
-        log::warning(lcUpdater(), QStringLiteral("The update's result %1 %2: %3")
-                                      .arg(log::plain(result_file), own_file_problem(f.state, RESULT_MAX_BYTES),
+    const platform::OwnFile f = platform::read_own_file(result_file, RESULT_MAX_BYTES, true);
+    if (f.state == platform::OwnFile::State::Missing) return std::nullopt;
+    if (f.state != platform::OwnFile::State::Read) {
+        const bool removed = platform::remove_passed_over(result_file, f.state);
+        log::warning(lcInstall(), QStringLiteral("The update's result %1 %2: %3")
+                                      .arg(log::plain(result_file), platform::own_file_problem(f.state, RESULT_MAX_BYTES),
                                            removed ? QStringLiteral("removed") : QStringLiteral("left as it is")));
         return std::nullopt;
     }
     if (f.locked) {
-        log::info(lcUpdater(), QStringLiteral("An update is still being installed"));
+        log::info(lcInstall(), QStringLiteral("An update is still being installed"));
         return std::nullopt;
     }
     QFile::remove(result_file);
@@ -400,7 +367,7 @@ std::optional<InstallNews> take_install_result(const QString& result_file, const
         if (r.is_object() && r.contains("state") && r["state"] == "started") {
             const QString offered = r.contains("offered") && r["offered"].is_string() ? json::to_qstring(r["offered"]) : QString();
             const QString now = installed_version(tools);
-            if (!offered.isEmpty() && now == package_version(offered)) return InstallNews{updated_sentence(log::plain(offered)), true};
+            if (!offered.isEmpty() && now == platform::package_version(offered)) return InstallNews{updated_sentence(log::plain(offered)), true};
             return InstallNews{not_installed_sentence(
                                    now.isEmpty() ? QStringLiteral("the update did not finish; the system's package tool "
                                                                   "reports Velmora Host not installed")
@@ -432,7 +399,7 @@ int run_install_helper(const QStringList& args, const InstallPlaces& places) {
     const QString package = args[2];
     const QString offered = args[4];
     // The program's file is replaced by the install: its path is taken first, to start the new one.
-    const QString exe = executable_path();
+    const QString exe = platform::executable_path();
     // The package tool runs as a child of this process (pkexec asks the system about its parent,
     // which must live on), so this role has an application object of its own.
     static int argc = 1;
@@ -449,7 +416,7 @@ int run_install_helper(const QStringList& args, const InstallPlaces& places) {
     const int status = install_update(package, offered, places).status;
 
     if (!wait_for_end(after, CLOSE_WAIT_MS)) {
-        log::warning(lcUpdater(), QStringLiteral("Velmora Host did not close within %1 s; not started again")
+        log::warning(lcInstall(), QStringLiteral("Velmora Host did not close within %1 s; not started again")
                                       .arg(CLOSE_WAIT_MS / 1000));
         return status;
     }
@@ -457,12 +424,12 @@ int run_install_helper(const QStringList& args, const InstallPlaces& places) {
     again.setProgram(exe);
     again.setStandardInputFile(QProcess::nullDevice());
     if (again.startDetached())
-        log::info(lcUpdater(), QStringLiteral("Velmora Host started again"));
+        log::info(lcInstall(), QStringLiteral("Velmora Host started again"));
     else
-        log::warning(lcUpdater(), QStringLiteral("Couldn't start %1 again: %2").arg(exe, log::plain(again.errorString())));
+        log::warning(lcInstall(), QStringLiteral("Couldn't start %1 again: %2").arg(exe, log::plain(again.errorString())));
     log::shutdown_logging();
     return status;
 #endif
 }
 
-}  // namespace velmora::platform
+}  // namespace velmora::update

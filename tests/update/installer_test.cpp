@@ -1,10 +1,10 @@
-#include "velmora/platform/packages/installer.h"
+#include "velmora/update/installer.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/packages/package_check.h"
+#include "velmora/update/package_check.h"
 #include "velmora/platform/packages/release.h"
 #include "tests/support/deb_package.h"
 #include "tests/support/profile.h"
@@ -46,7 +46,7 @@ QString foreign_architecture() {
 }
 
 bool have_dpkg() {
-    return QFileInfo(platform::SYSTEM_TOOLS().dpkg_deb).isExecutable() && QFileInfo(platform::SYSTEM_TOOLS().dpkg).isExecutable();
+    return QFileInfo(update::SYSTEM_TOOLS().dpkg_deb).isExecutable() && QFileInfo(update::SYSTEM_TOOLS().dpkg).isExecutable();
 }
 
 void make_executable(const QString& path) {
@@ -60,19 +60,19 @@ void make_executable(const QString& path) {
 // is none (root), and removes nothing for it.
 TEST(Installer, CommandsKeepThePathWhole) {
     const QString path = QStringLiteral("/tmp/update dl/Setup \"1.6\"; touch x.exe");
-    EXPECT_EQ(platform::installer_command(path),
+    EXPECT_EQ(update::installer_command(path),
               (QStringList{QDir::toNativeSeparators(path), QStringLiteral("/SILENT"), QStringLiteral("/SUPPRESSMSGBOXES"),
                            QStringLiteral("/NORESTART"), QStringLiteral("/CLOSEAPPLICATIONS")}));
     const QString deb = QStringLiteral("/home/kj/.config/VelmoraHost/cache/VelmoraHostUpdate/a b;c.deb");
-    EXPECT_EQ(platform::signature_path(deb), deb + ".sig");
-    platform::SystemTools tools{"/usr/bin/pkexec", "/usr/bin/apt-get", "", "", "", "/usr/lib/velmora-host/install-update"};
-    EXPECT_EQ(platform::package_install_command(deb, deb + ".sig", "1.6;x", tools),
+    EXPECT_EQ(update::signature_path(deb), deb + ".sig");
+    update::SystemTools tools{"/usr/bin/pkexec", "/usr/bin/apt-get", "", "", "", "/usr/lib/velmora-host/install-update"};
+    EXPECT_EQ(update::package_install_command(deb, deb + ".sig", "1.6;x", tools),
               (QStringList{"/usr/bin/pkexec", "/usr/lib/velmora-host/install-update", deb, deb + ".sig", "1.6;x"}));
     tools.pkexec.clear();
-    EXPECT_EQ(platform::package_install_command(deb, deb + ".sig", "1.6", tools),
+    EXPECT_EQ(update::package_install_command(deb, deb + ".sig", "1.6", tools),
               (QStringList{"/usr/lib/velmora-host/install-update", deb, deb + ".sig", "1.6"}));
     // The system's own programs, never a name looked up on the user's PATH.
-    const platform::SystemTools& system = platform::SYSTEM_TOOLS();
+    const update::SystemTools& system = update::SYSTEM_TOOLS();
     for (const QString& p : {system.apt_get, system.dpkg_deb, system.dpkg, system.dpkg_query})
         EXPECT_TRUE(p.startsWith(QStringLiteral("/usr/bin/"))) << p.toStdString();
     EXPECT_EQ(system.install_helper, QStringLiteral("/usr/lib/velmora-host/install-update"));
@@ -85,14 +85,14 @@ TEST(Installer, CommandsKeepThePathWhole) {
 // installs nothing: the host is told why, and nothing is run.
 TEST(Installer, ACopyNotFromItsPackageStartsNothing) {
     if (config::IS_WINDOWS) GTEST_SKIP() << "the installers are tested where they run";
-    EXPECT_FALSE(platform::updates_install_here());
+    EXPECT_FALSE(update::updates_install_here());
     const QString dir = test::make_temp_dir(QStringLiteral("update dl"));
     const QString ran = dir + QStringLiteral("/ran");
     const QString path = test::write_file(dir + QStringLiteral("/velmora-host_9.0_amd64.deb"),
                                           "#!/bin/sh\ntouch '" + ran.toUtf8() + "'\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     try {
-        platform::start_installer(path, QStringLiteral("9.0"));
+        update::start_installer(path, QStringLiteral("9.0"));
         ADD_FAILURE() << "an update was started";
     } catch (const UserError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("This copy of Velmora Host was not installed from its package, so it "
@@ -100,13 +100,13 @@ TEST(Installer, ACopyNotFromItsPackageStartsNothing) {
     }
     EXPECT_FALSE(QFileInfo::exists(ran));
     // The helper role wants its whole command line.
-    const platform::InstallPlaces places{dir, dir + QStringLiteral("/result.json"), dir};
-    EXPECT_TRUE(platform::is_install_helper({"velmorahost", platform::INSTALL_UPDATE_FLAG, path}));
-    EXPECT_FALSE(platform::is_install_helper({"velmorahost", "--marquee"}));
-    EXPECT_EQ(platform::run_install_helper({"velmorahost", platform::INSTALL_UPDATE_FLAG, path}, places), 2);
-    EXPECT_EQ(platform::run_install_helper({"velmorahost", platform::INSTALL_UPDATE_FLAG, path, "--after", "7"}, places), 2);
-    EXPECT_EQ(platform::run_install_helper(
-                  {"velmorahost", platform::INSTALL_UPDATE_FLAG, path, "--offered", "9.0", "--after", "x"}, places),
+    const update::InstallPlaces places{dir, dir + QStringLiteral("/result.json"), dir};
+    EXPECT_TRUE(update::is_install_helper({"velmorahost", update::INSTALL_UPDATE_FLAG, path}));
+    EXPECT_FALSE(update::is_install_helper({"velmorahost", "--marquee"}));
+    EXPECT_EQ(update::run_install_helper({"velmorahost", update::INSTALL_UPDATE_FLAG, path}, places), 2);
+    EXPECT_EQ(update::run_install_helper({"velmorahost", update::INSTALL_UPDATE_FLAG, path, "--after", "7"}, places), 2);
+    EXPECT_EQ(update::run_install_helper(
+                  {"velmorahost", update::INSTALL_UPDATE_FLAG, path, "--offered", "9.0", "--after", "x"}, places),
               2);
     EXPECT_FALSE(QFileInfo::exists(ran));
     EXPECT_FALSE(QFileInfo::exists(places.result_file));
@@ -142,13 +142,13 @@ TEST(PackageCheck, OnlyTheProgramsNewerPackageForThisComputerPasses) {
         SCOPED_TRACE(c.name.toStdString());
         const QString deb = test::make_deb(dir + "/" + c.name + ".deb", c.package, c.version, c.architecture);
         ASSERT_FALSE(deb.isEmpty());
-        EXPECT_EQ(platform::package_refusal(deb, c.offered, APP_VERSION), c.reason);
+        EXPECT_EQ(update::package_refusal(deb, c.offered, APP_VERSION), c.reason);
     }
     const QString text = test::write_file(dir + "/text.deb", "Package: velmora-host\n");
-    EXPECT_EQ(platform::package_refusal(text, next, APP_VERSION), "the downloaded file is not a package this system can read");
-    EXPECT_EQ(platform::package_refusal("good.deb", next, APP_VERSION), "the downloaded file is not a package this system can read")
+    EXPECT_EQ(update::package_refusal(text, next, APP_VERSION), "the downloaded file is not a package this system can read");
+    EXPECT_EQ(update::package_refusal("good.deb", next, APP_VERSION), "the downloaded file is not a package this system can read")
         << "a relative path";
-    EXPECT_EQ(platform::not_installed_sentence("the password was refused"), "The update wasn't installed: the password was refused.");
+    EXPECT_EQ(update::not_installed_sentence("the password was refused"), "The update wasn't installed: the password was refused.");
 }
 
 // What the host is told of an install that did not happen, from pkexec's status and apt's lines.
@@ -175,7 +175,7 @@ TEST(Installer, WhyAnInstallDidNotHappen) {
         {100, {}, true, "apt-get ended with status 100"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::install_failure_message(c.status, c.output, c.pkexec), "The update wasn't installed: " + c.said + ".")
+        EXPECT_EQ(update::install_failure_message(c.status, c.output, c.pkexec), "The update wasn't installed: " + c.said + ".")
             << c.output.join(" / ").toStdString();
 }
 
@@ -209,14 +209,14 @@ TEST(Installer, WhatTheHostIsToldIsWhatDpkgSays) {
                                                                 "'\nd='" + dir + "'\ncat \"$d/root-output\"\nexit $(cat \"$d/root-status\")\n"));
     make_executable(test::write_file(d + "/dpkg-query", "#!/bin/sh\nd='" + dir + "'\n[ -s \"$d/installed\" ] || exit 1\n"
                                                         "echo \"installed $(cat \"$d/installed\")\"\n"));
-    const platform::SystemTools& system = platform::SYSTEM_TOOLS();
-    const platform::SystemTools tools{d + "/pkexec", system.apt_get, system.dpkg_deb, system.dpkg, d + "/dpkg-query",
+    const update::SystemTools& system = update::SYSTEM_TOOLS();
+    const update::SystemTools tools{d + "/pkexec", system.apt_get, system.dpkg_deb, system.dpkg, d + "/dpkg-query",
                                       d + "/install-update"};
 
     const QString downloads = work + "/VelmoraHostUpdate";
     ASSERT_TRUE(QDir().mkpath(downloads));
     QFile::setPermissions(downloads, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const platform::InstallPlaces places{work, work + "/update-result.json", downloads};
+    const update::InstallPlaces places{work, work + "/update-result.json", downloads};
     const QString next = next_version(), here = test::native_architecture();
     const QString deb = downloads + "/velmora-host_" + next + ".deb";
     // (The package's version is that of the next release for this build's Debian release.)
@@ -277,24 +277,24 @@ TEST(Installer, WhatTheHostIsToldIsWhatDpkgSays) {
         const QString file = c.place.isEmpty() ? deb : c.place + "/velmora-host_" + next + ".deb";
         // The download as the offer checked it: the program's own package...
         ASSERT_FALSE(test::make_deb(file, platform::PACKAGE_NAME, next_package, here).isEmpty());
-        ASSERT_EQ(platform::package_refusal(file, next_package, platform::package_version(APP_VERSION), tools), QString());
-        QFile::remove(platform::signature_path(file));
-        if (c.signed_) test::write_file(platform::signature_path(file), "-----BEGIN PGP SIGNATURE-----\n");
+        ASSERT_EQ(update::package_refusal(file, next_package, platform::package_version(APP_VERSION), tools), QString());
+        QFile::remove(update::signature_path(file));
+        if (c.signed_) test::write_file(update::signature_path(file), "-----BEGIN PGP SIGNATURE-----\n");
         // ...and as it stands when the helper hands it over.
         if (c.package != platform::PACKAGE_NAME) {
             ASSERT_FALSE(test::make_deb(file, c.package, next_package, here).isEmpty());
         }
 
-        const platform::InstallResult r = platform::install_update(file, next, places, tools);
+        const update::InstallResult r = update::install_update(file, next, places, tools);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.message, c.message);
         const QString ran = test::read_text(record);
-        const QString root_line = "root " + file + " " + platform::signature_path(file) + " " + next_package + " LC_ALL=C.UTF-8\n";
+        const QString root_line = "root " + file + " " + update::signature_path(file) + " " + next_package + " LC_ALL=C.UTF-8\n";
         EXPECT_EQ(ran.contains(root_line), c.root_ran) << ran.toStdString();
         if (c.status == 3 && !c.root_ran) {
             EXPECT_EQ(ran, QString()) << "a refused file reached the root step";
         } else {
-            EXPECT_TRUE(ran.startsWith("pkexec " + tools.install_helper + " " + file + " " + platform::signature_path(file) + " " +
+            EXPECT_TRUE(ran.startsWith("pkexec " + tools.install_helper + " " + file + " " + update::signature_path(file) + " " +
                                        next_package + "\n"))
                 << ran.toStdString();
         }
@@ -303,7 +303,7 @@ TEST(Installer, WhatTheHostIsToldIsWhatDpkgSays) {
         const bool updated = c.message.startsWith("Velmora Host was updated");
         EXPECT_EQ(r.updated, updated);
         EXPECT_EQ(QFileInfo::exists(file), !updated);
-        EXPECT_EQ(QFileInfo::exists(platform::signature_path(file)), !updated && c.signed_);
+        EXPECT_EQ(QFileInfo::exists(update::signature_path(file)), !updated && c.signed_);
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(places.result_file).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -312,18 +312,18 @@ TEST(Installer, WhatTheHostIsToldIsWhatDpkgSays) {
         // (A package refused before the password changes nothing: dpkg is not asked.)
         const bool asked = c.root_ran || !c.pkexec_status.isEmpty();
         EXPECT_EQ(kept["installed"], asked ? c.installed.toStdString() : std::string());
-        const std::optional<platform::InstallNews> news = platform::take_install_result(places.result_file, tools);
+        const std::optional<update::InstallNews> news = update::take_install_result(places.result_file, tools);
         ASSERT_TRUE(news);
         EXPECT_EQ(news->message, c.message);
         EXPECT_EQ(news->installed, updated);
         EXPECT_FALSE(QFileInfo::exists(places.result_file)) << "told once";
         QFile::remove(file);
-        QFile::remove(platform::signature_path(file));
+        QFile::remove(update::signature_path(file));
     }
-    EXPECT_EQ(platform::take_install_result(places.result_file, tools), std::nullopt);
+    EXPECT_EQ(update::take_install_result(places.result_file, tools), std::nullopt);
     // A damaged record still says that the update did not install.
     test::write_file(places.result_file, "{\"status\": 1");
-    const std::optional<platform::InstallNews> damaged = platform::take_install_result(places.result_file, tools);
+    const std::optional<update::InstallNews> damaged = update::take_install_result(places.result_file, tools);
     ASSERT_TRUE(damaged);
     EXPECT_EQ(damaged->message, "The update wasn't installed: the system's package tool stopped it.");
     qputenv("PATH", old_path);
@@ -356,7 +356,7 @@ TEST(Installer, TheResultFileIsReadSafely) {
         SCOPED_TRACE(c.name.toStdString());
         const test::LogMark mark;
         c.make();
-        EXPECT_EQ(platform::take_install_result(file), std::nullopt);
+        EXPECT_EQ(update::take_install_result(file), std::nullopt);
         EXPECT_TRUE(mark.text().contains(QStringLiteral(" WARNING [MainThread] velmora.updater: The update's result %1 %2: %3\n")
                                              .arg(file, c.problem, c.removed ? "removed" : "left as it is")))
             << mark.text().toStdString();
@@ -377,16 +377,16 @@ TEST(Installer, AHelperKilledMidPromptLeavesAMarkTheNextStartTells) {
     const QString work = helper_run ? qEnvironmentVariable("VELMORA_KILLED_HELPER_WORK")
                                     : test::make_temp_dir(QStringLiteral("killed helper"));
     const QString d = work + "/tools", asked = work + "/asked";
-    const platform::SystemTools& system = platform::SYSTEM_TOOLS();
-    const platform::SystemTools tools{d + "/pkexec", system.apt_get, system.dpkg_deb, system.dpkg, d + "/dpkg-query",
+    const update::SystemTools& system = update::SYSTEM_TOOLS();
+    const update::SystemTools tools{d + "/pkexec", system.apt_get, system.dpkg_deb, system.dpkg, d + "/dpkg-query",
                                       d + "/install-update"};
     const QString downloads = work + "/VelmoraHostUpdate";
-    const platform::InstallPlaces places{work, work + "/update-result.json", downloads};
+    const update::InstallPlaces places{work, work + "/update-result.json", downloads};
     const QString next = next_version();
     const QString deb = downloads + "/velmora-host_" + next + ".deb";
     if (helper_run) {
         // It never returns by itself.
-        (void)platform::install_update(deb, next, places, tools);
+        (void)update::install_update(deb, next, places, tools);
         return;
     }
     // pkexec waits for the password that never comes; dpkg-query tells the installed version.
@@ -396,7 +396,7 @@ TEST(Installer, AHelperKilledMidPromptLeavesAMarkTheNextStartTells) {
     ASSERT_TRUE(QDir().mkpath(downloads));
     QFile::setPermissions(downloads, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_FALSE(test::make_deb(deb, platform::PACKAGE_NAME, platform::package_version(next), test::native_architecture()).isEmpty());
-    test::write_file(platform::signature_path(deb), "-----BEGIN PGP SIGNATURE-----\n");
+    test::write_file(update::signature_path(deb), "-----BEGIN PGP SIGNATURE-----\n");
 
     QProcess helper;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -409,11 +409,11 @@ TEST(Installer, AHelperKilledMidPromptLeavesAMarkTheNextStartTells) {
     ASSERT_TRUE(helper.waitForStarted(30000));
     ASSERT_TRUE(test::wait_until([&] { return !test::read_text(asked).isEmpty(); }, 120000)) << "the password was never asked for";
     // Asked: the mark is there, and its helper lives.
-    EXPECT_EQ(platform::take_install_result(places.result_file, tools), std::nullopt);
+    EXPECT_EQ(update::take_install_result(places.result_file, tools), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(places.result_file)) << "the mark of a running helper was taken";
     ::kill(-pid_t(helper.processId()), SIGKILL);
     ASSERT_TRUE(helper.waitForFinished(30000));
-    const std::optional<platform::InstallNews> news = platform::take_install_result(places.result_file, tools);
+    const std::optional<update::InstallNews> news = update::take_install_result(places.result_file, tools);
     ASSERT_TRUE(news);
     EXPECT_EQ(news->message, QStringLiteral("The update wasn't installed: the update did not finish; the system's package tool "
                                             "reports version %1 installed.").arg(APP_VERSION));

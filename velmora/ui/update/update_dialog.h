@@ -7,7 +7,7 @@
 // dialog, so a dialog closed or destroyed mid-download stops it and drops its result.
 
 #include "velmora/base/json.h"
-#include "velmora/ui/dialogs/history_logic.h"
+#include "velmora/ui/update/offer_texts.h"
 
 #include <QDialog>
 #include <QObject>
@@ -38,9 +38,9 @@ Q_SIGNALS:
 class UpdateDialog : public QDialog {
     Q_OBJECT
 public:
-    // `feed`: the update feed record (version, notes, and the download of net::FEED_ENTRY);
+    // `feed`: the update feed record (version, notes, and the download of update::FEED_ENTRY);
     // `current`: the running version; `installs`: whether this copy installs updates
-    // (platform::updates_install_here).
+    // (update::updates_install_here).
     UpdateDialog(const json::Json& feed, const QString& current, QWidget* parent = nullptr, bool installs = true);
     // Stops a download still running; its result is dropped.
     ~UpdateDialog() override;

@@ -1,7 +1,8 @@
-#include "velmora/platform/packages/package_check.h"
+#include "velmora/update/package_check.h"
 
+#include "velmora/platform/packages/release.h"
 #include "velmora/platform/processes/child_run.h"
-#include "velmora/platform/packages/installer.h"
+#include "velmora/update/installer.h"
 #include "velmora/root_install/root_install.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace velmora::platform {
+namespace velmora::update {
 
 namespace {
 
@@ -33,7 +34,7 @@ QString shown(const QString& text) {
 
 // Whether `dpkg --compare-versions a op b` holds; nothing when dpkg could not tell.
 std::optional<bool> compare_versions(const SystemTools& tools, const QString& a, const QString& op, const QString& b) {
-    const ChildRun run = run_child(tools.dpkg, {QStringLiteral("--compare-versions"), a, op, b}, TOOL_MS);
+    const platform::ChildRun run = platform::run_child(tools.dpkg, {QStringLiteral("--compare-versions"), a, op, b}, TOOL_MS);
     if (!run.started || run.timed_out || run.crashed) return std::nullopt;
     if (run.exit_code == 0) return true;
     if (run.exit_code == 1) return false;
@@ -52,7 +53,7 @@ const SystemTools& SYSTEM_TOOLS() {
 std::optional<PackageFields> read_package_fields(const QString& deb, const SystemTools& tools) {
     // An absolute path is never taken for one of dpkg-deb's options.
     if (!QDir::isAbsolutePath(deb)) return std::nullopt;
-    const ChildRun run = run_child(tools.dpkg_deb,
+    const platform::ChildRun run = platform::run_child(tools.dpkg_deb,
                                    {QStringLiteral("--field"), deb, QStringLiteral("Package"), QStringLiteral("Version"),
                                     QStringLiteral("Architecture")},
                                    TOOL_MS, false, 65536);
@@ -73,10 +74,10 @@ std::optional<PackageFields> read_package_fields(const QString& deb, const Syste
 QString package_refusal(const QString& deb, const QString& offered, const QString& installed, const SystemTools& tools) {
     const std::optional<PackageFields> f = read_package_fields(deb, tools);
     if (!f) return QStringLiteral("the downloaded file is not a package this system can read");
-    if (f->package != PACKAGE_NAME)
+    if (f->package != platform::PACKAGE_NAME)
         return QStringLiteral("the downloaded file is the package of another program (%1)").arg(shown(f->package));
     if (f->architecture != QStringLiteral("all")) {
-        const ChildRun arch = run_child(tools.dpkg, {QStringLiteral("--print-architecture")}, TOOL_MS);
+        const platform::ChildRun arch = platform::run_child(tools.dpkg, {QStringLiteral("--print-architecture")}, TOOL_MS);
         const QString here = QString::fromUtf8(arch.out).trimmed();
         if (!arch.started || arch.exit_code != 0 || here.isEmpty())
             return QStringLiteral("the system's package tool could not say which computers it installs for");
@@ -94,8 +95,4 @@ QString package_refusal(const QString& deb, const QString& offered, const QStrin
     return QString();
 }
 
-QString not_installed_sentence(const QString& reason) {
-    return QStringLiteral("The update wasn't installed: ") + reason + QLatin1Char('.');
-}
-
-}  // namespace velmora::platform
+}  // namespace velmora::update

@@ -1,9 +1,9 @@
-#include "velmora/ui/dialogs/update_dialog.h"
+#include "velmora/ui/update/update_dialog.h"
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/net/updater.h"
+#include "velmora/update/updater.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -14,7 +14,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-VELMORA_LOGGER(lcUpdater, "velmora.updater")
+VELMORA_LOGGER(lcUpdateDialog, "velmora.updater")
 
 namespace velmora::ui::dialogs {
 
@@ -135,20 +135,20 @@ void UpdateDialog::_install() {
     msg->setText(QStringLiteral("Downloading the update..."));
 
     // Everything the worker needs is taken here, on the GUI thread.
-    const json::Json record = feed.is_object() && feed.contains(net::FEED_ENTRY) ? feed[net::FEED_ENTRY] : json::Json();
+    const json::Json record = feed.is_object() && feed.contains(update::FEED_ENTRY) ? feed[update::FEED_ENTRY] : json::Json();
     const QString offered = feed.is_object() && feed.contains("version") ? json_text(feed["version"]) : QString();
     std::shared_ptr<DownloadRelay> relay = _relay;
     std::shared_ptr<std::atomic<bool>> cancel = _cancel;
     threads::start_thread(QStringLiteral("update-download"), [record, offered, relay, cancel] {
         QString got, err;
         try {
-            const QString file = net::download_installer(
+            const QString file = update::download_installer(
                 record, [&relay](qint64 done, qint64 total) { Q_EMIT relay->progress(done, total); },
                 [&cancel] { return cancel->load(); });
             // What the package is, before anything asks for the administrator's password.
-            net::check_downloaded_package(file, offered);
+            update::check_downloaded_package(file, offered);
             got = file;
-        } catch (const net::DownloadCancelled&) {
+        } catch (const update::DownloadCancelled&) {
             // The host stopped it: no file and no error to show.
         } catch (const std::exception& e) {
             err = QString::fromStdString(e.what());
@@ -178,7 +178,7 @@ void UpdateDialog::_on_finished(const QString& got, const QString& err) {
         return;
     }
     // The refusal stays in the log too, for whoever helps the host later.
-    if (!err.isEmpty()) log::warning(lcUpdater(), QStringLiteral("Update not downloaded: ") + log::plain(err));
+    if (!err.isEmpty()) log::warning(lcUpdateDialog(), QStringLiteral("Update not downloaded: ") + log::plain(err));
     bar->hide();
     btn_install->setEnabled(true);
     btn_skip->setEnabled(true);

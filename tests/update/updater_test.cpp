@@ -4,8 +4,8 @@
 #include "velmora/base/log.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
-#include "velmora/net/updater.h"
-#include "velmora/platform/packages/installer.h"
+#include "velmora/update/updater.h"
+#include "velmora/update/installer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -42,21 +42,21 @@ Json record(const QString& url, const QString& digest, Json size = nullptr) {
 }
 
 QStringList folder_files() {
-    return QDir(net::update_download_dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    return QDir(update::update_download_dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
 void clear_folder() {
-    for (const QString& f : folder_files()) QFile::remove(QDir(net::update_download_dir()).filePath(f));
+    for (const QString& f : folder_files()) QFile::remove(QDir(update::update_download_dir()).filePath(f));
 }
 
 // The three signals of one checker, recorded in order as "kind: text".
 struct Results {
-    explicit Results(net::UpdateChecker& c) {
-        QObject::connect(&c, &net::UpdateChecker::update_available, &c,
+    explicit Results(update::UpdateChecker& c) {
+        QObject::connect(&c, &update::UpdateChecker::update_available, &c,
                          [this](const Json& f) { seen << QStringLiteral("available: ") + QString::fromStdString(json::dumps(f)); });
-        QObject::connect(&c, &net::UpdateChecker::up_to_date, &c, [this](const QString& v) { seen << "up to date: " + v; });
-        QObject::connect(&c, &net::UpdateChecker::failed, &c, [this](const QString& m) { seen << "failed: " + m; });
-        QObject::connect(&c, &net::UpdateChecker::no_package, &c,
+        QObject::connect(&c, &update::UpdateChecker::up_to_date, &c, [this](const QString& v) { seen << "up to date: " + v; });
+        QObject::connect(&c, &update::UpdateChecker::failed, &c, [this](const QString& m) { seen << "failed: " + m; });
+        QObject::connect(&c, &update::UpdateChecker::no_package, &c,
                          [this](const QString& v, const QString& t) { seen << "no package: " + v + ": " + t; });
     }
     QStringList seen;
@@ -66,24 +66,24 @@ struct Results {
 
 TEST(UpdaterVersions, KeysAndComparison) {
     using K = std::vector<qint64>;
-    EXPECT_EQ(net::parse_version("1.10.2"), K({1, 10, 2, 1}));
-    EXPECT_EQ(net::parse_version("v1.10.2-beta"), K({1, 10, 2, 0}));
-    EXPECT_EQ(net::parse_version(" 2"), K({2, 0, 0, 1}));
-    EXPECT_EQ(net::parse_version("1.2.3.4"), K({1, 2, 3, 4, 1}));
-    EXPECT_EQ(net::parse_version("1.2.x"), K({1, 2, 0, 0}));
-    EXPECT_EQ(net::parse_version("007.1"), K({7, 1, 0, 1}));
-    EXPECT_EQ(net::parse_version("1.2.0\n"), K({1, 2, 0, 1}));
-    EXPECT_EQ(net::parse_version("1.2.0\nrc"), K({0}));  // the rest may not run past a line break
-    for (const char* none : {"V1.2", "", "latest", "..1"}) EXPECT_EQ(net::parse_version(none), K({0})) << none;
+    EXPECT_EQ(update::parse_version("1.10.2"), K({1, 10, 2, 1}));
+    EXPECT_EQ(update::parse_version("v1.10.2-beta"), K({1, 10, 2, 0}));
+    EXPECT_EQ(update::parse_version(" 2"), K({2, 0, 0, 1}));
+    EXPECT_EQ(update::parse_version("1.2.3.4"), K({1, 2, 3, 4, 1}));
+    EXPECT_EQ(update::parse_version("1.2.x"), K({1, 2, 0, 0}));
+    EXPECT_EQ(update::parse_version("007.1"), K({7, 1, 0, 1}));
+    EXPECT_EQ(update::parse_version("1.2.0\n"), K({1, 2, 0, 1}));
+    EXPECT_EQ(update::parse_version("1.2.0\nrc"), K({0}));  // the rest may not run past a line break
+    for (const char* none : {"V1.2", "", "latest", "..1"}) EXPECT_EQ(update::parse_version(none), K({0})) << none;
 
     struct Case { const char* remote; const char* local; bool newer; };
     const Case cases[] = {{"1.10.0", "1.9.9", true},   {"1.2", "1.2.0", false},        {"1.2.0", "1.2", false},
                           {"1.2.0", "1.2.0-beta", true}, {"1.2.0-rc1", "1.2.0-beta", false}, {"1.2.0.1", "1.2.0", true},
                           {"1.2", "1.2.0.0", true},      {"1.2.0 ", "1.2.0", false},     {"word", "0.0.1", false}};
-    for (const Case& c : cases) EXPECT_EQ(net::is_newer(c.remote, c.local), c.newer) << c.remote << " vs " << c.local;
+    for (const Case& c : cases) EXPECT_EQ(update::is_newer(c.remote, c.local), c.newer) << c.remote << " vs " << c.local;
 
-    EXPECT_TRUE(net::_allowed_url("https://a/b"));
-    for (const char* bad : {"http://a/b", "HTTPS://a/b", " https://a/b", "file:///x"}) EXPECT_FALSE(net::_allowed_url(bad));
+    EXPECT_TRUE(update::allowed_url("https://a/b"));
+    for (const char* bad : {"http://a/b", "HTTPS://a/b", " https://a/b", "file:///x"}) EXPECT_FALSE(update::allowed_url(bad));
 }
 
 TEST_F(Updater, FeedIsReadOnceBoundedAndChecked) {
@@ -91,7 +91,7 @@ TEST_F(Updater, FeedIsReadOnceBoundedAndChecked) {
     ASSERT_TRUE(server.ok());
     // Headers, unknown keys kept.
     server.push(test::Reply::with(200, R"({"version": "9.0", "extra": [1, 2], "windows": {"url": "https://x/a.exe"}})"));
-    const Json feed = net::fetch_feed(server.url() + "/feed.json");
+    const Json feed = update::fetch_feed(server.url() + "/feed.json");
     EXPECT_EQ(feed["extra"], Json({1, 2}));
     ASSERT_EQ(server.received().size(), 1);
     EXPECT_EQ(server.received()[0].headers.value("user-agent"), QByteArray("VelmoraHost/") + APP_VERSION);
@@ -103,11 +103,11 @@ TEST_F(Updater, FeedIsReadOnceBoundedAndChecked) {
     at_cap += QByteArray(262144 - at_cap.size() - 2, 'p') + "\"}";
     ASSERT_EQ(at_cap.size(), 262144);
     server.push(test::Reply::with(200, at_cap + "garbage that would break the JSON"));
-    EXPECT_EQ(net::fetch_feed(server.url() + "/f")["version"], "1.0");
+    EXPECT_EQ(update::fetch_feed(server.url() + "/f")["version"], "1.0");
     QByteArray past_cap = at_cap;
     past_cap.insert(20, "pp");
     server.push(test::Reply::with(200, past_cap));
-    EXPECT_THROW(net::fetch_feed(server.url() + "/f"), Error);
+    EXPECT_THROW(update::fetch_feed(server.url() + "/f"), Error);
 
     struct Bad { QByteArray body; const char* message; };
     const Bad bad[] = {{"\xEF\xBB\xBF{\"version\": \"1.0\"}", "byte-order mark"},
@@ -117,7 +117,7 @@ TEST_F(Updater, FeedIsReadOnceBoundedAndChecked) {
     for (const Bad& b : bad) {
         server.push(test::Reply::with(200, b.body));
         try {
-            net::fetch_feed(server.url() + "/f");
+            update::fetch_feed(server.url() + "/f");
             ADD_FAILURE() << b.body.toStdString();
         } catch (const std::exception& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(b.message)) << e.what();
@@ -127,7 +127,7 @@ TEST_F(Updater, FeedIsReadOnceBoundedAndChecked) {
     // Plain http is refused before anything is sent; a redirect from https to http fails.
     const int before = server.received().size();
     try {
-        net::fetch_feed(QStringLiteral("http://127.0.0.1:1/feed.json"));
+        update::fetch_feed(QStringLiteral("http://127.0.0.1:1/feed.json"));
         ADD_FAILURE();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Update address must start with https://");
@@ -136,7 +136,7 @@ TEST_F(Updater, FeedIsReadOnceBoundedAndChecked) {
     ASSERT_TRUE(plain.ok());
     plain.set_fallback(test::Reply::with(200, R"({"version": "9.0"})"));
     server.push(test::Reply::redirect(plain.url() + "/feed.json"));
-    EXPECT_THROW(net::fetch_feed(server.url() + "/moved"), Error);
+    EXPECT_THROW(update::fetch_feed(server.url() + "/moved"), Error);
     EXPECT_EQ(server.received().size(), before + 1);
     EXPECT_TRUE(plain.received().isEmpty());
 }
@@ -147,12 +147,12 @@ TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
     ASSERT_TRUE(server.ok());
     // This system's download record, and the other systems' (Windows, the record the programs
     // before the releases were named read, another Debian release).
-    const QByteArray here = net::FEED_ENTRY;
+    const QByteArray here = update::FEED_ENTRY;
     QList<QByteArray> others{"windows", "linux", "linux-deb11", "linux-"};
     others.removeAll(here);
     const QByteArray newer = R"({"version": "99.0", ")" + here + R"(": {"url": "https://x/a"}, "mine": true})";
     server.push(test::Reply::with(200, newer, 300));  // slow: the second check comes while it runs
-    net::UpdateChecker checker(server.url() + "/feed.json");
+    update::UpdateChecker checker(server.url() + "/feed.json");
     Results r(checker);
     checker.check();
     checker.check();
@@ -206,10 +206,10 @@ TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
     EXPECT_TRUE(test::read_log().contains("Update check failed: ")) << "log line";
 
     // An http feed address fails without traffic.
-    net::UpdateChecker http(QStringLiteral("http://127.0.0.1:1/feed"));
+    update::UpdateChecker http(QStringLiteral("http://127.0.0.1:1/feed"));
     Results hr(http);
-    http._run();
-    QCoreApplication::processEvents();
+    http.check();
+    ASSERT_TRUE(test::wait_until([&] { return !hr.seen.isEmpty(); }, 20000));
     ASSERT_EQ(hr.seen.size(), 1);
     EXPECT_TRUE(hr.seen[0].endsWith("Details: Update address must start with https://"));
     log::shutdown_logging();
@@ -231,13 +231,13 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
         {record(server.url() + "/a.exe", QString()), "The update is missing its safety checksum, so it won't be installed."}};
     for (const Refused& c : refused) {
         try {
-            net::download_installer(c.info);
+            update::download_installer(c.info);
             ADD_FAILURE() << c.message;
         } catch (const std::exception& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
-    EXPECT_THROW(net::download_installer(record(server.url() + "/a.exe", digest, "lots")), ValueError);
+    EXPECT_THROW(update::download_installer(record(server.url() + "/a.exe", digest, "lots")), ValueError);
     // Off Windows a package without its maker's signature is not even fetched.
     if (!config::IS_WINDOWS) {
         for (const Json& sig : {Json(), Json("not a signature"), Json(std::string(70000, 'x'))}) {
@@ -245,7 +245,7 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
             if (sig.is_null()) unsigned_record.erase("signature");
             else unsigned_record["signature"] = sig;
             try {
-                net::download_installer(unsigned_record);
+                update::download_installer(unsigned_record);
                 ADD_FAILURE() << "an unsigned package was downloaded";
             } catch (const UserError& e) {
                 EXPECT_EQ(e.message(), "The update carries no signature of its maker, so it won't be installed.");
@@ -268,14 +268,14 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
     for (const Named& n : names) {
         server.push(test::Reply::with(200, body));
         QList<QPair<qint64, qint64>> calls;
-        const QString path = net::download_installer(record(server.url() + n.tail, "  " + digest.toUpper() + " ", 1234),
+        const QString path = update::download_installer(record(server.url() + n.tail, "  " + digest.toUpper() + " ", 1234),
                                                      [&](qint64 done, qint64 total) { calls << qMakePair(done, total); });
         EXPECT_EQ(QFileInfo(path).fileName(), config::IS_WINDOWS ? n.windows : n.linux);
-        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(net::update_download_dir()).absoluteFilePath());
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(update::update_download_dir()).absoluteFilePath());
         // The signature waits beside the package, for root to check.
         if (!config::IS_WINDOWS) {
-            EXPECT_EQ(test::read_text(platform::signature_path(path)).toStdString(), SIGNATURE);
-            EXPECT_EQ(QFile::permissions(platform::signature_path(path)) & 0x0077, 0);
+            EXPECT_EQ(test::read_text(update::signature_path(path)).toStdString(), SIGNATURE);
+            EXPECT_EQ(QFile::permissions(update::signature_path(path)) & 0x0077, 0);
         }
         ASSERT_FALSE(calls.isEmpty());
         EXPECT_EQ(calls.last(), qMakePair(qint64(body.size()), qint64(1234)));
@@ -286,14 +286,14 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
     // Without "size" the total is the reply's length.
     server.push(test::Reply::with(200, body));
     qint64 total = -1;
-    net::download_installer(record(server.url() + "/dl/setup", digest), [&](qint64, qint64 t) { total = t; });
+    update::download_installer(record(server.url() + "/dl/setup", digest), [&](qint64, qint64 t) { total = t; });
     EXPECT_EQ(total, body.size());
 
     // A mismatch leaves the older installer as it was and no ".part".
-    const QString kept = QDir(net::update_download_dir()).filePath(config::IS_WINDOWS ? "setup.exe" : "setup.deb");
+    const QString kept = QDir(update::update_download_dir()).filePath(config::IS_WINDOWS ? "setup.exe" : "setup.deb");
     server.push(test::Reply::with(200, QByteArray(600000, 'X')));
     try {
-        net::download_installer(record(server.url() + "/dl/setup", digest));
+        update::download_installer(record(server.url() + "/dl/setup", digest));
         ADD_FAILURE();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "The downloaded update didn't pass its safety check (it may be damaged). Nothing was "
@@ -308,8 +308,8 @@ TEST_F(Updater, InstallerIsVerifiedBeforeItIsKept) {
     clear_folder();
     server.push(test::Reply::with(200, body));
     int asked = 0;
-    EXPECT_THROW(net::download_installer(record(server.url() + "/dl/c.exe", digest), {}, [&] { return ++asked > 0; }),
-                 net::DownloadCancelled);
+    EXPECT_THROW(update::download_installer(record(server.url() + "/dl/c.exe", digest), {}, [&] { return ++asked > 0; }),
+                 update::DownloadCancelled);
     EXPECT_TRUE(folder_files().isEmpty()) << folder_files().join(' ').toStdString();
 }
 
@@ -318,7 +318,7 @@ TEST(UpdaterFeed, MakeFeedDescribesTheInstallerAndThePackage) {
     const QString dir = test::make_temp_dir("feed");
     const QString path = test::write_file(dir + "/setup.exe", bytes);
     const QString deb = test::write_file(dir + "/velmora-host_2.1.0_amd64.deb", package);
-    const Json feed = net::make_feed(path, "2.1.0", "https://x/setup.exe", {"One", "Two"}, "2026-11-20");
+    const Json feed = update::make_feed(path, "2.1.0", "https://x/setup.exe", {"One", "Two"}, "2026-11-20");
     EXPECT_EQ(json::dumps(feed),
               R"({"version": "2.1.0", "released": "2026-11-20", "notes": ["One", "Two"], "windows": {"url": "https://x/setup.exe", "sha256": ")" +
                   sha(bytes).toStdString() + R"(", "size": 17}})");
@@ -328,22 +328,22 @@ TEST(UpdaterFeed, MakeFeedDescribesTheInstallerAndThePackage) {
     const QString deb13 = test::write_file(dir + "/velmora-host_2.1.0~deb13_amd64.deb", package13);
     const std::string record12 = R"({"url": "https://x/12.deb", "sha256": ")" + sha(package).toStdString() + R"(", "size": 21})";
     const std::string record13 = R"({"url": "https://x/13.deb", "sha256": ")" + sha(package13).toStdString() + R"(", "size": 24})";
-    const std::vector<net::ReleasePackage> packages{{"deb12", deb, "https://x/12.deb", ""}, {"deb13", deb13, "https://x/13.deb", ""}};
-    const Json all = net::make_feed(path, "2.1.0", "https://x/setup.exe", {}, "", packages);
+    const std::vector<update::ReleasePackage> packages{{"deb12", deb, "https://x/12.deb", ""}, {"deb13", deb13, "https://x/13.deb", ""}};
+    const Json all = update::make_feed(path, "2.1.0", "https://x/setup.exe", {}, "", packages);
     EXPECT_EQ(json::dumps(all["windows"]), json::dumps(feed["windows"]));
     EXPECT_EQ(json::dumps(all["linux-deb12"]), record12);
     EXPECT_EQ(json::dumps(all["linux"]), record12);
     EXPECT_EQ(json::dumps(all["linux-deb13"]), record13);
-    const Json only = net::make_feed(QString(), "2.1.0", QString(), {}, "", {packages[1]});
+    const Json only = update::make_feed(QString(), "2.1.0", QString(), {}, "", {packages[1]});
     EXPECT_EQ(json::dumps(only), R"({"version": "2.1.0", "released": "", "notes": [], "linux-deb13": )" + record13 + "}");
     // A package's signature beside its checksum.
     const QString sig = test::write_file(dir + "/velmora-host_2.1.0~deb13_amd64.deb.asc", QByteArray::fromStdString(SIGNATURE));
-    const Json signed_feed = net::make_feed(QString(), "2.1.0", QString(), {}, "", {{"deb13", deb13, "https://x/13.deb", sig}});
+    const Json signed_feed = update::make_feed(QString(), "2.1.0", QString(), {}, "", {{"deb13", deb13, "https://x/13.deb", sig}});
     EXPECT_EQ(json::dumps(signed_feed["linux-deb13"]),
               record13.substr(0, record13.size() - 1) + R"(, "signature": )" + json::dumps(Json(SIGNATURE)) + "}");
-    EXPECT_THROW(net::make_feed(QString(), "2.1.0", QString(), {}, "", {{"deb13", deb13, "https://x/13.deb", sig + ".missing"}}),
+    EXPECT_THROW(update::make_feed(QString(), "2.1.0", QString(), {}, "", {{"deb13", deb13, "https://x/13.deb", sig + ".missing"}}),
                  Error);
-    EXPECT_THROW(net::make_feed(path + ".missing", "2.1.0", "https://x", {}), Error);
-    EXPECT_THROW(net::make_feed(path, "2.1.0", "https://x", {}, "", {{"deb12", deb + ".missing", "https://x/v.deb", ""}}), Error);
+    EXPECT_THROW(update::make_feed(path + ".missing", "2.1.0", "https://x", {}), Error);
+    EXPECT_THROW(update::make_feed(path, "2.1.0", "https://x", {}, "", {{"deb12", deb + ".missing", "https://x/v.deb", ""}}), Error);
 }
 }  // namespace VELMORA_UNITY_ID

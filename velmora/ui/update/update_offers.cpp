@@ -1,7 +1,7 @@
 // Update checks and offers: the window's one update checker, what each result shows, and the
 // offer of a found update only between songs, up to starting the installer and closing.
 
-#include "velmora/ui/main_window/admin/update_offers.h"
+#include "velmora/ui/update/update_offers.h"
 
 #include "velmora/playback/engine.h"
 #include "velmora/ui/main_window/show/turn_runner.h"
@@ -11,9 +11,9 @@
 #include "velmora/base/threads.h"
 #include "velmora/base/version.h"
 #include "velmora/config/settings.h"
-#include "velmora/net/updater.h"
-#include "velmora/platform/packages/installer.h"
-#include "velmora/ui/dialogs/update_dialog.h"
+#include "velmora/update/updater.h"
+#include "velmora/update/installer.h"
+#include "velmora/ui/update/update_dialog.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>
@@ -42,14 +42,14 @@ QString version_text(const json::Json& feed) {
 UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     config::Settings& settings = _host.ctx.settings;
     QMainWindow* window = &_host.ctx.window;
-    updater = new net::UpdateChecker(settings.get(config::setting::UpdateFeed), this);
-    _host.ctx.connect(updater, &net::UpdateChecker::update_available, this, "_on_update_available",
+    updater = new update::UpdateChecker(settings.get(config::setting::UpdateFeed), this);
+    _host.ctx.connect(updater, &update::UpdateChecker::update_available, this, "_on_update_available",
                       [this](const json::Json& f) { on_update_available(f); });
-    _host.ctx.connect(updater, &net::UpdateChecker::up_to_date, this, "_on_up_to_date",
+    _host.ctx.connect(updater, &update::UpdateChecker::up_to_date, this, "_on_up_to_date",
                       [this](const QString& c) { on_up_to_date(c); });
-    _host.ctx.connect(updater, &net::UpdateChecker::failed, this, "_on_update_failed",
+    _host.ctx.connect(updater, &update::UpdateChecker::failed, this, "_on_update_failed",
                       [this](const QString& m) { on_update_failed(m); });
-    _host.ctx.connect(updater, &net::UpdateChecker::no_package, this, "_on_no_package",
+    _host.ctx.connect(updater, &update::UpdateChecker::no_package, this, "_on_no_package",
                       [this](const QString& v, const QString& t) { on_no_package(v, t); });
 
     btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), window);
@@ -66,8 +66,8 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     // offer (4 s later; an offer waits while a box is open). The file is read, and dpkg-query
     // asked, on a thread of its own.
     QPointer<UpdateOffers> self(this);
-    threads::start_thread(QStringLiteral("update-result"), [self, file = net::update_install_places().result_file] {
-        const std::optional<platform::InstallNews> news = platform::take_install_result(file);
+    threads::start_thread(QStringLiteral("update-result"), [self, file = update::update_install_places().result_file] {
+        const std::optional<update::InstallNews> news = update::take_install_result(file);
         // Back on the window's thread, through the guard.
         QMetaObject::invokeMethod(
             qApp,
@@ -83,7 +83,7 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
         _host.ctx.later(4000, this, "check_for_updates", [this] { check_for_updates(false); });
 }
 
-void UpdateOffers::_tell_install_result(const std::optional<platform::InstallNews>& news) {
+void UpdateOffers::_tell_install_result(const std::optional<update::InstallNews>& news) {
     if (news && news->installed) {
         log::info(lcUpdater(), log::plain(news->message));
         _host.ctx.status(news->message);
@@ -156,7 +156,7 @@ void UpdateOffers::_offer_update_when_idle() {
     btn_update->hide();
 
     QPointer<dialogs::UpdateDialog> dlg =
-        new dialogs::UpdateDialog(feed, QString::fromLatin1(APP_VERSION), &_host.ctx.window, platform::updates_install_here());
+        new dialogs::UpdateDialog(feed, QString::fromLatin1(APP_VERSION), &_host.ctx.window, update::updates_install_here());
     dlg->exec();
     if (!dlg) return;
     const QString action = dlg->result_action;
@@ -177,7 +177,7 @@ void UpdateOffers::_offer_update_when_idle() {
             return;
         }
         try {
-            platform::start_installer(*path, version_text(feed));
+            update::start_installer(*path, version_text(feed));
         } catch (const std::exception& e) {
             plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"),
                       QStringLiteral("Couldn't start the installer:\n") + QString::fromUtf8(e.what()) +

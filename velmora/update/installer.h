@@ -4,17 +4,15 @@
 // from a helper process (this program again, in the "--install-update" role) that opens the
 // program again once it is done.
 
-#include "velmora/platform/packages/package_check.h"
+#include "velmora/update/package_check.h"
+#include "velmora/update/words.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-namespace velmora::platform {
-
-// The name of the program's Debian package (the packaging reads it from here).
-inline const QString PACKAGE_NAME = QStringLiteral("velmora-host");
+namespace velmora::update {
 
 // The installer's command line: the path, then its switches for a silent install that shows
 // only its progress window, no message boxes, no restart of Windows, and closes the programs
@@ -78,21 +76,6 @@ struct InstallResult {
     bool updated = false;  // the offered version is installed now
 };
 
-// "Velmora Host was updated to <version>."
-QString updated_sentence(const QString& version);
-
-// Why an install that ended with `status` and printed `output` did not happen, as the host is
-// told it: the password refused (pkexec's 126 or 127, when it ran), another program installing
-// updates (dpkg's lock), else apt's own first error line, else its last line.
-QString install_failure_message(int status, const QStringList& output, bool through_pkexec);
-
-// What the host is told after the root step, from what dpkg-query says is installed now
-// (`installed`, empty for nothing): updated_sentence when it is the offered version, whatever the
-// steps said; else the root step's own reason (`reason`), else apt's (install_failure_message),
-// else that the package tool reports another version.
-QString install_outcome_message(const QString& offered, const QString& installed, int status, const QStringList& output,
-                                bool through_pkexec, const QString& reason);
-
 // The version of PACKAGE_NAME that tools.dpkg_query says is installed; empty when none (or when
 // it could not tell). Blocking: a run of at most 30 s.
 QString installed_version(const SystemTools& tools = SYSTEM_TOOLS());
@@ -131,4 +114,4 @@ std::optional<InstallNews> take_install_result(const QString& result_file, const
 // the install went through. Returns the install's status (2 for a bad command line).
 int run_install_helper(const QStringList& args, const InstallPlaces& places);
 
-}  // namespace velmora::platform
+}  // namespace velmora::update

@@ -38,11 +38,13 @@ class or struct of a header in velmora/ui/main_window/ declares a public (or pro
 whose name starts with one, but for an override of another room's interface, whose name that
 room gives. What another concern, the window or a test calls has a plain name.
 
-rows: every row of a setting (velmora/config/setting_rows.h, namespace `setting`) and of an
-option inside a value setting (velmora/config/option_rows.h, namespaces ending `_option`) stands in
-exactly one table of its file (`&setting::Name` in LISTED_SETTINGS or STATE_SETTINGS, `&bgm_option::Name`
-in BGM_OPTIONS or BGM_REMEMBERED): a row in no table would be neither written to a fresh file nor
-checked, and the compiler does not notice it.
+rows: every row of a setting (velmora/config/setting_rows.h) and of an option inside a value
+setting (velmora/config/option_rows.h) stands in exactly one table of its file (`&setting::Name` in
+LISTED_SETTINGS or STATE_SETTINGS, `&bgm_option::Name` in BGM_OPTIONS or BGM_REMEMBERED): a row in
+no table would be neither written to a fresh file nor checked, and the compiler does not notice
+it. A row is any variable of a row's kind (config/setting.h, or a file's alias of one), however it
+is declared (inline or not, constexpr or const, `{...}` or `= {...}`) and in whatever namespace;
+one declared in any other file of velmora/ stands in no table and is a fault too.
 
 first-changes: docs/first-changes.md, linked from the README and from this page, names only
 files that exist: every path in backticks that ends in a file's extension, under the repository's
@@ -431,28 +433,60 @@ def check_surface(text):
 
 
 ROW_FILES = [os.path.join(SOURCES, "config", "setting_rows.h"), os.path.join(SOURCES, "config", "option_rows.h")]
-ROW = re.compile(r"^inline constexpr (?:\w+|WholeSetting<\w+>) (\w+)\{", re.M)
-TABLE = re.compile(r"^inline constexpr auto (\w+) = std::to_array<SettingRow>\(\{(.*?)\}\);", re.M | re.S)
+# The kinds of a row (config/setting.h); a file's own aliases of them (`using WholeInt = ...`) count too.
+ROW_KINDS = r"(?:FlagSetting|WholeSetting\s*<\s*\w+\s*>|DecimalSetting|TextSetting|ChoiceSetting|TextListSetting|ValueSetting)"
+ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*(?:(?:::)?velmora::)?(?:config::)?" + ROW_KINDS + r"\s*;")
+# A table of rows, written with std::to_array or as a std::array, with `=` or without.
+TABLE = re.compile(r"\b(?:auto\s+(\w+)\s*=\s*std::to_array\s*<\s*SettingRow\s*>\s*\(\s*\{(.*?)\}\s*\)"
+                   r"|std::array\s*<\s*SettingRow\s*,[^>]*>\s*(\w+)\s*=?\s*\{(.*?)\})\s*;", re.S)
+SCOPE = re.compile(r"\b(?:namespace\s+([\w:]+)|(?:class|struct)\s+(\w+)(?:\s+final)?(?:\s*:[^{;()]*)?)\s*\{")
+
+
+def row_declarations(body, kinds):
+    """(qualified name, line) of every variable of a row kind `body` declares (comments and strings
+    blanked), however it is written: inline or not, constexpr or const, `{...}` or `= {...}`, in any
+    namespace or class (the name without `velmora::config::`)."""
+    decl = re.compile(r"(?<![\w:<,(&*])(?:(?:::)?velmora::)?(?:config::)?(?:" + kinds + r")\s+(?:const\s+)?(\w+)\s*(?=[{=;,\[])")
+    scopes = []  # (close position, name or None)
+    opens = {}
+    for m in SCOPE.finditer(body):
+        opens[m.end() - 1] = m.group(1) or m.group(2)
+    stack, spans = [], []
+    for i, c in enumerate(body):
+        if c == "{":
+            stack.append((i, opens.get(i)))
+        elif c == "}" and stack:
+            start, name = stack.pop()
+            spans.append((start, i, name))
+    for m in decl.finditer(body):
+        names = [name for start, end, name in sorted(spans) if start < m.start() < end and name]
+        path = "::".join(names).split("::")
+        path = [p for p in path if p]
+        while path[:2] == ["velmora", "config"]:
+            path = path[2:]
+        yield "::".join(path + [m.group(1)]), body.count("\n", 0, m.start()) + 1
 
 
 def check_rows(text):
     faults = []
+    kinds = ROW_KINDS
     for path in ROW_FILES:
         with open(path, encoding="utf-8") as f:
-            raw = f.read()
-        body = without_comments(raw)
+            aliases = ALIAS.findall(without_comments(f.read()))
+        kinds += "".join("|" + a for a in aliases)
+    for path in ROW_FILES:
+        with open(path, encoding="utf-8") as f:
+            body = without_comments(f.read())
         rel = os.path.relpath(path, SOURCES)
-        rows = {}
-        for space in re.finditer(r"^namespace (\w+) \{\n(.*?)^\}  // namespace \1$", raw, re.M | re.S):
-            if space.group(1) == "setting" or space.group(1).endswith("_option"):
-                for row in ROW.finditer(without_comments(space.group(2))):
-                    rows[f"{space.group(1)}::{row.group(1)}"] = 0
-        tables = TABLE.findall(body)
+        tables = [(m.group(1) or m.group(3), m.group(2) or m.group(4)) for m in TABLE.finditer(body)]
+        rows = {name: 0 for name, _ in row_declarations(body, kinds)}
         if not rows or not tables:
             faults.append(f"{rel}: no rows or no tables found")
             continue
         for name, entries in tables:
-            for entry in re.findall(r"&(\w+::\w+)", entries):
+            for entry in re.findall(r"&\s*((?:\w+\s*::\s*)*\w+)", entries):
+                entry = re.sub(r"\s+", "", entry)
+                entry = re.sub(r"^(?:::)?(?:velmora::)?(?:config::)?", "", entry)
                 if entry not in rows:
                     faults.append(f"{rel}: {name} lists {entry}, which is no row of the file")
                 else:
@@ -460,6 +494,15 @@ def check_rows(text):
         for row, count in rows.items():
             if count != 1:
                 faults.append(f"{rel}: {row} stands in {count} tables (a row stands in exactly one)")
+    # A row anywhere else would stand in no table at all.
+    for rel, path in sources():
+        if path in ROW_FILES:
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            body = without_comments(f.read())
+        for name, line in row_declarations(body, kinds):
+            faults.append(f"velmora/{rel}:{line} declares the row {name} outside the row files "
+                          "(config/setting_rows.h, config/option_rows.h), in no table")
     return faults
 
 

@@ -112,7 +112,7 @@ QByteArray ServiceClient::request_body(const QString& path, const json::Json& bo
     return QByteArray::fromStdString(json::dumps(out));
 }
 
-PostResult ServiceClient::_post(const QString& path, const json::Json& body, double timeout) const {
+PostResult ServiceClient::post(const QString& path, const json::Json& body, double timeout) const {
     const QString address = server + path;
     if (!address.startsWith(QLatin1String("https://")))
         return {0, message_record(QStringLiteral("The service address must start with https://, so nothing was sent."))};

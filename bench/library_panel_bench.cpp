@@ -10,7 +10,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/library_panel.h"
@@ -66,7 +66,7 @@ struct Panel {
     // One keystroke: the text typed, its search asked for at once, its result in the table.
     void type(const QString& text) {
         ui::MainWindow& w = *window;
-        w.widgets().search->setText(text);
+        w.widgets().library.search->setText(text);
         w.timer_for(ui::WindowTimer::RefreshLibrary)->stop();
         const int before = applied;
         w.library_panel().refresh_library();
@@ -84,8 +84,8 @@ void BM_KeystrokeThroughPanel(benchmark::State& state) {
     Panel& p = panel();
     size_t i = 0;
     for (auto _ : state) p.type(QString::fromUtf8(KEYSTROKES[i++ % std::size(KEYSTROKES)]));
-    state.counters["rows"] = double(p.window->widgets().lib_model->rowCount());
-    state.SetLabel(p.window->widgets().lbl_count->text().toStdString());
+    state.counters["rows"] = double(p.window->widgets().library.lib_model->rowCount());
+    state.SetLabel(p.window->widgets().library.lbl_count->text().toStdString());
 }
 
 void BM_KeystrokeBareSearch(benchmark::State& state) {
@@ -117,18 +117,18 @@ const library::SearchResult& three_thousand() {
 void BM_KeepViewApply3000Restore500(benchmark::State& state) {
     ui::MainWindow& w = *panel().window;
     const library::SearchResult& r = three_thousand();
-    w.widgets().search->setText(QStringLiteral("love"));
+    w.widgets().library.search->setText(QStringLiteral("love"));
     w.timer_for(ui::WindowTimer::RefreshLibrary)->stop();
-    w.widgets().lib_model->set_rows(r.rows);
+    w.widgets().library.lib_model->set_rows(r.rows);
     for (auto _ : state) {
         state.PauseTiming();
         QItemSelection pick;
-        for (int row = 0; row < 3000; row += 6) pick.select(w.widgets().lib_model->index(row, 0), w.widgets().lib_model->index(row, 0));
-        w.widgets().lib_view->selectionModel()->select(pick, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        for (int row = 0; row < 3000; row += 6) pick.select(w.widgets().library.lib_model->index(row, 0), w.widgets().library.lib_model->index(row, 0));
+        w.widgets().library.lib_view->selectionModel()->select(pick, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         state.ResumeTiming();
         w.library_panel().show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, true);
     }
-    state.counters["selected"] = double(w.widgets().lib_view->selectionModel()->selectedRows().size());
+    state.counters["selected"] = double(w.widgets().library.lib_view->selectionModel()->selectedRows().size());
 }
 
 void BM_Apply3000NoKeep(benchmark::State& state) {

@@ -124,7 +124,7 @@ void BM_RefreshRotationAndQueue(benchmark::State& state) {
         n.window->rotation_control().refresh_rotation();
         n.window->queue_control().refresh_queue();
     }
-    state.counters["rows"] = double(n.window->widgets().rotation_list->count() + n.window->widgets().queue_list->count());
+    state.counters["rows"] = double(n.window->widgets().rotation.rotation_list->count() + n.window->widgets().queue.queue_list->count());
 }
 
 // The same reads of the show database, nothing drawn.

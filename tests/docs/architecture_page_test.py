@@ -17,11 +17,15 @@ sub-folder | holds |`): every sub-folder of velmora/ui/main_window/ is in it, a 
 another sub-folder's header only when that one stands lower, and no sub-folder includes
 main_window.h (the composition root stands above them all).
 
-writers: every named widget of the host window (host_widgets.h) names its writer ("// writer:
-X"), and a call that changes what a widget shows (`ui.<widget>->set...(` but the focus, select, add,
-insert, remove, take, clear, show, hide, toggle, click), made on the widget or on a local name for
-it (`QLineEdit* search = _host.ui.search;`), stands only in its writer's files (those that define
-`X::` methods), the window's building (window_build_*.cpp), its theme and the layout's files.
+writers: every named widget of the host window stands in a struct of host_widgets.h that names
+its writer ("// writer: X"), and HostWidgets is made of those structs. A concern is handed its own
+struct, so the compiler keeps it to its own widgets; this checks what the compiler cannot: a struct
+is named in velmora/ui/main_window/ only by its writer's files (the header that declares class X,
+the files that define `X::` methods) and the window's (HostWidgets whole by the layout's too); a
+widget the window hands alone to a concern not its writer is a pointer to const, a QObject or a
+QWidget (`.search = _ui.library.search` into `const QLineEdit* search;`); and the window's own files change what a widget shows (`_ui.<struct>.<widget>->set...(` but the focus,
+select, add, insert, remove, take, clear, show, hide, toggle, click), on the widget or on a local
+name for it, a pointer or a reference, only in its building (window_build_*.cpp) and its theme.
 
 guard: every entry of velmora/ui/main_window/ goes through the window's guard, as the page
 says: a file there calls `connect(` only as the context's (`ctx.connect(`, `_ctx.connect(`, which
@@ -38,6 +42,12 @@ class or struct of a header in velmora/ui/main_window/ declares a public (or pro
 whose name starts with one, but for an override of another room's interface, whose name that
 room gives. What another concern, the window or a test calls has a plain name.
 
+probes: what only tests call of the host window's classes is private, reached through the class's
+probe (tests/support/probes.h): a public method of a class of a header in velmora/ui/main_window/
+(but main_window.h, the pure host_logic_* functions, the Host structs and overrides) is named by
+some file under velmora/ as a member (`.x`, `->x`, `&C::x`), called qualified inside a body, or
+called by its own class's files. Names are matched by name alone: one another class shares passes.
+
 rows: every row of a setting (velmora/config/setting_rows.h) and of an option inside a value
 setting (velmora/config/option_rows.h) stands in exactly one table of its file (`&setting::Name` in
 LISTED_SETTINGS or STATE_SETTINGS, `&bgm_option::Name` in BGM_OPTIONS or BGM_REMEMBERED): a row in
@@ -50,7 +60,7 @@ first-changes: docs/first-changes.md, linked from the README and from this page,
 files that exist: every path in backticks that ends in a file's extension, under the repository's
 root.
 
-Run with `floors`, `files`, `folders`, `writers`, `guard`, `surface`, `rows` or `first-changes`; exits 1 with a line for each fault.
+Run with `floors`, `files`, `folders`, `writers`, `guard`, `surface`, `probes`, `rows` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -235,42 +245,103 @@ def check_folders(text):
     return faults + check_sub_folder_order(HOST_WINDOW, "velmora/ui/main_window/", order, "velmora/ui/main_window/", "sub-folder")
 
 
-WIDGET_FIELD = re.compile(r"^\s+\w+\* (\w+) = nullptr;(?:\s*// writer: ([\w ]+))?$", re.M)
-WRITE_CALL = r"->(?!setFocus\b)(?:set\w*|select\w*|add\w*|insert\w*|remove\w*|take\w*|clear|show|hide|toggle|click)\s*\("
-WIDGET_WRITE = re.compile(r"(?:\b|_)ui\.(\w+)" + WRITE_CALL)
-# A local name for a named widget (`QLineEdit* search = _host.ui.search;`): a write through it is
-# the widget's write too.
-WIDGET_ALIAS = re.compile(r"(?:\*|&|\bauto)\s*(?:const\s+)?(\w+)\s*=\s*(?:_host\.|\w+\.)?_?ui\.(\w+)\s*;")
-# Files that build, lay out or colour every widget: no owner, but they may set them all.
-ANY_WIDGET = re.compile(r"^(window_build_\w+|window_theme|frame/window_layout|frame/on_screen|"
-                        r"frame/layout_memory)\.cpp$")
+WIDGET_STRUCT = re.compile(r"^struct (\w+) \{(?:\s*// writer: ([\w ]+))?\n(.*?)^\};", re.M | re.S)
+WIDGET_FIELD = re.compile(r"^\s+\w+\* (\w+) = nullptr;", re.M)
+WHOLE = "HostWidgets"
+# The classes that take the whole HostWidgets: the layout sizes and docks every widget.
+WHOLE_TAKERS = {"WindowLayout"}
+WRITE_CALL = r"(?:->|\.)(?!setFocus\b)(?:set\w*|select\w*|add\w*|insert\w*|remove\w*|take\w*|clear|show|hide|toggle|click)\s*\("
+WIDGET_WRITE = re.compile(r"\b_ui\.(\w+)\.(\w+)" + WRITE_CALL)
+# A local name for a named widget, a pointer or a reference (`QLineEdit* search = _ui.library.search;`,
+# `QLineEdit& box = *_ui.library.search;`): a write through it is the widget's write too.
+WIDGET_ALIAS = re.compile(r"(?:\*|&|\bauto)\s*(?:const\s+)?(\w+)\s*=\s*\*?_ui\.(\w+)\.(\w+)\s*;")
+# The window's files that build, lay out or colour every widget: no owner, but they may set them all.
+ANY_WIDGET = re.compile(r"^(window_build_\w+|window_theme)\.cpp$")
+
+
+def host_window_bodies(suffixes):
+    bodies = {}
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in names:
+            if name.endswith(suffixes):
+                path = os.path.join(folder, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    bodies[os.path.relpath(path, HOST_WINDOW)] = f.read()
+    return bodies
 
 
 def check_writers(text):
     with open(os.path.join(HOST_WINDOW, "host_widgets.h"), encoding="utf-8") as f:
-        fields = WIDGET_FIELD.findall(f.read())
-    faults = [f"host_widgets.h: {name} names no writer" for name, writer in fields if not writer]
-    writers = {name: writer.split() for name, writer in fields}
-    bodies = {}
-    for folder, _, names in os.walk(HOST_WINDOW):
-        for name in names:
-            if name.endswith(".cpp"):
-                path = os.path.join(folder, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    bodies[os.path.relpath(path, HOST_WINDOW)] = f.read()
+        structs = WIDGET_STRUCT.findall(f.read())
+    faults = [f"host_widgets.h: {name} names no writer" for name, writer, _ in structs
+              if name != WHOLE and not writer]
+    writers = {name: writer.split() for name, writer, _ in structs if name != WHOLE}
+    writers[WHOLE] = sorted(WHOLE_TAKERS)
+    member_of = {}
+    for name, _, body in structs:
+        if name != WHOLE:
+            member_of.update({field: name for field in WIDGET_FIELD.findall(body)})
+    whole = next((body for name, _, body in structs if name == WHOLE), "")
+    group_of = dict(re.findall(r"^\s+(\w+) (\w+);", whole, re.M))
+    group_struct = {group: struct for struct, group in group_of.items()}
+    if not writers or not group_struct:
+        return faults + ["host_widgets.h: no widget structs, or no HostWidgets made of them"]
+    bodies = host_window_bodies((".h", ".cpp"))
+    # Each struct is named only by its writers' files (the header that declares the class, the
+    # files that define its methods) and the window's: no other concern is handed it.
+    names = re.compile(r"\b(" + "|".join(map(re.escape, writers)) + r")\b")
     for rel, body in sorted(bodies.items()):
-        if ANY_WIDGET.match(rel):
+        if rel in ("host_widgets.h", "main_window.h"):
             continue
-        defined = set(re.findall(r"\b(\w+)::\w+\s*\(", body))
-        writes = [(m.start(), m.group(1)) for m in WIDGET_WRITE.finditer(body)]
+        classes = set(re.findall(r"\b(\w+)::\w+\s*\(", body))
+        classes |= set(re.findall(r"^\s*(?:class|struct) (\w+)\b[^;]*$", body, re.M))
+        if "MainWindow" in classes:
+            continue
+        for m in names.finditer(body):
+            struct = m.group(1)
+            if not classes & set(writers[struct]):
+                line = body.count("\n", 0, m.start()) + 1
+                faults.append(f"{rel}:{line} names {struct}, whose writer is "
+                              f"{' and '.join(writers[struct])}: only its writer is handed it")
+    # One widget handed alone to a concern that is not its writer goes as something it cannot
+    # write through: a pointer to const, or a QObject or QWidget to watch or place.
+    headers = {rel: body for rel, body in bodies.items() if rel.endswith(".h")}
+    for rel, body in sorted(bodies.items()):
+        if not rel.endswith(".cpp") or "MainWindow::" not in body:
+            continue
+        for m in re.finditer(r"\.(\w+)\s*=\s*_ui\.(\w+)\.(\w+)\s*[,}]", body):
+            member, group, widget = m.groups()
+            hosts = list(re.finditer(r"\b(\w+?)(::Host|Host)\s*\{", body, 0))
+            host = next((h for h in reversed(hosts) if h.start() < m.start()), None)
+            struct = group_struct.get(group)
+            if host is None or struct is None or member_of.get(widget) != struct:
+                continue
+            concern, kind = host.groups()
+            if concern in writers[struct]:
+                continue
+            declares = re.compile(r"^\s*struct " + re.escape(concern + "Host") + r"\b" if kind == "Host"
+                                  else r"^\s*class " + re.escape(concern) + r"\b[^;]*$", re.M)
+            types = [t.strip() for h in headers.values() if declares.search(h)
+                     for t in re.findall(r"^\s*([\w:<>* ]+?)\s*\b" + re.escape(member) + r";", h, re.M)]
+            if not types or any(not re.fullmatch(r"const [\w:]+\s*\*|QObject\s*\*|QWidget\s*\*", t) for t in types):
+                line = body.count("\n", 0, m.start()) + 1
+                faults.append(f"{rel}:{line} hands {widget} to {concern} as {' or '.join(types) or '?'}, "
+                              f"but its writer is {' and '.join(writers[struct])}: hand it as a pointer to "
+                              "const, a QObject or a QWidget")
+    # The window's own files change no widget but while building and colouring them.
+    for rel, body in sorted(bodies.items()):
+        if not rel.endswith(".cpp") or ANY_WIDGET.match(rel) or "MainWindow::" not in body:
+            continue
+        writes = [(m.start(), m.group(1), m.group(2)) for m in WIDGET_WRITE.finditer(body)]
         for alias in WIDGET_ALIAS.finditer(body):
             through = re.compile(r"(?<![\w.>])" + re.escape(alias.group(1)) + WRITE_CALL)
-            writes += [(m.start(), alias.group(2)) for m in through.finditer(body, alias.end())]
-        for at, widget in sorted(set(writes)):
-            if widget in writers and not defined & set(writers[widget]):
+            writes += [(m.start(), alias.group(2), alias.group(3)) for m in through.finditer(body, alias.end())]
+        for at, group, widget in sorted(set(writes)):
+            struct = group_struct.get(group)
+            if struct and member_of.get(widget) == struct:
                 line = body.count("\n", 0, at) + 1
                 faults.append(f"{rel}:{line} changes {widget}, whose writer is "
-                              f"{' and '.join(writers[widget])}: ask its writer")
+                              f"{' and '.join(writers[struct])}: ask its writer")
     return faults
 
 
@@ -432,6 +503,57 @@ def check_surface(text):
     return faults
 
 
+NOT_METHODS = {"void", "bool", "int", "double", "auto", "decltype", "sizeof", "static_assert", "alignas"}
+
+
+def check_probes(text):
+    """What only tests call of the host window's classes stays out of their public parts."""
+    faults = []
+    if "tests/support/probes.h" not in (host_window_section(text) or ""):
+        faults.append("the host-window section does not say where tests reach what only they call")
+    program = {}
+    for rel, path in sources():
+        with open(path, encoding="utf-8", errors="replace") as f:
+            program[rel] = without_comments(f.read())
+    # Every name the program reaches as a member (`.x`, `->x`, `&C::x`) or calls qualified inside a
+    # body (an indented `C::x(`; a definition stands at the line's start).
+    reached = set()
+    for body in program.values():
+        reached.update(a or b for a, b in re.findall(r"(?:\.|->)\s*(\w+)|&\s*\w+::(\w+)", body))
+        reached.update(re.findall(r"^[ \t]+.*?\b\w+::(\w+)\s*\(", body, re.M))
+    for folder, _, names in os.walk(HOST_WINDOW):
+        for name in sorted(names):
+            rel = os.path.relpath(os.path.join(folder, name), SOURCES)
+            if not name.endswith(".h") or name == "main_window.h" or name.startswith("host_logic"):
+                continue
+            for cls, access, method, line, decl in declared_methods(program[rel]):
+                if (access != "public" or method in (cls, "~" + cls) or method.startswith("operator")
+                        or method in NOT_METHODS or cls == "Host" or cls.endswith(("Host", "Parts"))
+                        or re.search(r"\boverride\b", decl) or method in reached):
+                    continue
+                if not _called_by_its_class(program, rel, cls, method, line):
+                    faults.append(f"{rel}:{line} {cls}::{method} is public but only tests call it: "
+                                  "keep it private and reach it through the class's probe "
+                                  "(tests/support/probes.h)")
+    return faults
+
+
+def _called_by_its_class(program, header, cls, method, line):
+    """Whether the class's own files call `method` unqualified, beyond declaring and defining it."""
+    bare = re.compile(r"(?<![\w.>:~&])" + re.escape(method) + r"\s*\(")
+    definition = re.compile(r"^\S.*\b" + re.escape(cls) + r"::" + re.escape(method) + r"\s*\(")
+    own_file = re.compile(r"\b" + re.escape(cls) + r"::\w+\s*\(")
+    for rel, body in program.items():
+        if rel != header and not own_file.search(body):
+            continue
+        for i, text in enumerate(body.split("\n"), 1):
+            if (rel == header and i == line) or definition.match(text):
+                continue
+            if bare.search(text):
+                return True
+    return False
+
+
 ROW_FILES = [os.path.join(SOURCES, "config", "setting_rows.h"), os.path.join(SOURCES, "config", "option_rows.h")]
 # The kinds of a row (config/setting.h); a file's own aliases of them (`using WholeInt = ...`) count too.
 ROW_KINDS = r"(?:FlagSetting|WholeSetting\s*<\s*\w+\s*>|DecimalSetting|TextSetting|ChoiceSetting|TextListSetting|ValueSetting)"
@@ -536,10 +658,10 @@ def check_first_changes(text):
 
 def main():
     checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
-              "writers": check_writers, "guard": check_guard, "surface": check_surface, "rows": check_rows,
+              "writers": check_writers, "guard": check_guard, "surface": check_surface, "probes": check_probes, "rows": check_rows,
               "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|folders|writers|guard|surface|rows|first-changes",
+        print("usage: architecture_page_test.py floors|files|folders|writers|guard|surface|probes|rows|first-changes",
               file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())

@@ -100,7 +100,7 @@ private:
 
     void _run(const QString& command) {
         if (command.startsWith(QLatin1String("singer "))) {
-            _w->widgets().add_singer_edit->setText(command.mid(7));
+            _w->widgets().rotation.add_singer_edit->setText(command.mid(7));
             _w->rotation_control().on_add_singer();
             say("added");
         } else if (command.startsWith(QLatin1String("queue "))) {

@@ -260,7 +260,7 @@ private:
         if (rot.size() < 3 || roll < 8) {
             const QString name = NAMES.at(qsizetype(_rng.bounded(quint32(NAMES.size()))));
             _begin(QStringLiteral("add_singer"), name);
-            w.widgets().add_singer_edit->setText(name);
+            w.widgets().rotation.add_singer_edit->setText(name);
             w.rotation_control().on_add_singer();
             return _done(QStringLiteral("add_singer"));
         }

@@ -1,3 +1,4 @@
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 
 #include "tests/support/profile.h"
@@ -46,7 +47,7 @@ HostWindow::~HostWindow() {
             if (w->bgmv) w->bgmv->stop();
             w->allow_close = true;
             delete w;
-            screens.set_output(i, nullptr);
+            velmora::test::probe(screens).set_output(i, nullptr);
         }
     }
     // The window goes first: it holds references to everything else.

@@ -8,11 +8,11 @@ namespace {
 
 ui::HostWidgets show_widgets(ShowConcerns& s) {
     ui::HostWidgets w;
-    w.lbl_queue = &s.queue_header;
-    w.queue_list = &s.queue_list;
-    w.lbl_item_key = &s.item_key;
-    w.lbl_item_tempo = &s.item_tempo;
-    w.wave = &s.wave;
+    w.queue.lbl_queue = &s.queue_header;
+    w.queue.queue_list = &s.queue_list;
+    w.queue.lbl_item_key = &s.item_key;
+    w.queue.lbl_item_tempo = &s.item_tempo;
+    w.strip.wave = &s.wave;
     return w;
 }
 
@@ -26,12 +26,12 @@ ShowConcerns::ShowConcerns(ContextParts& parts)
           .waves = waves,
           .waits = waits,
           .count_timer = &count_timer,
-          .ui = widgets,
+          .strip = widgets.strip,
       }),
       queue(ui::QueueControl::Host{
           .ctx = parts.ctx(),
           .selection = selection,
-          .ui = widgets,
+          .ui = widgets.queue,
           .turns = turns,
       }) {}
 

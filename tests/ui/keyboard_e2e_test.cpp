@@ -246,9 +246,9 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     w.activateWindow();
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
     w.library_panel().refresh_library();
-    ASSERT_TRUE(test::wait_until([&] { return ui.lib_model->rowCount() == 3 && ui.rotation_list->count() == 2; }));
+    ASSERT_TRUE(test::wait_until([&] { return ui.library.lib_model->rowCount() == 3 && ui.rotation.rotation_list->count() == 2; }));
     w.select_singer(nadia, std::nullopt);
-    ASSERT_TRUE(test::wait_until([&] { return ui.queue_list->count() == 2; }));
+    ASSERT_TRUE(test::wait_until([&] { return ui.queue.queue_list->count() == 2; }));
 
     // ---- Tab through the host window, from its first control, and back -------------------------
     QStringList table = {
@@ -263,7 +263,7 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     for (int n = 1; n <= 9; ++n) table << QStringLiteral("F%1  (empty)").arg(n);              // soundboard
     table << QStringLiteral("■ Stop\n(Esc)");
     for (int n = 1; n <= 9; ++n) table << QStringLiteral("Shift+F%1  (empty)").arg(n);
-    ASSERT_TRUE(gets_keyboard(ui.btn_eq));
+    ASSERT_TRUE(gets_keyboard(ui.song.btn_eq));
     // A walk ends where the keyboard stays put (a trap), or after as many steps as the table has.
     const auto walk = [&](const char* key, QWidget* from) {
         QStringList names;
@@ -275,7 +275,7 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
         }
         return names;
     };
-    const QStringList forth = QStringList{name_of(ui.btn_eq)} + walk("Tab", ui.btn_eq);
+    const QStringList forth = QStringList{name_of(ui.song.btn_eq)} + walk("Tab", ui.song.btn_eq);
     QStringList back = walk("shift+Tab", QApplication::focusWidget());
     std::reverse(back.begin(), back.end());
     EXPECT_EQ(forth, table + QStringList{table.first()}) << "Tab goes round to the first control again";
@@ -284,24 +284,24 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     // ---- Tab and Shift+Tab leave every table and list, its selection kept ----------------------
     // The library table as a host uses it: Ctrl+F, Down to a song, Tab away and back, Enter.
     keys.press("ctrl+f");
-    ASSERT_TRUE(test::wait_until([&] { return ui.search->hasFocus(); }));
-    keys.move("Down", ui.search);
+    ASSERT_TRUE(test::wait_until([&] { return ui.library.search->hasFocus(); }));
+    keys.move("Down", ui.library.search);
     keys.press("Down");
-    ASSERT_TRUE(test::wait_until([&] { return selected_rows(ui.lib_view) == QList<int>{1}; }));
-    const QString chosen = ui.lib_model->rows()[1].artist;
+    ASSERT_TRUE(test::wait_until([&] { return selected_rows(ui.library.lib_view) == QList<int>{1}; }));
+    const QString chosen = ui.library.lib_model->rows()[1].artist;
     EXPECT_EQ(chosen, QStringLiteral("Brass Lantern"));
-    EXPECT_EQ(name_of(keys.move("Tab", ui.lib_view)), QStringLiteral("📥 Requests"));
-    EXPECT_EQ(keys.move("shift+Tab", QApplication::focusWidget()), ui.lib_view);
-    EXPECT_EQ(name_of(keys.move("shift+Tab", ui.lib_view)), QStringLiteral("Search the library"));
-    EXPECT_EQ(keys.move("Tab", ui.search), ui.lib_view);
-    EXPECT_EQ(selected_rows(ui.lib_view), QList<int>{1});
+    EXPECT_EQ(name_of(keys.move("Tab", ui.library.lib_view)), QStringLiteral("📥 Requests"));
+    EXPECT_EQ(keys.move("shift+Tab", QApplication::focusWidget()), ui.library.lib_view);
+    EXPECT_EQ(name_of(keys.move("shift+Tab", ui.library.lib_view)), QStringLiteral("Search the library"));
+    EXPECT_EQ(keys.move("Tab", ui.library.search), ui.library.lib_view);
+    EXPECT_EQ(selected_rows(ui.library.lib_view), QList<int>{1});
     keys.press("Return");
     ASSERT_TRUE(test::wait_until([&] { return host.db().queue(nadia).size() == 3; }));
     EXPECT_EQ(host.db().queue(nadia).last().artist, chosen);
 
-    tab_leaves(keys, ui.lib_view, "the library table");
-    tab_leaves(keys, ui.rotation_list, "the rotation");
-    tab_leaves(keys, ui.queue_list, "the queue");
+    tab_leaves(keys, ui.library.lib_view, "the library table");
+    tab_leaves(keys, ui.rotation.rotation_list, "the rotation");
+    tab_leaves(keys, ui.queue.queue_list, "the queue");
     {
         ui::dialogs::SingersDialog saved(host.db(), &w);
         saved.show();
@@ -353,7 +353,7 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
         EXPECT_EQ(end.clicked, key == std::string("Escape") ? QStringLiteral("OK") : QString());
     }
     // The same song again for Nadia: the question about doubles, which Esc answers "Don't add".
-    ASSERT_TRUE(gets_keyboard(ui.lib_view));
+    ASSERT_TRUE(gets_keyboard(ui.library.lib_view));
     answer_box_with(display, "Escape", &end);
     keys.press("Return");
     ASSERT_TRUE(test::wait_until([&] { return end.closed; }, 30000)) << "no question";
@@ -361,8 +361,8 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     EXPECT_EQ(end.clicked, QStringLiteral("Don't add")) << end.title.toStdString();
     EXPECT_EQ(host.db().queue(nadia).size(), 3);
     // Delete on a singer with songs asks first; Esc answers No.
-    ASSERT_TRUE(gets_keyboard(ui.rotation_list));
-    ui.rotation_list->setCurrentRow(0);
+    ASSERT_TRUE(gets_keyboard(ui.rotation.rotation_list));
+    ui.rotation.rotation_list->setCurrentRow(0);
     answer_box_with(display, "Escape", &end);
     keys.press("Delete");
     ASSERT_TRUE(test::wait_until([&] { return end.closed; }, 30000));
@@ -387,7 +387,7 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
         QWidget* target;
         const char* ground;
     };
-    const Spot spots[] = {{ui.btn_next, "window"}, {ui.btn_add_singer, "panel"}};
+    const Spot spots[] = {{ui.transport.btn_next, "window"}, {ui.rotation.btn_add_singer, "panel"}};
     QStringList weak;
     QStringList figures;
     for (const auto& [name, colours] : config::THEME_PRESETS().items()) {
@@ -420,8 +420,8 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     EXPECT_TRUE(weak.isEmpty()) << weak.join(QLatin1Char('\n')).toStdString();
     std::printf("focus mark contrast:\n%s\n", qPrintable(figures.join(QLatin1Char('\n'))));
     // Once the keyboard moves on, the control looks as it did before it had it.
-    QWidget* next = ui.btn_next;
-    ASSERT_TRUE(gets_keyboard(ui.search));
+    QWidget* next = ui.transport.btn_next;
+    ASSERT_TRUE(gets_keyboard(ui.library.search));
     const QString before_png = QDir(shots).filePath(QStringLiteral("unfocused.png"));
     QImage before;
     ASSERT_TRUE(test::wait_until([&] { return !(before = test::screen_shot(before_png)).isNull(); }, 60000));

@@ -16,4 +16,6 @@ ShowDB::ShowDB(const QString& path) : _owned(connect(path)), _con(_owned.get()),
 
 ShowDB::ShowDB(SQLite::Database& borrowed) : _con(&borrowed), _kept(borrowed) {}
 
+QString ShowDB::file() const { return database_file(*_con); }
+
 }  // namespace velmora::db

@@ -41,6 +41,9 @@ public:
 
     // The connection, for statements of the caller's own on the main thread.
     SQLite::Database& con() const { return *_con; }
+    // The database's file, for a worker's connection of its own (database_file: empty for a
+    // database without a file). Errors reach the caller.
+    QString file() const;
     // What brings this object's commits to the disk (disk_sync.h); null for a borrowed
     // connection or a database without a file.
     DiskSync* disk_sync() const { return _sync.get(); }

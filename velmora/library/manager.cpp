@@ -8,7 +8,7 @@
 #include "velmora/db/write_turns.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/names.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/library/watch.h"
 #include "velmora/base/log.h"
 #include "velmora/platform/files/folder_watch.h"

@@ -6,7 +6,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/library/media_ext.h"
 #include "velmora/library/names.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/library/tags.h"
 #include "velmora/library/zips.h"
 #include "velmora/base/text.h"

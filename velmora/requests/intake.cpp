@@ -4,7 +4,7 @@
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/sql.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/requests/interpret.h"
 #include "velmora/requests/keys.h"
 #include "velmora/requests/tables.h"

@@ -86,7 +86,7 @@ TEST(BgmBrowserInXServer, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(test::wait_until([&] { return w.music_control().music() != nullptr; }, 60000));
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     ui::bgm_window::BgmWindow* b = w.sections().bgm_win();
     ASSERT_NE(b, nullptr);
     w.raise();

@@ -2,6 +2,7 @@
 // over the host window, it shows a finished check with its group list drawn on the screen.
 // With VELMORA_TEST_SHOT_DIR set, the screenshot stays in that folder.
 
+#include "tests/support/probes.h"
 #include "tests/support/health_library.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
@@ -53,7 +54,7 @@ TEST(HealthCheckInXServer, AFinishedCheckIsDrawnOnTheScreen) {
     ui::MainWindow& w = host.window();
     w.show();
     w.launchers().open_health_check();
-    ui::library_tools::HealthDialog* d = w.launchers().health_dialog();
+    ui::library_tools::HealthDialog* d = test::probe(w.launchers()).health_dialog();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(test::wait_until([d] { return !d->_running; }));
     ASSERT_EQ(d->groups->count(), 7);

@@ -1,6 +1,7 @@
 // The singer windows opened from the host window, opening files and folders in the system's own
 // program, and putting the theme into effect.
 
+#include "tests/support/probes.h"
 #include "tests/support/fake_opener.h"
 #include "tests/support/hang_share.h"
 #include "tests/support/host_window.h"
@@ -192,7 +193,7 @@ TEST(Theme, AppliedTwiceKeepsOneHoverEffectAndItsOwnCopyOfTheColours) {
 TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {
     test::HostWindow host;
     FailingBgm bgm;
-    host->sections().set_bgm_win(&bgm);
+    test::probe(host->sections()).set_bgm_win(&bgm);
     QStringList lines;
     const int sink = log::add_sink([&](const log::Record& r) {
         if (r.text.startsWith(QLatin1String("background music window theme"))) lines << r.text;
@@ -201,7 +202,7 @@ TEST(Theme, AFailingMusicWindowIsLoggedOnceAndTheListsStillRedraw) {
     host->hooks().on_refresh_pass = [&] { ++refreshes; };
     host->apply_theme();
     log::remove_sink(sink);
-    host->sections().set_bgm_win(nullptr);
+    test::probe(host->sections()).set_bgm_win(nullptr);
     EXPECT_EQ(bgm.calls, 1);
     EXPECT_EQ(lines.size(), 1);
     EXPECT_EQ(refreshes, 1);

@@ -4,6 +4,7 @@
 // real show: the UP NEXT screen with its names and marquee (the test program runs itself again
 // on that server).
 
+#include "tests/support/probes.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
@@ -90,16 +91,16 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
     EXPECT_EQ(screens.outputs()[1], nullptr);
     EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid3"}));
     EXPECT_EQ(w.playback()->master()->wid(), qint64(screens.outputs()[0]->video->wid()));
-    EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.widgets().preview_video->wid()));
+    EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.widgets().screens.preview_video->wid()));
     EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(screens.outputs()[2]->video->wid()));
     EXPECT_TRUE(screens.outputs()[0]->fx->alive() ||
                 test::wait_until([&] { return screens.outputs()[0]->fx->alive(); }));
-    EXPECT_TRUE(w.widgets().btn_mute->isChecked());
+    EXPECT_TRUE(w.widgets().song.btn_mute->isChecked());
     // Nothing plays and Singer Display is off: the screens are hidden.
     EXPECT_FALSE(screens.outputs()[0]->isVisible());
 
     // An effect's end: anything but "stop" ends its running time.
-    w.soundboard().set_sfx_until(1e12);
+    test::probe(w.soundboard()).set_sfx_until(1e12);
     Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("stop"), QString());
     EXPECT_TRUE(w.soundboard().effects_running());
     Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("eof"), QString());

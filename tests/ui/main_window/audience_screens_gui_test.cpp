@@ -3,6 +3,7 @@
 // program, what every screen shows from moment to moment, the UP NEXT background loaded once
 // per choice, and the texts composed from a real show.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -78,7 +79,7 @@ TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     ui::AudienceScreens& screens = w.audience_screens();
-    QPushButton* b = w.widgets().btn_display;
+    QPushButton* b = w.widgets().screens.btn_display;
     ASSERT_NE(b, nullptr);
     QSignalSpy toggled(b, &QPushButton::toggled);
 
@@ -149,7 +150,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     screens.update_outputs();
     EXPECT_FALSE(v1->isVisible());
     EXPECT_FALSE(v3->isVisible());
-    EXPECT_EQ(w.widgets().preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
+    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
     // A clip on Vid 3 alone brings every screen up, the others on UP NEXT.
     v3->fx_playing = true;
@@ -169,8 +170,8 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     EXPECT_FALSE(v3->fx_playing);
     EXPECT_EQ(v1->base_page, ui::PAGE_CDG);
     EXPECT_EQ(v3->stack->currentIndex(), ui::PAGE_CDG);
-    EXPECT_EQ(w.widgets().preview_stack->currentIndex(), 2);
-    EXPECT_EQ(w.widgets().preview_idle->text(), QString());
+    EXPECT_EQ(w.widgets().screens.preview_stack->currentIndex(), 2);
+    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QString());
 
     // Still loaded at the next call: a new looping clip is left alone.
     w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 3});
@@ -187,9 +188,9 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     screens.update_outputs();
     EXPECT_TRUE(v1->isVisible());
     EXPECT_EQ(v1->base_page, ui::PAGE_BREAK);
-    EXPECT_EQ(w.widgets().preview_stack->currentIndex(), 0);
-    EXPECT_EQ(w.widgets().preview_idle->text(), QStringLiteral("Singer Display is ON (showing next up)"));
-    EXPECT_EQ(w.widgets().btn_display->text(), QStringLiteral("Singer Display: ON"));
+    EXPECT_EQ(w.widgets().screens.preview_stack->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QStringLiteral("Singer Display is ON (showing next up)"));
+    EXPECT_EQ(w.widgets().screens.btn_display->text(), QStringLiteral("Singer Display: ON"));
 
     screens.set_display_on(false);
     screens.update_outputs();
@@ -215,17 +216,17 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // Nothing chosen: the plain colour, no thread.
     screens.configure_outputs_content();
     EXPECT_TRUE(bs->bg_frames.isEmpty());
-    EXPECT_FALSE(bg.bg_loading().has_value());
+    EXPECT_FALSE(test::probe(bg).bg_loading().has_value());
 
     // A still picture: one frame; applying twice while it loads starts one load.
     w.app_settings().set("break_video", json::Json(red.toStdString()));
     bg.apply_break_video();
     bg.apply_break_video();
-    EXPECT_EQ(bg.bg_loading(), red);
+    EXPECT_EQ(test::probe(bg).bg_loading(), red);
     ASSERT_TRUE(test::wait_until([&] { return bs->bg_frames.size() == 1; }));
     EXPECT_EQ(loads.count(), 1);
-    EXPECT_EQ(bg.bg_choice(), red);
-    EXPECT_EQ(bg.bg_fps(), 1.0);
+    EXPECT_EQ(test::probe(bg).bg_choice(), red);
+    EXPECT_EQ(test::probe(bg).bg_fps(), 1.0);
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.35);
 
     // Only the dim changes (a fraction is cut off): the cached frame again, no load.
@@ -234,16 +235,16 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     bg.apply_break_video();
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.5);
     EXPECT_EQ(bs->bg_fit, QStringLiteral("fill"));
-    EXPECT_FALSE(bg.bg_loading().has_value());
+    EXPECT_FALSE(test::probe(bg).bg_loading().has_value());
 
     // Replaced while loading: the first result is dropped without a word.
     w.app_settings().set("break_video", json::Json(blue.toStdString()));
     bg.apply_break_video();
     const QByteArray red_frame = bs->bg_frames.value(0);
     bg.on_bg_loaded(red, {QByteArray("stale")}, 1.0);
-    EXPECT_EQ(bg.bg_choice(), red);
+    EXPECT_EQ(test::probe(bg).bg_choice(), red);
     EXPECT_EQ(bs->bg_frames.value(0), red_frame);
-    ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice() == blue; }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(bg).bg_choice() == blue; }));
     EXPECT_NE(bs->bg_frames.value(0), red_frame);
     EXPECT_FALSE(bar->currentMessage().contains(QStringLiteral("Couldn't load")));
 
@@ -251,7 +252,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     const QString gone = dir + QStringLiteral("/gone.mp4");
     w.app_settings().set("break_video", json::Json(gone.toStdString()));
     bg.apply_break_video();
-    ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice() == gone; }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(bg).bg_choice() == gone; }));
     EXPECT_EQ(bar->currentMessage(), kNoBackground);
     EXPECT_TRUE(bs->bg_frames.isEmpty());
     const int after_gone = int(loads.count());
@@ -263,7 +264,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     // Back to nothing: a load of the empty choice, cached, no status.
     w.app_settings().set("break_video", json::Json(""));
     bg.apply_break_video();
-    ASSERT_TRUE(test::wait_until([&] { return bg.bg_choice().isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(bg).bg_choice().isEmpty(); }));
     EXPECT_EQ(bar->currentMessage(), QString());
 }
 

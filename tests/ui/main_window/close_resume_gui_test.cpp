@@ -4,6 +4,7 @@
 // the backup on close, failing steps; the play position kept while a song plays, and the offer
 // after a restart with everything that suppresses it.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/songs.h"
 #include "tests/support/media.h"
@@ -93,7 +94,7 @@ protected:
     static std::unique_ptr<test::HostWindow> open(const QString& folder = QString()) {
         auto host = std::make_unique<test::HostWindow>(folder.isEmpty() ? SETTINGS : QByteArray(), tool("mpv"),
                                                        tool("ffmpeg"), false, folder);
-        host->window().context().set_wall_clock([] { return NOW; });
+        test::probe(host->window().context()).set_wall_clock([] { return NOW; });
         // No backup on close unless a test asks for one.
         if (folder.isEmpty()) host->settings().set("last_backup_at", json::Json(NOW));
         return host;

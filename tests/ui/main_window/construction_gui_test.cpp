@@ -1,6 +1,7 @@
 // Building the host window: the engine's sound fields from the settings, the widget tree, the
 // pads and the docks.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "velmora/config/settings.h"
@@ -212,31 +213,31 @@ TEST(WidgetTree, MembersAsBuilt) {
         return {};
     };
     const Row rows[] = {
-        {w.widgets().btn_restart, "QPushButton", "⏮ Start Over", "transport", "Start the song over from the beginning (Ctrl+R)"},
-        {w.widgets().btn_play, "QPushButton", "▶ Play", "play", "Play / Pause. With nothing playing, starts the next singer. (Ctrl+Space)"},
-        {w.widgets().btn_stop, "QPushButton", "■ Stop", "transport", nullptr},
-        {w.widgets().btn_mute, "QPushButton", "🔊 Mute", "transport", "Mute karaoke audio (Ctrl+M)"},
-        {w.widgets().lbl_now, "QLabel", "-", "nowPlaying", nullptr},
-        {w.widgets().btn_eq, "QPushButton", "🎚 EQ", "", nullptr},
-        {w.widgets().lbl_time, "QLabel", "0:00 / 0:00", "time", "Elapsed / total (remaining). Shows the next song's length before you press Play."},
-        {w.widgets().lbl_key, "QLabel", "0", "", "Key change in half-steps for the song playing now (saved for this singer + song)"},
-        {w.widgets().lbl_tempo, "QLabel", "100%", "", "Playback speed (saved for this singer + song)"},
-        {w.widgets().lbl_sync, "QLabel", "0ms", "", "Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])"},
-        {w.widgets().btn_display, "QPushButton", "Singer Display: OFF", "showbtn", "Show the next-up singers + QR code full screen (Ctrl+D)"},
-        {w.widgets().btn_requests, "QPushButton", "📥 Requests", "", nullptr},
-        {w.widgets().btn_next, "QPushButton", "Next Singer ⏭", "showbtn", "Start the next singer in the rotation now (Ctrl+N)"},
-        {w.widgets().search, "QLineEdit", "🔍  Search artist, title, disc ID...   (Ctrl+F)", "search", nullptr},
-        {w.widgets().lbl_count, "QLabel", "0 songs", "", nullptr},
-        {w.widgets().btn_wanted, "QPushButton", "+ Didn't have it", "", nullptr},
-        {w.widgets().preview_idle, "QLabel", "Nothing playing", "", nullptr},
-        {w.widgets().preview_audio, "QLabel", "♫ Audio-only track", "", nullptr},
+        {w.widgets().transport.btn_restart, "QPushButton", "⏮ Start Over", "transport", "Start the song over from the beginning (Ctrl+R)"},
+        {w.widgets().song.btn_play, "QPushButton", "▶ Play", "play", "Play / Pause. With nothing playing, starts the next singer. (Ctrl+Space)"},
+        {w.widgets().transport.btn_stop, "QPushButton", "■ Stop", "transport", nullptr},
+        {w.widgets().song.btn_mute, "QPushButton", "🔊 Mute", "transport", "Mute karaoke audio (Ctrl+M)"},
+        {w.widgets().song.lbl_now, "QLabel", "-", "nowPlaying", nullptr},
+        {w.widgets().song.btn_eq, "QPushButton", "🎚 EQ", "", nullptr},
+        {w.widgets().song.lbl_time, "QLabel", "0:00 / 0:00", "time", "Elapsed / total (remaining). Shows the next song's length before you press Play."},
+        {w.widgets().song.lbl_key, "QLabel", "0", "", "Key change in half-steps for the song playing now (saved for this singer + song)"},
+        {w.widgets().song.lbl_tempo, "QLabel", "100%", "", "Playback speed (saved for this singer + song)"},
+        {w.widgets().song.lbl_sync, "QLabel", "0ms", "", "Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])"},
+        {w.widgets().screens.btn_display, "QPushButton", "Singer Display: OFF", "showbtn", "Show the next-up singers + QR code full screen (Ctrl+D)"},
+        {w.widgets().requests.btn_requests, "QPushButton", "📥 Requests", "", nullptr},
+        {w.widgets().transport.btn_next, "QPushButton", "Next Singer ⏭", "showbtn", "Start the next singer in the rotation now (Ctrl+N)"},
+        {w.widgets().library.search, "QLineEdit", "🔍  Search artist, title, disc ID...   (Ctrl+F)", "search", nullptr},
+        {w.widgets().library.lbl_count, "QLabel", "0 songs", "", nullptr},
+        {w.widgets().library.btn_wanted, "QPushButton", "+ Didn't have it", "", nullptr},
+        {w.widgets().screens.preview_idle, "QLabel", "Nothing playing", "", nullptr},
+        {w.widgets().screens.preview_audio, "QLabel", "♫ Audio-only track", "", nullptr},
         // The constructor draws the first state of every panel.
-        {w.widgets().lbl_next, "QLabel", "<b>NEXT UP</b><br><br>No singers in the rotation yet.", "nextUp", nullptr},
-        {w.widgets().lbl_rot_count, "QLabel", "0 singers", "muted", nullptr},  // after the first redraw
-        {w.widgets().add_singer_edit, "QLineEdit", "Add singer - type a name, press Enter", "", nullptr},
-        {w.widgets().lbl_queue, "QLabel", "QUEUE  (select a singer)", "", nullptr},
-        {w.widgets().lbl_item_key, "QLabel", "0", "", nullptr},
-        {w.widgets().lbl_item_tempo, "QLabel", "100%", "", nullptr},
+        {w.widgets().next_up.lbl_next, "QLabel", "<b>NEXT UP</b><br><br>No singers in the rotation yet.", "nextUp", nullptr},
+        {w.widgets().rotation.lbl_rot_count, "QLabel", "0 singers", "muted", nullptr},  // after the first redraw
+        {w.widgets().rotation.add_singer_edit, "QLineEdit", "Add singer - type a name, press Enter", "", nullptr},
+        {w.widgets().queue.lbl_queue, "QLabel", "QUEUE  (select a singer)", "", nullptr},
+        {w.widgets().queue.lbl_item_key, "QLabel", "0", "", nullptr},
+        {w.widgets().queue.lbl_item_tempo, "QLabel", "100%", "", nullptr},
         {w.soundboard().btn_fx_stop(), "QPushButton", "■ Stop\n(Esc)", "pad",
          "Stop any sound effect or video clip that is playing (Esc)"},
     };
@@ -250,46 +251,46 @@ TEST(WidgetTree, MembersAsBuilt) {
         }
     }
     // Names and titles from outside are plain text; NEXT UP is rich text (its writer escapes).
-    for (QLabel* l : {w.widgets().lbl_now, w.widgets().lbl_queue, w.widgets().lbl_rot_count}) EXPECT_EQ(l->textFormat(), Qt::PlainText);
-    EXPECT_EQ(w.widgets().lbl_next->textFormat(), Qt::RichText);
-    EXPECT_TRUE(w.widgets().btn_mute->isCheckable());
-    EXPECT_TRUE(w.widgets().btn_display->isCheckable());
+    for (QLabel* l : {w.widgets().song.lbl_now, w.widgets().queue.lbl_queue, w.widgets().rotation.lbl_rot_count}) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w.widgets().next_up.lbl_next->textFormat(), Qt::RichText);
+    EXPECT_TRUE(w.widgets().song.btn_mute->isCheckable());
+    EXPECT_TRUE(w.widgets().screens.btn_display->isCheckable());
     // Measured for its widest text once the docks exist; Next Singer shares the width.
-    EXPECT_EQ(w.widgets().btn_display->minimumWidth(), w.widgets().btn_next->minimumWidth());
-    EXPECT_EQ(w.widgets().lbl_now->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
-    EXPECT_EQ(w.widgets().lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-    EXPECT_TRUE(w.widgets().btn_wanted->isHidden());
-    EXPECT_EQ(w.widgets().vol->value(), w.playback()->volume());
+    EXPECT_EQ(w.widgets().screens.btn_display->minimumWidth(), w.widgets().transport.btn_next->minimumWidth());
+    EXPECT_EQ(w.widgets().song.lbl_now->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    EXPECT_EQ(w.widgets().song.lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
+    EXPECT_EQ(w.widgets().song.vol->value(), w.playback()->volume());
     // Background music is part of every start: its button and stepper sit in the pill.
     ASSERT_NE(w.music_control().pill(), nullptr);
     EXPECT_EQ(w.music_control().button()->parentWidget(), w.music_control().pill());
     // Pills have a fixed width (first fitted with the font before the theme), so text never widens them.
-    for (QLabel* pill : {w.widgets().lbl_key, w.widgets().lbl_tempo, w.widgets().lbl_sync, w.widgets().lbl_item_key, w.widgets().lbl_item_tempo}) {
+    for (QLabel* pill : {w.widgets().song.lbl_key, w.widgets().song.lbl_tempo, w.widgets().song.lbl_sync, w.widgets().queue.lbl_item_key, w.widgets().queue.lbl_item_tempo}) {
         EXPECT_EQ(pill->minimumWidth(), pill->maximumWidth());
         EXPECT_GT(pill->minimumWidth(), 16);
     }
-    EXPECT_GT(w.widgets().lbl_sync->minimumWidth(), w.widgets().lbl_key->minimumWidth());
-    EXPECT_EQ(w.widgets().rotation_list->minimumHeight(), 60);
-    EXPECT_EQ(w.widgets().queue_list->minimumHeight(), 30);
-    EXPECT_EQ(w.widgets().preview_stack->minimumSize(), QSize(128, 72));
+    EXPECT_GT(w.widgets().song.lbl_sync->minimumWidth(), w.widgets().song.lbl_key->minimumWidth());
+    EXPECT_EQ(w.widgets().rotation.rotation_list->minimumHeight(), 60);
+    EXPECT_EQ(w.widgets().queue.queue_list->minimumHeight(), 30);
+    EXPECT_EQ(w.widgets().screens.preview_stack->minimumSize(), QSize(128, 72));
     // Preview pages in their contract order.
-    ASSERT_EQ(w.widgets().preview_stack->count(), 4);
-    const QWidget* pages[] = {w.widgets().preview_idle, w.widgets().preview_video, w.widgets().preview_cdg, w.widgets().preview_audio};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.widgets().preview_stack->widget(i), pages[i]) << i;
-    EXPECT_EQ(w.widgets().preview_stack->currentIndex(), 0);
+    ASSERT_EQ(w.widgets().screens.preview_stack->count(), 4);
+    const QWidget* pages[] = {w.widgets().screens.preview_idle, w.widgets().screens.preview_video, w.widgets().screens.preview_cdg, w.widgets().screens.preview_audio};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.widgets().screens.preview_stack->widget(i), pages[i]) << i;
+    EXPECT_EQ(w.widgets().screens.preview_stack->currentIndex(), 0);
     // lbl_next stands beside the stack.
     auto* row = qobject_cast<QHBoxLayout*>(w.preview_panel()->layout());
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->indexOf(w.widgets().preview_stack), 0);
+    EXPECT_EQ(row->indexOf(w.widgets().screens.preview_stack), 0);
     EXPECT_EQ(row->stretch(0), 3);
-    EXPECT_EQ(row->indexOf(w.widgets().lbl_next), 1);
+    EXPECT_EQ(row->indexOf(w.widgets().next_up.lbl_next), 1);
     EXPECT_EQ(row->stretch(1), 2);
 }
 
 TEST(WidgetTree, LibraryTableAsBuilt) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    QHeaderView* h = w.widgets().lib_view->horizontalHeader();
+    QHeaderView* h = w.widgets().library.lib_view->horizontalHeader();
     const int widths[] = {240, 320, 120, 120, 70, 70};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(h->sectionSize(c), widths[c]) << c;
     EXPECT_EQ(h->sortIndicatorSection(), 0);
@@ -297,13 +298,13 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
     EXPECT_EQ(h->minimumSectionSize(), 40);
     EXPECT_FALSE(h->stretchLastSection());
     EXPECT_TRUE(h->sectionsMovable());
-    EXPECT_FALSE(w.widgets().lib_view->isSortingEnabled());
-    EXPECT_EQ(w.widgets().lib_view->dragDropMode(), QAbstractItemView::DragOnly);
-    EXPECT_EQ(w.widgets().lib_view->verticalHeader()->defaultSectionSize(), 24);
-    EXPECT_FALSE(w.library_panel().default_header_state().isEmpty());
+    EXPECT_FALSE(w.widgets().library.lib_view->isSortingEnabled());
+    EXPECT_EQ(w.widgets().library.lib_view->dragDropMode(), QAbstractItemView::DragOnly);
+    EXPECT_EQ(w.widgets().library.lib_view->verticalHeader()->defaultSectionSize(), 24);
+    EXPECT_FALSE(test::probe(w.library_panel()).default_header_state().isEmpty());
     // Nothing was searched while building: the search timer never ran.
     EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
-    w.widgets().search->setText(QStringLiteral("abc"));
+    w.widgets().library.search->setText(QStringLiteral("abc"));
     EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
     EXPECT_EQ(w.timer_for(ui::WindowTimer::RefreshLibrary)->interval(), 180);
 }
@@ -338,8 +339,8 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
               QStringLiteral("stack,QPushButton,velmora::ui::bgm_window::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     ASSERT_NE(w.music_control().pill(), nullptr);
     EXPECT_EQ(w.music_control().pill()->objectName(), QStringLiteral("bgmPill"));
-    EXPECT_EQ(w.music_control().stepper()->value(), 60);  // an empty music group starts at 60
-    EXPECT_EQ(w.music_control().stepper()->_step, 5);
+    EXPECT_EQ(test::probe(w.music_control()).stepper()->value(), 60);  // an empty music group starts at 60
+    EXPECT_EQ(test::probe(w.music_control()).stepper()->_step, 5);
     std::unique_ptr<QWidget> without(w.build_controls(false));
     EXPECT_EQ(transport_order(without.get()).join(','),
               QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
@@ -355,9 +356,9 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
 TEST(WidgetTree, SingerCompleterMatchesFragmentsInAnyCase) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w.widgets().singer_completer_model->setStringList({QStringLiteral("Jo Brenner"), QStringLiteral("Sam Brennan"),
+    w.widgets().rotation.singer_completer_model->setStringList({QStringLiteral("Jo Brenner"), QStringLiteral("Sam Brennan"),
                                              QStringLiteral("Alex")});
-    QCompleter* c = w.widgets().add_singer_edit->completer();
+    QCompleter* c = w.widgets().rotation.add_singer_edit->completer();
     const std::pair<const char*, QStringList> cases[] = {
         {"BREN", {QStringLiteral("Jo Brenner"), QStringLiteral("Sam Brennan")}},
         {"jo b", {QStringLiteral("Jo Brenner")}},
@@ -402,8 +403,8 @@ TEST(WidgetTree, PadGrid) {
     // may measure it a little wider, before its fonts are settled).
     EXPECT_GE(w.soundboard().btn_fx_stop()->width(), std::max(64, w.soundboard().btn_fx_stop()->sizeHint().width()));
     EXPECT_EQ(w.wheels().size(), 2);
-    EXPECT_EQ(w.wheels()[0]->parent(), w.widgets().lib_view);
-    EXPECT_EQ(w.wheels()[1]->parent(), w.widgets().queue_list);
+    EXPECT_EQ(w.wheels()[0]->parent(), w.widgets().library.lib_view);
+    EXPECT_EQ(w.wheels()[1]->parent(), w.widgets().queue.queue_list);
 }
 
 TEST(Docks, KeysTitlesAreasAndLock) {
@@ -420,7 +421,7 @@ TEST(Docks, KeysTitlesAreasAndLock) {
         {"rotation", "Singer Rotation", Qt::RightDockWidgetArea, w.rot_panel()},
         {"preview", "Video Preview", Qt::RightDockWidgetArea, w.preview_panel()},
         {"queue", "Singer Queue", Qt::RightDockWidgetArea, w.queue_panel()},
-        {"waveform", "Waveform", Qt::BottomDockWidgetArea, w.widgets().wave},
+        {"waveform", "Waveform", Qt::BottomDockWidgetArea, w.widgets().strip.wave},
         {"soundboard", "Soundboard + Memes", Qt::BottomDockWidgetArea, w.pads_block()},
     };
     ASSERT_EQ(w.window_layout().docks().size(), 6);
@@ -435,7 +436,7 @@ TEST(Docks, KeysTitlesAreasAndLock) {
     auto* center = qobject_cast<QStackedWidget*>(w.centralWidget());
     ASSERT_NE(center, nullptr);
     EXPECT_EQ(center->widget(0), w.lib_panel());
-    EXPECT_FALSE(w.window_layout().default_layout().isEmpty());
+    EXPECT_FALSE(test::probe(w.window_layout()).default_layout().isEmpty());
     EXPECT_EQ(w.preview_panel()->minimumWidth(), 180);
 
     const auto open = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;

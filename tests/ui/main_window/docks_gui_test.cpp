@@ -2,6 +2,7 @@
 // Reset Layout brings the built-in arrangement back. The font is pinned to DejaVu Sans so the
 // window's font height is known.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -65,10 +66,10 @@ protected:
                                 w.soundboard().meme_buttons()[0]->height(),
                                 w.pads_block()->height(),
                                 w.controls_block()->height(),
-                                w.widgets().wave->maximumHeight(),
-                                w.widgets().btn_play->minimumWidth(),
-                                w.widgets().btn_display->minimumWidth(),
-                                w.widgets().btn_requests->minimumWidth()};
+                                w.widgets().strip.wave->maximumHeight(),
+                                w.widgets().song.btn_play->minimumWidth(),
+                                w.widgets().screens.btn_display->minimumWidth(),
+                                w.widgets().requests.btn_requests->minimumWidth()};
         for (const char* key : {"controls", "waveform", "soundboard"})
             out.push_back(w.window_layout().docks().value(QString::fromLatin1(key))->maximumHeight());
         return out;
@@ -118,7 +119,7 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         // widget of its own) and the waveform keeps its least height, for the rotation's sake.
         const bool compact = hb < h;
         if (compact) {
-            e.wave = w.widgets().wave->minimumHeight();
+            e.wave = w.widgets().strip.wave->minimumHeight();
             e.title = 6;
         }
         SCOPED_TRACE(testing::Message() << "pt " << pt << ", H " << h << ", blocks' H " << hb);
@@ -127,7 +128,7 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         for (QPushButton* m : w.soundboard().meme_buttons()) EXPECT_EQ(fixed(m), e.meme);
         EXPECT_EQ(fixed(w.pads_block()), e.block);
         EXPECT_EQ(w.pads_block()->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
-        EXPECT_EQ(w.widgets().wave->maximumHeight(), e.wave);
+        EXPECT_EQ(w.widgets().strip.wave->maximumHeight(), e.wave);
         const QHash<QString, QDockWidget*>& docks = w.window_layout().docks();
         // Unlocked: Qt's title bars add the allowance, except on the waveform dock (never titled).
         EXPECT_EQ(docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + e.title);
@@ -154,20 +155,20 @@ TEST_F(DocksTest, LiveTextsGetRoomForTheirWidestValues) {
         f.setBold(true);
         return QFontMetrics(f).horizontalAdvance(text);
     };
-    const int show_min = std::max({bold_width(w.widgets().btn_display, QStringLiteral("Singer Display: OFF")),
-                                   bold_width(w.widgets().btn_display, QStringLiteral("Singer Display: ON")),
-                                   bold_width(w.widgets().btn_next, w.widgets().btn_next->text())}) + 34 - 8;
-    EXPECT_EQ(w.widgets().btn_display->minimumWidth(), show_min);
-    EXPECT_EQ(w.widgets().btn_next->minimumWidth(), show_min);
-    EXPECT_EQ(w.widgets().btn_requests->minimumWidth(), bold_width(w.widgets().btn_requests, QStringLiteral("📥 Requests (99)")) + 34);
-    EXPECT_EQ(w.widgets().lbl_sync->minimumWidth(), bold_width(w.widgets().lbl_sync, QStringLiteral("-2000ms")) + 16);
-    EXPECT_EQ(w.widgets().lbl_item_tempo->minimumWidth(), w.widgets().lbl_item_tempo->maximumWidth());
-    EXPECT_EQ(w.widgets().lbl_time->minimumWidth(),
-              w.widgets().lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) + 16);
+    const int show_min = std::max({bold_width(w.widgets().screens.btn_display, QStringLiteral("Singer Display: OFF")),
+                                   bold_width(w.widgets().screens.btn_display, QStringLiteral("Singer Display: ON")),
+                                   bold_width(w.widgets().transport.btn_next, w.widgets().transport.btn_next->text())}) + 34 - 8;
+    EXPECT_EQ(w.widgets().screens.btn_display->minimumWidth(), show_min);
+    EXPECT_EQ(w.widgets().transport.btn_next->minimumWidth(), show_min);
+    EXPECT_EQ(w.widgets().requests.btn_requests->minimumWidth(), bold_width(w.widgets().requests.btn_requests, QStringLiteral("📥 Requests (99)")) + 34);
+    EXPECT_EQ(w.widgets().song.lbl_sync->minimumWidth(), bold_width(w.widgets().song.lbl_sync, QStringLiteral("-2000ms")) + 16);
+    EXPECT_EQ(w.widgets().queue.lbl_item_tempo->minimumWidth(), w.widgets().queue.lbl_item_tempo->maximumWidth());
+    EXPECT_EQ(w.widgets().song.lbl_time->minimumWidth(),
+              w.widgets().song.lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) + 16);
     // The transport buttons share one height, and the show buttons take it too.
-    EXPECT_EQ(w.widgets().btn_play->minimumHeight(), w.widgets().btn_play->maximumHeight());
-    for (QPushButton* b : {w.widgets().btn_restart, w.widgets().btn_stop, w.widgets().btn_mute, w.widgets().btn_next, w.widgets().btn_display})
-        EXPECT_EQ(b->maximumHeight(), w.widgets().btn_play->maximumHeight());
+    EXPECT_EQ(w.widgets().song.btn_play->minimumHeight(), w.widgets().song.btn_play->maximumHeight());
+    for (QPushButton* b : {w.widgets().transport.btn_restart, w.widgets().transport.btn_stop, w.widgets().song.btn_mute, w.widgets().transport.btn_next, w.widgets().screens.btn_display})
+        EXPECT_EQ(b->maximumHeight(), w.widgets().song.btn_play->maximumHeight());
 }
 
 TEST_F(DocksTest, TheFirstFrameIsDrawnWithTheBlocksAtTheirFinalHeights) {
@@ -210,16 +211,16 @@ TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {
     w.window_layout().on_block_heights_pass = [&] { ++passes; };
     w.window_layout().apply_block_heights();
     EXPECT_EQ(passes, 2);
-    EXPECT_FALSE(w.window_layout().in_block_heights());
+    EXPECT_FALSE(test::probe(w.window_layout()).in_block_heights());
     const std::vector<int> first = sizes(w);
     w.window_layout().apply_block_heights();
     EXPECT_EQ(sizes(w), first);
     // Entered while the flag is set, the widths pass does not start another.
     passes = 0;
-    w.window_layout().set_in_block_heights(true);
+    test::probe(w.window_layout()).set_in_block_heights(true);
     w.window_layout().fix_live_widths();
     EXPECT_EQ(passes, 0);
-    w.window_layout().set_in_block_heights(false);
+    test::probe(w.window_layout()).set_in_block_heights(false);
 }
 
 TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
@@ -233,12 +234,12 @@ TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
     };
     for (const char* key : {"controls", "waveform", "soundboard"})
         w.window_layout().docks().value(QString::fromLatin1(key))->setMaximumHeight(QWIDGETSIZE_MAX);
-    w.widgets().btn_requests->setMinimumWidth(1);
+    w.widgets().requests.btn_requests->setMinimumWidth(1);
     w.window_layout().apply_block_heights();
     EXPECT_EQ(logged(QStringLiteral("fix live widths")), 1);
-    EXPECT_FALSE(w.window_layout().in_block_heights());
+    EXPECT_FALSE(test::probe(w.window_layout()).in_block_heights());
     // The widths pass stopped before the Requests button; the outer pass still sized the docks.
-    EXPECT_EQ(w.widgets().btn_requests->minimumWidth(), 1);
+    EXPECT_EQ(w.widgets().requests.btn_requests->minimumWidth(), 1);
     for (const char* key : {"controls", "waveform", "soundboard"})
         EXPECT_LT(w.window_layout().docks().value(QString::fromLatin1(key))->maximumHeight(), 400) << key;
 }

@@ -1,6 +1,7 @@
 // The host window's side of the house EQ: one panel seeded from the engine and the saved presets,
 // each change applied, cleaned and written at once, and the EQ button showing whether it is on.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "velmora/config/settings.h"
 #include "velmora/playback/engine.h"
@@ -57,15 +58,15 @@ TEST(EqControl, ButtonLook) {
 TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     test::HostWindow host{QByteArray(R"({"eq_presets": {"Mine": {"low": 2, "mid": 0, "mid_f": 900, "high": 1}}})")};
     ui::MainWindow& w = host.window();
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ"));
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
 
     w.song_controls().open_eq();
-    ui::EqPanel* panel = w.song_controls().eq_panel();
+    ui::EqPanel* panel = test::probe(w.song_controls()).eq_panel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->custom, host.settings().get("eq_presets"));
     w.song_controls().open_eq();  // the same panel again, never a second one
-    EXPECT_EQ(w.song_controls().eq_panel(), panel);
+    EXPECT_EQ(test::probe(w.song_controls()).eq_panel(), panel);
     EXPECT_EQ(w.findChildren<ui::EqPanel*>().size(), 1);
 
     // A value beyond the engine's limits is stored as the engine cleaned it.
@@ -74,17 +75,17 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     const QJsonObject eq = on_disk(host.settings()).value("eq").toObject();
     EXPECT_EQ(eq.value("low").toDouble(), 12.0);
     EXPECT_EQ(eq.value("mid_f").toDouble(), 6000.0);
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     // Presets are written whole and leave the button alone.
     Q_EMIT panel->presets_changed(Json::parse(R"({"Loud": {"low": 5, "mid": 0, "mid_f": 1000, "high": 5}})"));
     const QJsonObject presets = on_disk(host.settings()).value("eq_presets").toObject();
     EXPECT_EQ(presets.keys(), QStringList{QStringLiteral("Loud")});
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     Q_EMIT panel->changed(Json::parse(R"({"low": 0, "mid": 0, "mid_f": 2000, "high": 0})"));
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ"));
-    EXPECT_TRUE(w.widgets().btn_eq->styleSheet().isEmpty());
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
+    EXPECT_TRUE(w.widgets().song.btn_eq->styleSheet().isEmpty());
 }
 
 TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
@@ -92,13 +93,13 @@ TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     ui::MainWindow& w = host.window();
     // The stored EQ is taken cleaned, and the button shows it from the start.
     EXPECT_EQ(host->playback()->eq().value("low", 0.0), 12.0);
-    EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     w.song_controls().open_eq();
-    ASSERT_NE(w.song_controls().eq_panel(), nullptr);
-    EXPECT_EQ(w.song_controls().eq_panel()->eq, host->playback()->eq());
-    EXPECT_TRUE(w.song_controls().eq_panel()->custom.is_object());
-    EXPECT_TRUE(w.song_controls().eq_panel()->custom.empty());
+    ASSERT_NE(test::probe(w.song_controls()).eq_panel(), nullptr);
+    EXPECT_EQ(test::probe(w.song_controls()).eq_panel()->eq, host->playback()->eq());
+    EXPECT_TRUE(test::probe(w.song_controls()).eq_panel()->custom.is_object());
+    EXPECT_TRUE(test::probe(w.song_controls()).eq_panel()->custom.empty());
 }
 
 // A hand-edited settings file: a band that holds no number takes the band's default, a preset
@@ -129,7 +130,7 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         EXPECT_EQ((*host)->playback()->eq(), Json::parse(c.engine_eq));
 
         w.song_controls().open_eq();
-        ui::EqPanel* panel = w.song_controls().eq_panel();
+        ui::EqPanel* panel = test::probe(w.song_controls()).eq_panel();
         ASSERT_NE(panel, nullptr);
         EXPECT_TRUE(panel->isVisible());
         EXPECT_EQ(panel->custom, Json::parse(R"({"Good": {"low": 3, "mid": 0, "mid_f": 1000, "high": -1}})"));
@@ -138,7 +139,7 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         ASSERT_GT(good, 0);
         Q_EMIT panel->preset->activated(good);
         EXPECT_EQ((*host)->playback()->eq(), Json::parse(R"({"low": 3, "mid": 0, "mid_f": 1000, "high": -1})"));
-        EXPECT_EQ(w.widgets().btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+        EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
     }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -4,6 +4,7 @@
 // effects alone; anywhere else in the host window it stops the effects; while something else has taken Escape over (the tour), it leaves the key
 // to that.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
@@ -46,10 +47,10 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     const QString display = qEnvironmentVariable("DISPLAY");
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     ui::MainWindow& w = host.window();
-    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
+    test::probe(w.music_control()).set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
     ui::Soundboard& pads = w.soundboard();
     // A sound effect playing for the next hour, as far as the window can tell.
-    const auto play_effect = [&] { pads.set_sfx_until(double(QDateTime::currentSecsSinceEpoch()) + 3600.0); };
+    const auto play_effect = [&] { test::probe(pads).set_sfx_until(double(QDateTime::currentSecsSinceEpoch()) + 3600.0); };
     const auto escape = [&] { test::xdotool(display, {QStringLiteral("key"), QStringLiteral("Escape")}); };
     w.setGeometry(0, 0, 1600, 1000);
     w.show();
@@ -58,7 +59,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
 
     // The search box: Escape clears the search.
-    QLineEdit* search = w.widgets().search;
+    QLineEdit* search = w.widgets().library.search;
     search->setFocus();
     ASSERT_TRUE(test::wait_until([&] { return search->hasFocus(); }, 20000));
     search->setText(QStringLiteral("love"));
@@ -72,15 +73,15 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     EXPECT_EQ(search->text(), QStringLiteral("love"));
 
     // The library table: Escape goes back to the search, its text selected.
-    w.widgets().lib_view->setFocus();
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lib_view->hasFocus(); }, 20000));
+    w.widgets().library.lib_view->setFocus();
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lib_view->hasFocus(); }, 20000));
     escape();
     ASSERT_TRUE(test::wait_until([&] { return search->hasFocus(); }, 20000)) << "the search box got no focus";
     EXPECT_EQ(search->selectedText(), QStringLiteral("love"));
 
     // Elsewhere in the host window, Escape stops the effects.
-    w.widgets().vol->setFocus();
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().vol->hasFocus(); }, 20000));
+    w.widgets().song.vol->setFocus();
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().song.vol->hasFocus(); }, 20000));
     play_effect();
     escape();
     ASSERT_TRUE(test::wait_until([&] { return !pads.effects_running(); }, 20000)) << "the effect went on";
@@ -89,7 +90,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     // The background music in a window of its own: Escape hides it; the effect plays on.
     ui::bgm_window::BgmWindow* music = w.sections().ensure_bgm_win();
     ASSERT_NE(music, nullptr);
-    w.sections().music_room().pop_out();
+    test::probe(w.sections()).music_room().pop_out();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(music));
     music->activateWindow();
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == music; }, 20000));
@@ -105,7 +106,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
 
     // The EQ, a tool window over the host window: Escape closes it; the effect plays on.
     w.song_controls().open_eq();
-    ui::EqPanel* eq = w.song_controls().eq_panel();
+    ui::EqPanel* eq = test::probe(w.song_controls()).eq_panel();
     ASSERT_NE(eq, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(eq));
     eq->activateWindow();

@@ -2,6 +2,7 @@
 // control rows wrap onto further lines instead of widening the window, with every control whole
 // and inside its block. The font is pinned to DejaVu Sans so the measures are known.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
@@ -81,9 +82,9 @@ protected:
 // Every control of the two rows: each must be whole (as wide as its text asks) and inside the
 // controls block.
 std::vector<QWidget*> row_controls(MainWindow& w) {
-    return {w.widgets().btn_eq,   w.music_control().pill(), w.widgets().lbl_time,   w.widgets().btn_restart, w.widgets().btn_play,
-            w.widgets().btn_stop, w.widgets().btn_mute,               w.widgets().vol,        w.widgets().lbl_key,     w.widgets().lbl_tempo,
-            w.widgets().lbl_sync, w.widgets().btn_next,               w.widgets().btn_display};
+    return {w.widgets().song.btn_eq,   w.music_control().pill(), w.widgets().song.lbl_time,   w.widgets().transport.btn_restart, w.widgets().song.btn_play,
+            w.widgets().transport.btn_stop, w.widgets().song.btn_mute,               w.widgets().song.vol,        w.widgets().song.lbl_key,     w.widgets().song.lbl_tempo,
+            w.widgets().song.lbl_sync, w.widgets().transport.btn_next,               w.widgets().screens.btn_display};
 }
 
 }  // namespace
@@ -145,9 +146,9 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
         }
         // The two rows keep their order: on one line, or the later blocks on a later line.
         const auto at = [&](QWidget* x) { return x->mapTo(w.controls_block(), QPoint(0, 0)); };
-        EXPECT_LT(at(w.widgets().btn_play).x(), at(w.widgets().btn_stop).x());
-        EXPECT_LE(at(w.widgets().btn_play).y(), at(w.widgets().vol).y());
-        EXPECT_TRUE(at(w.widgets().btn_next).y() > at(w.widgets().lbl_key).y() || at(w.widgets().btn_next).x() > at(w.widgets().lbl_sync).x());
+        EXPECT_LT(at(w.widgets().song.btn_play).x(), at(w.widgets().transport.btn_stop).x());
+        EXPECT_LE(at(w.widgets().song.btn_play).y(), at(w.widgets().song.vol).y());
+        EXPECT_TRUE(at(w.widgets().transport.btn_next).y() > at(w.widgets().song.lbl_key).y() || at(w.widgets().transport.btn_next).x() > at(w.widgets().song.lbl_sync).x());
     }
 }
 
@@ -159,7 +160,7 @@ TEST_F(HostFitTest, PanelsWrapInsteadOfWideningTheWindow) {
     show_at(w, 1366, 1080);
     EXPECT_LE(w.centralWidget()->minimumSizeHint().width(), w.controls_block()->minimumSizeHint().width() / 2);
     EXPECT_LT(w.window_layout().docks().value(QStringLiteral("rotation"))->minimumSizeHint().width(),
-              w.widgets().btn_requests->minimumWidth() + w.widgets().lbl_rot_count->sizeHint().width());
+              w.widgets().requests.btn_requests->minimumWidth() + w.widgets().rotation.lbl_rot_count->sizeHint().width());
     EXPECT_LE(w.minimumSizeHint().width(), 1366);
     // The stop-effects button is as wide as its text asks, at this size and at 10 pt.
     EXPECT_GE(w.soundboard().btn_fx_stop()->width(), w.soundboard().btn_fx_stop()->sizeHint().width());
@@ -237,7 +238,7 @@ TEST_F(HostFitTest, PadTextsFitTheirPads) {
                 auto* pad = dynamic_cast<ui::PadButton*>(b);
                 ASSERT_NE(pad, nullptr);
                 SCOPED_TRACE(b->text().toStdString());
-                const QString shown = pad->shown_text();
+                const QString shown = test::probe(*pad).shown_text();
                 const QStringList lines = shown.split(QLatin1Char('\n'));
                 EXPECT_EQ(lines.size(), bank == &w.soundboard().pad_buttons() ? c.pad_lines : c.meme_lines);
                 // Key and name kept whole and in their order.
@@ -273,18 +274,18 @@ TEST_F(HostFitTest, PadSizesFollowTextsFontAndStyle) {
     const auto same_as_new = [&](const char* step) {
         SCOPED_TRACE(step);
         const std::unique_ptr<ui::PadButton> twin(make(pad->text(), pad->width()));
-        EXPECT_EQ(pad->shown_text(), twin->shown_text());
+        EXPECT_EQ(test::probe(*pad).shown_text(), test::probe(*twin).shown_text());
         EXPECT_EQ(pad->sizeHint(), twin->sizeHint());
         EXPECT_EQ(pad->text_height(), twin->text_height());
     };
     same_as_new("one line");
-    EXPECT_FALSE(pad->shown_text().contains(QLatin1Char('\n')));
+    EXPECT_FALSE(test::probe(*pad).shown_text().contains(QLatin1Char('\n')));
     const QSize one_line = pad->sizeHint();
 
     // A neighbour with no room for one line takes the whole bank onto two.
     other->setText(QStringLiteral("F2  A boo that goes on for a good while longer than the pad"));
     same_as_new("neighbour's text");
-    EXPECT_TRUE(pad->shown_text().contains(QLatin1Char('\n')));
+    EXPECT_TRUE(test::probe(*pad).shown_text().contains(QLatin1Char('\n')));
     other->setText(QStringLiteral("F2  Boo"));
     same_as_new("neighbour's text back");
     EXPECT_EQ(pad->sizeHint(), one_line);

@@ -87,7 +87,7 @@ TEST(KeysInXServer, EveryKeyOfTheTableWinsInEveryWidgetOfTheHostWindow) {
     QStringList presses{QStringLiteral("key")};
     for (const Key& key : KEYS) presses << QString::fromLatin1(key.xdotool);
     QStringList missed;
-    for (QWidget* widget : std::initializer_list<QWidget*>{ui.search, ui.add_singer_edit, ui.lib_view, ui.rotation_list}) {
+    for (QWidget* widget : std::initializer_list<QWidget*>{ui.library.search, ui.rotation.add_singer_edit, ui.library.lib_view, ui.rotation.rotation_list}) {
         const QString name = QString::fromLatin1(widget->metaObject()->className());
         widget->setFocus();
         ASSERT_TRUE(test::wait_until([&] { return widget->hasFocus(); }, 20000)) << name.toStdString();

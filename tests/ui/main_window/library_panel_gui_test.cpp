@@ -3,6 +3,7 @@
 // keep-view refreshes (selection, scroll place, drags), the columns, queueing by double-click
 // and by the table's menu.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
@@ -71,7 +72,7 @@ std::unique_ptr<SQLite::Database> songs_db(test::HostWindow& host) {
 
 QStringList artists(MainWindow& w) {
     QStringList out;
-    for (const library::SongRow& r : w.widgets().lib_model->rows()) out << r.artist;
+    for (const library::SongRow& r : w.widgets().library.lib_model->rows()) out << r.artist;
     return out;
 }
 
@@ -83,14 +84,14 @@ QStringList selected_paths(MainWindow& w) {
 
 void select_rows(MainWindow& w, const QList<int>& rows) {
     for (int r : rows)
-        w.widgets().lib_view->selectionModel()->select(w.widgets().lib_model->index(r, 0),
+        w.widgets().library.lib_view->selectionModel()->select(w.widgets().library.lib_model->index(r, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 // Searches the current text afresh and waits for its result in the table.
 bool refreshed(MainWindow& w, const QString& count) {
     w.library_panel().refresh_library();
-    return test::wait_until([&] { return w.widgets().lbl_count->text() == count; });
+    return test::wait_until([&] { return w.widgets().library.lbl_count->text() == count; });
 }
 
 QStringList queued_titles(test::HostWindow& host, qint64 sid) {
@@ -105,11 +106,11 @@ TEST(LibraryPanel, CellsRolesAndDragData) {
     test::HostWindow host(QByteArray(R"({"long_song_seconds": 300})"));
     MainWindow& w = host.window();
     // The first search, made while the window was built, lands before the test fills the model.
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lbl_count->text() == QStringLiteral("0 songs found"); }));
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("0 songs found"); }));
     json::Json colours = w.theme();
     colours["long_song"] = "#112233";
     w.set_theme(colours);
-    ui::LibraryModel& m = *w.widgets().lib_model;
+    ui::LibraryModel& m = *w.widgets().library.lib_model;
     QList<library::SongRow> rows;
     const std::tuple<const char*, const char*, std::optional<double>> cells[] = {
         {"/k/a.cdg", ".cdg", 300.0}, {"/k/b.zip", ".zip", 300.4}, {"/k/c.mp4", ".mp4", std::nullopt},
@@ -178,40 +179,40 @@ TEST(LibraryPanel, TypingSearchesOnceOnTheWorker) {
     test::insert_songs(*songs_db(host), {song("The Beatles", "Yesterday", "/k/y.zip"),
                                          song("Abba", "Waterloo", "/k/w.zip"), song("Queen", "Bohemian Rhapsody", "/k/b.mp4")});
     ASSERT_TRUE(refreshed(w, QStringLiteral("3 songs found")));
-    ASSERT_TRUE(w.library_panel().lib_search());
-    EXPECT_TRUE(w.widgets().btn_wanted->isHidden());
+    ASSERT_TRUE(test::probe(w.library_panel()).lib_search());
+    EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
 
     int results = 0;
     QObject::connect(&w.library_panel(), &ui::LibraryPanel::_lib_found, &w, [&] { ++results; });
-    const int searched = w.library_panel().lib_search()->searched();
-    const int gen = w.library_panel().lib_gen();
-    QTest::keyClicks(w.widgets().search, QStringLiteral("yester"));
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lbl_count->text() == QStringLiteral("1 song found"); }));
+    const int searched = test::probe(*test::probe(w.library_panel()).lib_search()).searched();
+    const int gen = test::probe(w.library_panel()).lib_gen();
+    QTest::keyClicks(w.widgets().library.search, QStringLiteral("yester"));
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
     // Six keystrokes inside the pause: one search, one result.
-    EXPECT_EQ(w.library_panel().lib_search()->searched(), searched + 1);
+    EXPECT_EQ(test::probe(*test::probe(w.library_panel()).lib_search()).searched(), searched + 1);
     EXPECT_EQ(results, 1);
-    EXPECT_EQ(w.library_panel().lib_gen(), gen + 1);
+    EXPECT_EQ(test::probe(w.library_panel()).lib_gen(), gen + 1);
 
     // A result of an older generation is dropped; the current one is shown.
     library::SongRow r;
     r.path = QStringLiteral("/k/zz.zip");
     r.artist = QStringLiteral("Stale");
     LibFound p{library::SearchResult{1, {r}, false}, QStringLiteral("yester"), false, false};
-    w.library_panel().on_lib_found(w.library_panel().lib_gen() - 1, p);
+    w.library_panel().on_lib_found(test::probe(w.library_panel()).lib_gen() - 1, p);
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
-    w.library_panel().on_lib_found(w.library_panel().lib_gen(), p);
+    w.library_panel().on_lib_found(test::probe(w.library_panel()).lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Stale"});
     // A failed worker search (no result) is searched again here, with the payload's text.
     p.result.reset();
     p.text = QStringLiteral("waterloo");
-    w.library_panel().on_lib_found(w.library_panel().lib_gen(), p);
+    w.library_panel().on_lib_found(test::probe(w.library_panel()).lib_gen(), p);
     EXPECT_EQ(artists(w), QStringList{"Abba"});
 
     // The sort header searches again: titles descending.
-    w.widgets().search->clear();
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lbl_count->text() == QStringLiteral("3 songs found"); }));
-    w.widgets().lib_view->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+    w.widgets().library.search->clear();
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("3 songs found"); }));
+    w.widgets().library.lib_view->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
     ASSERT_TRUE(test::wait_until([&] { return artists(w) == QStringList{"The Beatles", "Abba", "Queen"}; }));
 }
 
@@ -234,7 +235,7 @@ TEST(LibraryPanel, WorkerSkipsOvertakenRequests) {
     ASSERT_TRUE(test::wait_until([&] { return !got.isEmpty(); }));
     EXPECT_EQ(got, QList<int>{2});
     EXPECT_EQ(worker.skipped(), 1);
-    EXPECT_EQ(worker.searched(), 1);
+    EXPECT_EQ(test::probe(worker).searched(), 1);
 }
 
 TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
@@ -246,34 +247,34 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     QObject::connect(&w.library_panel(), &ui::LibraryPanel::_lib_found, &w,
                      [&](int, const LibFound& f) { forgiving << f.fuzzy_ok; });
 
-    w.widgets().search->setText(QStringLiteral("waterlo0"));
+    w.widgets().library.search->setText(QStringLiteral("waterlo0"));
     ASSERT_TRUE(test::wait_until([&] { return !forgiving.isEmpty(); }));
-    EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("0 songs found"));
-    EXPECT_FALSE(w.widgets().btn_wanted->isHidden());
+    EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("0 songs found"));
+    EXPECT_FALSE(w.widgets().library.btn_wanted->isHidden());
     EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lbl_count->text() == QStringLiteral("No exact match - 1 close match"); }));
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("No exact match - 1 close match"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
     EXPECT_EQ(artists(w), QStringList{"Abba"});
-    EXPECT_FALSE(w.widgets().btn_wanted->isHidden());
+    EXPECT_FALSE(w.widgets().library.btn_wanted->isHidden());
 
     // A forgiving miss starts nothing more.
     forgiving.clear();
-    w.widgets().search->setText(QStringLiteral("qqxzzv"));
+    w.widgets().library.search->setText(QStringLiteral("qqxzzv"));
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 2; }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
-    EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("0 songs found"));
+    EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("0 songs found"));
     EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
 
     // Typing again inside the 450 ms stops the retry of the older text.
     forgiving.clear();
-    w.widgets().search->setText(QStringLiteral("qqxzzw"));
+    w.widgets().library.search->setText(QStringLiteral("qqxzzw"));
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 1; }));
     ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
-    w.widgets().search->setText(QStringLiteral("yesterday"));
+    w.widgets().library.search->setText(QStringLiteral("yesterday"));
     EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lbl_count->text() == QStringLiteral("1 song found"); }));
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, false}));
-    EXPECT_TRUE(w.widgets().btn_wanted->isHidden());
+    EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
 }
 
 TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
@@ -291,7 +292,7 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     ASSERT_TRUE(refreshed(w, QStringLiteral("120 songs found")));
     // The count shows at once; the table lays out its new rows a turn later, and only then can
     // it be scrolled.
-    QScrollBar* bar = w.widgets().lib_view->verticalScrollBar();
+    QScrollBar* bar = w.widgets().library.lib_view->verticalScrollBar();
     ASSERT_TRUE(test::wait_until([&] { return bar->maximum() >= 30; }));
     select_rows(w, {10, 20, 60});
     bar->setValue(30);
@@ -300,7 +301,7 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     // The library changes: one selected song goes, a new one sorts first.
     con->exec("DELETE FROM songs WHERE path = '/k/020.zip'");
     test::insert_songs(*con, {song("AAA First", "New", "/k/new.zip")});
-    const int gen = w.library_panel().lib_gen();
+    const int gen = test::probe(w.library_panel()).lib_gen();
     w.library_panel().library_changed();
     ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
     w.library_panel().library_changed();  // a burst of changes: one refresh
@@ -309,11 +310,11 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     // The refresh went to the worker: the table changes only once the event loop delivers it.
     EXPECT_EQ(artists(w).value(0), QStringLiteral("Artist 000"));
     ASSERT_TRUE(test::wait_until([&] { return artists(w).value(0) == QStringLiteral("AAA First"); }));
-    EXPECT_EQ(w.library_panel().lib_gen(), gen);
+    EXPECT_EQ(test::probe(w.library_panel()).lib_gen(), gen);
     EXPECT_EQ(selected_paths(w), (QStringList{"/k/010.zip", "/k/060.zip"}));
     EXPECT_EQ(bar->value(), 30);
-    EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("120 songs found"));
-    EXPECT_TRUE(w.widgets().lib_view->selectionModel()->isRowSelected(11, QModelIndex()));
+    EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("120 songs found"));
+    EXPECT_TRUE(w.widgets().library.lib_view->selectionModel()->isRowSelected(11, QModelIndex()));
 }
 
 TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
@@ -328,29 +329,29 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
     select_rows(w, {0});
 
     // The host presses on the selected song and starts moving it out of the table.
-    QWidget* vp = w.widgets().lib_view->viewport();
-    const QPoint at = w.widgets().lib_view->visualRect(w.widgets().lib_model->index(0, 0)).center();
+    QWidget* vp = w.widgets().library.lib_view->viewport();
+    const QPoint at = w.widgets().library.lib_view->visualRect(w.widgets().library.lib_model->index(0, 0)).center();
     auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent e(type, pos, vp->mapToGlobal(pos), button, held, Qt::NoModifier);
         QApplication::sendEvent(vp, &e);
     };
     mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, at + QPoint(0, 2), Qt::NoButton, Qt::LeftButton);
-    ASSERT_TRUE(w.widgets().lib_view->dragging());
+    ASSERT_TRUE(w.widgets().library.lib_view->dragging());
 
     // A library change arrives meanwhile: its refresh leaves the table alone and comes again.
     test::insert_songs(*con, {song("Aye", "Zero", "/k/0.zip")});
-    const int searched = w.library_panel().lib_search()->searched();
+    const int searched = test::probe(*test::probe(w.library_panel()).lib_search()).searched();
     w.library_panel().refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] {
-        return w.library_panel().lib_search()->searched() > searched &&
+        return test::probe(*test::probe(w.library_panel()).lib_search()).searched() > searched &&
                w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive();
     }));
     EXPECT_EQ(artists(w), (QStringList{"Bee", "Cee"}));
-    EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("2 songs found"));
+    EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("2 songs found"));
 
     mouse(QEvent::MouseButtonRelease, at + QPoint(0, 2), Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(w.widgets().lib_view->dragging());
+    EXPECT_FALSE(w.widgets().library.lib_view->dragging());
     // Once no drag is running, the refresh that the timer makes again is applied.
     w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
     w.library_panel().refresh_library(true);
@@ -364,11 +365,11 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     w.resize(1600, 900);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QHeaderView* h = w.widgets().lib_view->horizontalHeader();
-    const auto want = ui::host_logic::fit_widths(w.widgets().lib_view->viewport()->width());
+    QHeaderView* h = w.widgets().library.lib_view->horizontalHeader();
+    const auto want = ui::host_logic::fit_widths(w.widgets().library.lib_view->viewport()->width());
     ASSERT_TRUE(want);
     w.library_panel().fit_columns_to_width();
-    EXPECT_TRUE(w.widgets().lib_view->isColumnHidden(3));
+    EXPECT_TRUE(w.widgets().library.lib_view->isColumnHidden(3));
     // Each column its share of the width, but never narrower than its title.
     const auto fitted = [&](int i) { return std::max((*want)[i], h->sectionSizeHint(i)); };
     for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(h->sectionSize(i), fitted(i)) << i;
@@ -378,12 +379,12 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     h->moveSection(1, 0);
     h->resizeSection(2, 333);
     h->setSortIndicator(4, Qt::DescendingOrder);
-    w.widgets().lib_view->setColumnHidden(3, false);
+    w.widgets().library.lib_view->setColumnHidden(3, false);
     w.library_panel().reset_columns();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(h->visualIndex(i), i);
     EXPECT_EQ(h->sortIndicatorSection(), 0);
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
-    EXPECT_TRUE(w.widgets().lib_view->isColumnHidden(3));
+    EXPECT_TRUE(w.widgets().library.lib_view->isColumnHidden(3));
     for (int i = 0; i < 6; ++i) {
         if (i != 3) {
             EXPECT_EQ(h->sectionSize(i), fitted(i)) << i;
@@ -391,11 +392,11 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     }
 
     // Too narrow: Category hidden, no width changes.
-    w.widgets().lib_view->setColumnHidden(3, false);
-    w.widgets().lib_view->setFixedWidth(250);
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lib_view->viewport()->width() < 300; }));
+    w.widgets().library.lib_view->setColumnHidden(3, false);
+    w.widgets().library.lib_view->setFixedWidth(250);
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lib_view->viewport()->width() < 300; }));
     w.library_panel().fit_columns_to_width();
-    EXPECT_TRUE(w.widgets().lib_view->isColumnHidden(3));
+    EXPECT_TRUE(w.widgets().library.lib_view->isColumnHidden(3));
     EXPECT_EQ(h->sectionSize(1), (*want)[1]);
 }
 
@@ -405,10 +406,10 @@ TEST(LibraryPanel, FittedColumnsShowTheirTitlesAtTheLargestTextSize) {
     MainWindow& w = host.window();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.widgets().lib_view->setFixedWidth(900);
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().lib_view->viewport()->width() < 900; }));
+    w.widgets().library.lib_view->setFixedWidth(900);
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lib_view->viewport()->width() < 900; }));
     w.library_panel().fit_columns_to_width();
-    QHeaderView* h = w.widgets().lib_view->horizontalHeader();
+    QHeaderView* h = w.widgets().library.lib_view->horizontalHeader();
     for (int i : {0, 1, 2, 4, 5}) EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << i;
     qApp->setStyleSheet(QString());
 }
@@ -427,7 +428,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     w.selection().clear();
     {
         test::ModalAnswer cancel(QStringLiteral("Cancel"));
-        w.library_panel().on_library_double(w.widgets().lib_model->index(1, 2));
+        w.library_panel().on_library_double(w.widgets().library.lib_model->index(1, 2));
         EXPECT_TRUE(cancel.answered());
         EXPECT_EQ(cancel.seen().title, QStringLiteral("Singer"));
     }
@@ -437,7 +438,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     // Double-click queues its own row only, whatever else is selected.
     select_rows(w, {3, 0, 2});
     w.selection().select(ann);
-    w.library_panel().on_library_double(w.widgets().lib_model->index(1, 0));
+    w.library_panel().on_library_double(w.widgets().library.lib_model->index(1, 0));
     EXPECT_EQ(queued_titles(host, ann), QStringList{"Two"});
 
     // The table menu, with a selected singer: rows in table order, the whole rotation offered.
@@ -487,7 +488,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     EXPECT_EQ(plain->actions().size(), 4);
 
     // No selection: no menu at all.
-    w.widgets().lib_view->clearSelection();
+    w.widgets().library.lib_view->clearSelection();
     EXPECT_TRUE(w.library_panel().selected_songs().isEmpty());
     w.library_panel().on_library_menu(QPoint(5, 5));  // returns at once; a menu would wait for the host
 }
@@ -546,7 +547,7 @@ TEST(LibraryWarmUp, WindowStartsTheThreadForAFile) {
     test::HostWindow host(QByteArray(R"({"mpv_path": "/nowhere/mpv"})"));
     WarmLines log_lines;
     host->library_panel().warm_library();
-    ASSERT_TRUE(test::wait_until([&] { return !host->library_panel().warming_library(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(host->library_panel()).warming_library(); }));
     EXPECT_EQ(log_lines.lines(), QStringList{"library warmed: 0 songs read"});
 }
 
@@ -565,20 +566,20 @@ TEST(LibraryWarmUp, DatabaseWithoutAFile) {
         library::LibraryManager library(settings, QStringLiteral(":memory:"));
         MainWindow w(settings, sdb, show, library, QString(), QString());
         // The search made while the window was built ran at once.
-        EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("2 songs found"));
-        EXPECT_FALSE(w.library_panel().lib_search());
-        const int gen = w.library_panel().lib_gen();
-        w.widgets().search->setText(QStringLiteral("waterloo"));
+        EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("2 songs found"));
+        EXPECT_FALSE(test::probe(w.library_panel()).lib_search());
+        const int gen = test::probe(w.library_panel()).lib_gen();
+        w.widgets().library.search->setText(QStringLiteral("waterloo"));
         w.library_panel().refresh_library();
-        EXPECT_EQ(w.library_panel().lib_gen(), gen + 1);
+        EXPECT_EQ(test::probe(w.library_panel()).lib_gen(), gen + 1);
         EXPECT_EQ(artists(w), QStringList{"Abba"});
-        EXPECT_EQ(w.widgets().lbl_count->text(), QStringLiteral("1 song found"));
+        EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("1 song found"));
 
         WarmLines log_lines;
         w.library_panel().warm_library();
-        EXPECT_FALSE(w.library_panel().warming_library());
+        EXPECT_FALSE(test::probe(w.library_panel()).warming_library());
         EXPECT_TRUE(log_lines.lines().isEmpty());
-        EXPECT_FALSE(w.library_panel().lib_search());
+        EXPECT_FALSE(test::probe(w.library_panel()).lib_search());
     }
 }
 
@@ -610,11 +611,11 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     QLabel count;
     QPushButton wanted;
     const QByteArray header_state = view.horizontalHeader()->saveState();
-    concerns.widgets.search = &search;
-    concerns.widgets.lib_model = &model;
-    concerns.widgets.lib_view = &view;
-    concerns.widgets.lbl_count = &count;
-    concerns.widgets.btn_wanted = &wanted;
+    concerns.widgets.library.search = &search;
+    concerns.widgets.library.lib_model = &model;
+    concerns.widgets.library.lib_view = &view;
+    concerns.widgets.library.lbl_count = &count;
+    concerns.widgets.library.btn_wanted = &wanted;
     // Timers the test only looks at: long enough never to fire while it runs (a 0 ms timer armed
     // by a worker's answer could fire inside the wait for that answer).
     QTimer fuzzy, bg;
@@ -631,17 +632,17 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
     ui::LibraryPanel panel(ui::LibraryPanel::Host{
         .ctx = parts.ctx(),
         .selection = selection,
-        .ui = concerns.widgets,
+        .ui = concerns.widgets.library,
         .fuzzy_timer = &fuzzy,
         .bg_lib_timer = &bg,
         .queue = concerns.queue,
     });
-    EXPECT_EQ(panel.default_header_state(), header_state);
+    EXPECT_EQ(test::probe(panel).default_header_state(), header_state);
     QSignalSpy found(&panel, &ui::LibraryPanel::_lib_found);
 
     panel.refresh_library();
     ASSERT_TRUE(found.wait(30000));
-    ASSERT_TRUE(panel.lib_search());
+    ASSERT_TRUE(test::probe(panel).lib_search());
     EXPECT_EQ(count.text(), QStringLiteral("2 songs found"));
     ASSERT_EQ(model.rows().size(), 2);
     EXPECT_EQ(model.rows().at(0).artist, QStringLiteral("Abba"));

@@ -1,6 +1,7 @@
 // The Library menu's tools on the host window: one health check window for the whole run, the
 // "Songs We Didn't Have" list run modally, and logging a song the library didn't have.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "velmora/ui/library_tools/add_wanted_dialog.h"
@@ -57,10 +58,10 @@ int wanted_rows(db::ShowDB& sdb) {
 TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    EXPECT_EQ(w.launchers().health_dialog(), nullptr);
+    EXPECT_EQ(test::probe(w.launchers()).health_dialog(), nullptr);
 
     w.launchers().open_health_check();
-    QPointer<ui::library_tools::HealthDialog> first = w.launchers().health_dialog();
+    QPointer<ui::library_tools::HealthDialog> first = test::probe(w.launchers()).health_dialog();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->parent(), &w);
     EXPECT_TRUE(first->isVisible());
@@ -71,7 +72,7 @@ TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
     EXPECT_FALSE(first->isVisible());
     w.launchers().open_health_check();
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(w.launchers().health_dialog(), first.data());
+    EXPECT_EQ(test::probe(w.launchers()).health_dialog(), first.data());
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(w.findChildren<ui::library_tools::HealthDialog*>().size(), 1);
 }
@@ -92,8 +93,8 @@ TEST(LibraryTools, LoggingASongStartsFromTheSearchAndSelectedSingerAndCountsAsks
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     const qint64 sid = host.db().find_or_create_singer(QStringLiteral("Dana"));
-    ASSERT_NE(w.widgets().search, nullptr);
-    w.widgets().search->setText(QStringLiteral("Queen - Bohemian Rhapsody"));
+    ASSERT_NE(w.widgets().library.search, nullptr);
+    w.widgets().library.search->setText(QStringLiteral("Queen - Bohemian Rhapsody"));
     w.statusBar()->showMessage(QStringLiteral("before"));
 
     // No singer selected: "Asked by" starts empty. Cancel writes nothing and says nothing.

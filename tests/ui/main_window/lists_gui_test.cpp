@@ -99,7 +99,7 @@ QStringList paths_of(const ui::SongList& songs) {
 
 TEST(Lists, LibrarySongsDroppedOnARowOrBelowTheRows) {
     Night n;
-    ui::RotationList* rot = n.w.widgets().rotation_list;
+    ui::RotationList* rot = n.w.widgets().rotation.rotation_list;
     ASSERT_EQ(rot->count(), 3);
     // What the list signals, without the window's queueing (which would ask for singers).
     QObject::disconnect(rot, &ui::RotationList::songs_dropped, &n.w, nullptr);
@@ -170,7 +170,7 @@ TEST(Lists, QueueTakesSongsWithTheDragsOwnActionAndKeepsItsCurrentRow) {
                                                     QString(), 200.0});
     n.w.selection().select(n.ids[0]);
     n.w.refresher().refresh_all();
-    ui::QueueList* queue = n.w.widgets().queue_list;
+    ui::QueueList* queue = n.w.widgets().queue.queue_list;
     ASSERT_EQ(queue->count(), 2);
     queue->setCurrentRow(0);
     QList<QStringList> got;
@@ -206,9 +206,9 @@ TEST(Lists, FilesFromOutsideAreCopiedFoldersAreNot) {
     folder_only.setUrls({QUrl::fromLocalFile(dir + QStringLiteral("/sub"))});
 
     // What the lists signal, without the window reading and queueing the files.
-    ui::RotationList* rot = n.w.widgets().rotation_list;
+    ui::RotationList* rot = n.w.widgets().rotation.rotation_list;
     QObject::disconnect(rot, &ui::RotationList::files_dropped, &n.w, nullptr);
-    QObject::disconnect(n.w.widgets().queue_list, &ui::QueueList::files_dropped, &n.w.queue_control(), nullptr);
+    QObject::disconnect(n.w.widgets().queue.queue_list, &ui::QueueList::files_dropped, &n.w.queue_control(), nullptr);
     QList<std::pair<qint64, QStringList>> on_rot;
     QObject::connect(rot, &ui::RotationList::files_dropped, &n.w,
                      [&](qint64 sid, const QStringList& paths) { on_rot.append({sid, paths}); });
@@ -227,7 +227,7 @@ TEST(Lists, FilesFromOutsideAreCopiedFoldersAreNot) {
     EXPECT_FALSE(drop(rot, &folder_only, centre_of(rot, 0)).accepted);
     EXPECT_EQ(on_rot.size(), 1);
 
-    ui::QueueList* queue = n.w.widgets().queue_list;
+    ui::QueueList* queue = n.w.widgets().queue.queue_list;
     QList<QStringList> on_queue;
     QObject::connect(queue, &ui::QueueList::files_dropped, &n.w, [&](const QStringList& paths) { on_queue << paths; });
     const Outcome q_in = enter(queue, &files, QPoint(5, 5), Qt::ShiftModifier);
@@ -248,8 +248,8 @@ TEST(Lists, ARowOfOneListIsRefusedByTheOther) {
                                                     QString(), 200.0});
     n.w.selection().select(n.ids[0]);
     n.w.refresher().refresh_all();
-    ui::RotationList* rot = n.w.widgets().rotation_list;
-    ui::QueueList* queue = n.w.widgets().queue_list;
+    ui::RotationList* rot = n.w.widgets().rotation.rotation_list;
+    ui::QueueList* queue = n.w.widgets().queue.queue_list;
     int signals_given = 0;
     QObject::connect(rot, &ui::RotationList::order_changed, &n.w, [&] { ++signals_given; });
     QObject::connect(queue, &ui::QueueList::order_changed, &n.w, [&] { ++signals_given; });
@@ -275,7 +275,7 @@ TEST(Lists, RotationWheelMovesWholeRows) {
     Night n;
     for (int i = 0; i < 40; ++i) n.host.show().add_singer(QStringLiteral("Singer %1").arg(i));
     n.w.refresher().refresh_all();
-    ui::RotationList* rot = n.w.widgets().rotation_list;
+    ui::RotationList* rot = n.w.widgets().rotation.rotation_list;
     rot->doItemsLayout();
     QScrollBar* bar = rot->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 20);

@@ -5,6 +5,7 @@
 // in sight (the name is cut short first), and at the default 1500 px the NOW PLAYING line ends in an ellipsis. Pictures of both
 // screens go to VELMORA_TEST_SHOT_DIR (or a temporary folder) to look at.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -48,7 +49,7 @@ QString shot_dir() {
 QList<int> widths(ui::MainWindow& w) {
     QList<int> out{w.frameGeometry().width(), w.width()};
     for (QDockWidget* dock : w.window_layout().docks()) out << dock->width();
-    out << w.widgets().search->width();
+    out << w.widgets().library.search->width();
     return out;
 }
 
@@ -81,8 +82,8 @@ TEST(LongNamesInXServer, NothingWidensAndTheMarkersStay) {
     ASSERT_LE(w.frameGeometry().right(), 1365);
     const QList<int> before = widths(w);
 
-    ui::RotationList* rotation = w.widgets().rotation_list;
-    QLabel* header = w.widgets().lbl_queue;
+    ui::RotationList* rotation = w.widgets().rotation.rotation_list;
+    QLabel* header = w.widgets().queue.lbl_queue;
     struct Pick {
         int row;
         const QString& name;
@@ -105,7 +106,7 @@ TEST(LongNamesInXServer, NothingWidensAndTheMarkersStay) {
     host.show().set_order({long73, ann, long37});
     w.refresher().refresh_all();
     settle();
-    const QString drawn = rotation->drawn_text(0);
+    const QString drawn = test::probe(*rotation).drawn_text(0);
     EXPECT_TRUE(drawn.startsWith(QStringLiteral(" 1.  "))) << drawn.toStdString();
     EXPECT_TRUE(drawn.contains(QStringLiteral("▶ NEXT"))) << drawn.toStdString();
     EXPECT_LE(rotation->fontMetrics().horizontalAdvance(drawn), rotation->viewport()->width());
@@ -134,7 +135,7 @@ TEST(LongNamesInXServer, NowPlayingEndsInAnEllipsis) {
     // A song on stage, as far as the window's tick can tell.
     host.show().start_item(qid);
     w.playback()->seam().loaded = true;
-    QLabel* now = w.widgets().lbl_now;
+    QLabel* now = w.widgets().song.lbl_now;
     ASSERT_TRUE(test::wait_until([&] { return ui::elided_full_text(now).contains(title); }, 20000));
     settle();
     EXPECT_TRUE(now->text().endsWith(QChar(0x2026))) << now->text().toStdString();

@@ -147,11 +147,11 @@ TEST(MenuBar, EveryEntryInOrderWithItsKey) {
     // The dock entries are the docks' own show/hide actions; the checkable pair is the window's.
     EXPECT_EQ(entry(host.window(), "Video Preview"),
               host->window_layout().docks().value("preview")->toggleViewAction());
-    ASSERT_TRUE(host->widgets().act_lock && host->widgets().act_dpi);
-    EXPECT_TRUE(host->widgets().act_lock->isCheckable());
-    EXPECT_TRUE(host->widgets().act_dpi->isCheckable());
-    EXPECT_EQ(host->widgets().act_lock->parent(), &host.window());
-    EXPECT_EQ(host->widgets().act_dpi->parent(), &host.window());
+    ASSERT_TRUE(host->widgets().layout.act_lock && host->widgets().menus.act_dpi);
+    EXPECT_TRUE(host->widgets().layout.act_lock->isCheckable());
+    EXPECT_TRUE(host->widgets().menus.act_dpi->isCheckable());
+    EXPECT_EQ(host->widgets().layout.act_lock->parent(), &host.window());
+    EXPECT_EQ(host->widgets().menus.act_dpi->parent(), &host.window());
 }
 
 // The two menu keys are bound once: no application-wide shortcut uses them, and pressing them in
@@ -220,13 +220,13 @@ TEST(MenuBar, LockEntryFollowsTheLayoutLockBothWays) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     w.window_layout().set_layout_locked(true);
-    EXPECT_TRUE(w.widgets().act_lock->isChecked());
+    EXPECT_TRUE(w.widgets().layout.act_lock->isChecked());
     w.window_layout().set_layout_locked(false);
-    EXPECT_FALSE(w.widgets().act_lock->isChecked());
+    EXPECT_FALSE(w.widgets().layout.act_lock->isChecked());
     EXPECT_FALSE(host.settings().get("layout_locked").get<bool>());
 
-    w.widgets().act_lock->trigger();
-    EXPECT_TRUE(w.widgets().act_lock->isChecked());
+    w.widgets().layout.act_lock->trigger();
+    EXPECT_TRUE(w.widgets().layout.act_lock->isChecked());
     EXPECT_TRUE(host.settings().get("layout_locked").get<bool>());
     EXPECT_EQ(w.window_layout().docks().value("queue")->features(), QDockWidget::NoDockWidgetFeatures);
 }
@@ -237,18 +237,18 @@ TEST(MenuBar, ScalingEntryStartsFromTheSettingSilently) {
     test::HostWindow host(R"({"dpi_whole_steps": true})");
     ui::MainWindow& w = host.window();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w.widgets().act_dpi->isChecked());
+    EXPECT_TRUE(w.widgets().menus.act_dpi->isChecked());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(host.settings().get("dpi_whole_steps").get<bool>());
 
     test::ModalAnswer ok(QStringLiteral("OK"));
-    w.widgets().act_dpi->trigger();
+    w.widgets().menus.act_dpi->trigger();
     EXPECT_TRUE(ok.answered());
-    EXPECT_FALSE(w.widgets().act_dpi->isChecked());
+    EXPECT_FALSE(w.widgets().menus.act_dpi->isChecked());
     EXPECT_FALSE(host.settings().get("dpi_whole_steps").get<bool>());
 
     test::HostWindow plain;
-    EXPECT_FALSE(plain->widgets().act_dpi->isChecked());
+    EXPECT_FALSE(plain->widgets().menus.act_dpi->isChecked());
 }
 
 // Both Song Maker entries are the refresh's list, in menu order; the studio link stays out of it.

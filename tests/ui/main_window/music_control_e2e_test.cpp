@@ -1,6 +1,7 @@
 // Background music as the program runs it: started with the players and the audience screens
 // over the real mpv, and closed with the window, its options written on the way out.
 
+#include "tests/support/probes.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
@@ -56,10 +57,10 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
     EXPECT_EQ(targets[0]->bgmv(), screens.outputs()[0]->bgmv);
     EXPECT_EQ(targets[1], nullptr);
     EXPECT_EQ(targets[2]->bgmv(), screens.outputs()[2]->bgmv);
-    EXPECT_TRUE(control.glow_timer()->isActive());
+    EXPECT_TRUE(test::probe(control).glow_timer()->isActive());
     // The stepper starts from the saved volume and the indicator keeps it there.
-    ASSERT_TRUE(test::wait_until([&] { return control.glow_applied(); }));
-    EXPECT_EQ(control.stepper()->value(), 40);
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(control).glow_applied(); }));
+    EXPECT_EQ(test::probe(control).stepper()->value(), 40);
 
     // The window's close writes the engine's options and shuts the music down.
     control.music()->seam().opt["bgm_volume"] = 55;

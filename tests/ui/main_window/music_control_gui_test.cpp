@@ -4,6 +4,7 @@
 // opener as its own window and as the section tab, and the indicator's look, tooltip and
 // stepper.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -71,7 +72,7 @@ QJsonObject on_disk(const QString& path) {
 
 // An engine that is made but not started: its fields stand as the test sets them.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
+    test::probe(w.music_control()).set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
     return w.music_control().music();
 }
 
@@ -97,7 +98,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_TRUE(control.enabled());
     // Before the start nothing answers to the volume.
     control.set_volume(30);
-    EXPECT_EQ(control.save_timer(), nullptr);
+    EXPECT_EQ(test::probe(control).save_timer(), nullptr);
     EXPECT_EQ(host.settings()[std::string("bgm")], Json::object());
 
     screens.create_output(1);  // Vid 2 only: Vid 1 and Vid 3 are empty slots
@@ -109,9 +110,9 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     EXPECT_EQ(control.music()->mpv_path(), tool("mpv"));
     EXPECT_EQ(control.music()->ffmpeg(), tool("ffmpeg"));
     EXPECT_EQ(w.sections().bgm_win(), nullptr);
-    ASSERT_NE(control.glow_timer(), nullptr);
-    EXPECT_TRUE(control.glow_timer()->isActive());
-    EXPECT_EQ(control.glow_timer()->interval(), 60);
+    ASSERT_NE(test::probe(control).glow_timer(), nullptr);
+    EXPECT_TRUE(test::probe(control).glow_timer()->isActive());
+    EXPECT_EQ(test::probe(control).glow_timer()->interval(), 60);
     ASSERT_NE(screens.outputs()[1]->bgmv, nullptr);
 
     // The follower's list keeps the empty slots in place and is built afresh on each call.
@@ -127,7 +128,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
               (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, screens.outputs()[2]->bgmv}));
     // A screen closed and opened again (perhaps at the same address) is followed anew.
     delete screens.outputs()[2];
-    screens.set_output(2, nullptr);
+    test::probe(screens).set_output(2, nullptr);
     EXPECT_EQ(players(), (QList<mpvplayer::MpvProcess*>{nullptr, screens.outputs()[1]->bgmv, nullptr}));
     screens.create_output(2);
     EXPECT_EQ(players(),
@@ -136,11 +137,11 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     // The engine's messages reach the status bar; the indicator has applied its first look.
     Q_EMIT control.music()->message(QStringLiteral("Playlist saved"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Playlist saved"));
-    ASSERT_TRUE(test::wait_until([&] { return control.glow_applied(); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(control).glow_applied(); }));
     EXPECT_TRUE(control.button()->toolTip().startsWith(QStringLiteral("Background music: off")));
 
     // Volume from the host window: engine, options in memory, file once the burst is over.
-    control.stepper()->setValue(35);
+    test::probe(control).stepper()->setValue(35);
     EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 35.0);
     EXPECT_EQ(host.settings()[std::string("bgm")].value("bgm_volume", Json()), Json(35.0));
     ASSERT_TRUE(test::wait_until(
@@ -177,7 +178,7 @@ protected:
     }
     void countdown() {
         MainWindow& w = host->window();
-        w.turns().set_countdown_left(9);
+        test::probe(w.turns()).set_countdown_left(9);
         w.timer_for(ui::WindowTimer::CountdownTick)->start();
     }
     std::unique_ptr<test::HostWindow> host;
@@ -278,7 +279,7 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
                                  10000));
     const QDateTime saved = QFileInfo(file).lastModified();
     EXPECT_GE(last_call.msecsTo(saved), 1400);
-    EXPECT_FALSE(control.save_timer()->isActive());  // once: no later write is due
+    EXPECT_FALSE(test::probe(control).save_timer()->isActive());  // once: no later write is due
 }
 
 TEST(BgmControl, OpenBgmAsItsOwnWindow) {
@@ -303,7 +304,7 @@ TEST(BgmControl, OpenBgmAsItsOwnWindow) {
     w.sections().bgm_win()->deleteLater();
 
     auto* win = new ProbeWindow(control.music(), &w);
-    w.sections().set_bgm_win(win);
+    test::probe(w.sections()).set_bgm_win(win);
     struct Case {
         const char* name;
         bool visible, minimised, front, cover;
@@ -336,14 +337,14 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
     idle_music(w);
-    ASSERT_NE(w.widgets().section_tabs, nullptr);
+    ASSERT_NE(w.widgets().sections.section_tabs, nullptr);
     w.sections().open_bgm();
     ASSERT_NE(w.sections().bgm_win(), nullptr);
     EXPECT_TRUE(w.sections().bgm_win()->_embedded);
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
     w.sections().open_bgm();
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
 
     // With the host's own-window choice the window stands alone even beside the tabs.
@@ -353,7 +354,7 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     ASSERT_NE(own->sections().bgm_win(), nullptr);
     EXPECT_FALSE(own->sections().bgm_win()->_embedded);
     EXPECT_TRUE(own->sections().bgm_win()->isVisible());
-    EXPECT_EQ(own->widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(own->widgets().sections.section_tabs->currentIndex(), 0);
 }
 
 TEST(BgmControl, VolumeReachesTheWindowQuietly) {
@@ -369,8 +370,8 @@ TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     EXPECT_EQ(moved.count(), 0);
     EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 25.0);
     EXPECT_EQ(host.settings()[std::string("bgm")]["bgm_volume"], Json(25.0));
-    ASSERT_NE(control.save_timer(), nullptr);
-    EXPECT_TRUE(control.save_timer()->isActive());
+    ASSERT_NE(test::probe(control).save_timer(), nullptr);
+    EXPECT_TRUE(test::probe(control).save_timer()->isActive());
     // The window's own slider sets the engine and saves.
     w.sections().bgm_win()->vol->setValue(45);
     EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 45.0);
@@ -384,8 +385,8 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     ui::MusicControl& control = w.music_control();
     bgm::BackgroundMusic* m = idle_music(w);
     double now = 0.4;  // the pulse at its brightest
-    w.context().set_mono_clock([&] { return now; });
-    QSignalSpy stepped(control.stepper(), &ui::StepVolume::valueChanged);
+    test::probe(w.context()).set_mono_clock([&] { return now; });
+    QSignalSpy stepped(test::probe(control).stepper(), &ui::StepVolume::valueChanged);
     const Json theme = host.settings()[std::string("theme")];
 
     // Off: nothing to play. First pass applies its look.
@@ -398,16 +399,16 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     // A volume set elsewhere shows on the stepper without coming back as a change.
     m->seam().opt["bgm_volume"] = 35.7;
     control.glow();
-    EXPECT_EQ(control.stepper()->value(), 35);
+    EXPECT_EQ(test::probe(control).stepper()->value(), 35);
     EXPECT_EQ(stepped.count(), 0);
-    EXPECT_EQ(control.save_timer(), nullptr);
+    EXPECT_EQ(test::probe(control).save_timer(), nullptr);
 
     // Waiting, with the window as the tab: the tab glows too, and the tab bar carries the glow last.
     host.settings().set("bgm_own_window", false);
     m->seam().tracks = QStringList{QStringLiteral("/m/a.mp3")};
     control.glow();
     EXPECT_EQ(control.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
-    EXPECT_TRUE(w.widgets().section_tabs->styleSheet().endsWith(control.tab_glow_css()));
+    EXPECT_TRUE(w.widgets().sections.section_tabs->styleSheet().endsWith(control.tab_glow_css()));
     EXPECT_EQ(control.button()->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 
@@ -437,7 +438,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     EXPECT_TRUE(control.button()->toolTip().startsWith(QStringLiteral("Background music: off\n")));
 
     // Without the pill the button carries the style sheet.
-    control.set_pill(nullptr);
+    test::probe(control).set_pill(nullptr);
     m->seam().held = false;
     control.glow();
     EXPECT_EQ(control.button()->styleSheet(),
@@ -473,14 +474,14 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     config::Settings settings(test::make_temp_dir(QStringLiteral("music-alone")) + QStringLiteral("/settings.json"));
     playback::PlaybackEngine karaoke(QStringLiteral("mpv"));
     test::ContextParts parts({.settings = &settings, .engine = &karaoke});
-    parts.ctx().set_mono_clock([] { return 0.4; });
+    test::probe(parts.ctx()).set_mono_clock([] { return 0.4; });
     QTabBar tabs;
     ui::HostWidgets widgets;
-    widgets.section_tabs = &tabs;
+    widgets.sections.section_tabs = &tabs;
     ui::MusicControl control(
         ui::MusicHost{
             .ctx = parts.ctx(),
-            .ui = widgets,
+            .has_section_tabs = [&widgets] { return widgets.sections.section_tabs != nullptr; },
             .preview_players = [] { return QList<mpvplayer::MpvProcess*>(); },
             .music_window = {},
         },
@@ -491,7 +492,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     ASSERT_EQ(pill.get(), control.pill());
     QPushButton* button = control.button();
     auto* m = new bgm::BackgroundMusic(&karaoke, QString(), Json::object(), &control);
-    control.set_music(m);
+    test::probe(control).set_music(m);
     const Json theme = settings[std::string("theme")];
     const auto waiting = ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0);
     const auto off = ui::host_logic::bgm_look(ui::host_logic::BgmState::Off, theme, 0);
@@ -507,7 +508,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     EXPECT_EQ(restyled.count(), 1);
 
     // Without a tab bar: the pill still follows, the glow stays as it was, the music has a window.
-    widgets.section_tabs = nullptr;
+    widgets.sections.section_tabs = nullptr;
     m->seam().tracks.clear();
     control.glow();
     EXPECT_EQ(restyled.count(), 1);
@@ -522,7 +523,7 @@ TEST(MusicControlAlone, IndicatorQuestionAndVolumeOverItsHostOnly) {
     control.set_volume(35);
     EXPECT_DOUBLE_EQ(m->num("bgm_volume"), 35.0);
     EXPECT_EQ(settings[std::string("bgm")]["bgm_volume"], Json(35.0));
-    ASSERT_NE(control.save_timer(), nullptr);
-    EXPECT_TRUE(control.save_timer()->isActive());
+    ASSERT_NE(test::probe(control).save_timer(), nullptr);
+    EXPECT_TRUE(test::probe(control).save_timer()->isActive());
 }
 }  // namespace VELMORA_UNITY_ID

@@ -2,6 +2,7 @@
 // window: a queued file that has moved is found in the library, re-pointed, and checked again at
 // its new place.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_concerns.h"
@@ -56,15 +57,15 @@ TEST(NextSongCheck, AMovedFileIsFoundInTheLibraryAndCheckedAgainWhereItIs) {
     const QStringList found = {QStringLiteral("Found 'Jolene' in a different folder - playing it from there")};
     EXPECT_EQ(said, found);
     // Nothing is shown as wrong, and the row is not counted as checked: the next tick looks again.
-    EXPECT_FALSE(check.next_checking());
+    EXPECT_FALSE(test::probe(check).next_checking());
     EXPECT_FALSE(check.next_problem());
-    EXPECT_FALSE(check.next_checked());
+    EXPECT_FALSE(test::probe(check).next_checked());
     EXPECT_EQ(next_up_drawn.count(), 1);
     EXPECT_EQ(rotation_drawn.count(), 0);
 
     check.check_next_song();
     ASSERT_TRUE(answered.wait(30000));
-    EXPECT_EQ(check.next_checked(), (NextCheckKey{qid, moved}));
+    EXPECT_EQ(test::probe(check).next_checked(), (NextCheckKey{qid, moved}));
     EXPECT_FALSE(check.next_problem());
     // Found where it is now: no second relocation, nothing redrawn.
     EXPECT_EQ(said, found);

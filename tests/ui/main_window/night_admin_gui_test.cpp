@@ -1,6 +1,7 @@
 // The night on the host window: the start-up offer's rule, New Night with its backup and status,
 // bringing the cleared rotation back and putting the last sung song back.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -160,7 +161,7 @@ TEST(NewNight, OfferedAtTheFirstNextSingerAfterANightWithoutSongs) {
     ui::MainWindow& w = host.window();
     show::ShowManager& show = host.show();
     double now = 0;
-    w.context().set_wall_clock([&now] { return now; });
+    test::probe(w.context()).set_wall_clock([&now] { return now; });
     const auto at = [&now](const char* when) {
         now = double(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm")).toSecsSinceEpoch());
     };

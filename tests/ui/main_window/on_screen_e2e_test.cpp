@@ -4,6 +4,7 @@
 // real mpv, no picture or sound) following its surface only when the surface's native id
 // changed. The test program runs itself again on a private X server for this.
 
+#include "tests/support/probes.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
@@ -58,7 +59,7 @@ TEST(KeepOnScreenInXServer, WindowAndSingerScreenOnARealDisplay) {
         // A real singer screen with its clip player, full screen on the host's own monitor.
         cdg::CdgRenderer renderer;
         OutputWindow vid1(0, renderer, QStringLiteral("mpv"), QStringLiteral("no"));
-        screens.set_output(0, &vid1);
+        test::probe(screens).set_output(0, &vid1);
         vid1.start_fx_player();
         ASSERT_TRUE(test::wait_until([&] { return vid1.fx->alive(); }, 30000));
         ASSERT_EQ(vid1.fx->wid(), std::optional<qint64>(qint64(vid1.fx_surface->wid())));
@@ -97,7 +98,7 @@ TEST(KeepOnScreenInXServer, WindowAndSingerScreenOnARealDisplay) {
         else EXPECT_EQ(moved.count(), 0);
         EXPECT_EQ(vid1.fx->wid(), std::optional<qint64>(qint64(after.second)));
 
-        screens.set_output(0, nullptr);
+        test::probe(screens).set_output(0, nullptr);
         vid1.fx->stop();
         vid1.allow_close = true;
     }

@@ -42,11 +42,11 @@ TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
         singers << sid;
     }
     w.rotation_control().refresh_rotation();
-    ASSERT_EQ(w.widgets().rotation_list->count(), test::hostile_texts().size());
-    for (int i = 0; i < w.widgets().rotation_list->count(); ++i) {
-        const QString name = sdb.singer_name(w.widgets().rotation_list->item(i)->data(Qt::UserRole).toLongLong());
+    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), test::hostile_texts().size());
+    for (int i = 0; i < w.widgets().rotation.rotation_list->count(); ++i) {
+        const QString name = sdb.singer_name(w.widgets().rotation.rotation_list->item(i)->data(Qt::UserRole).toLongLong());
         SCOPED_TRACE(name.left(40).toStdString());
-        const QString tip = test::shown(w.widgets().rotation_list->item(i)->toolTip());
+        const QString tip = test::shown(w.widgets().rotation.rotation_list->item(i)->toolTip());
         EXPECT_TRUE(tip.startsWith(name + QLatin1Char('\n'))) << tip.left(200).toStdString();
         EXPECT_TRUE(tip.contains(QStringLiteral("\nSung tonight: 0   Songs waiting: 1\n")));
     }
@@ -54,9 +54,9 @@ TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
         SCOPED_TRACE(test::hostile_texts()[i].left(40).toStdString());
         w.selection().select(singers[i]);
         w.queue_control().refresh_queue();
-        ASSERT_EQ(w.widgets().queue_list->count(), 1);
-        EXPECT_EQ(test::shown(w.widgets().queue_list->item(0)->toolTip()), record(test::hostile_texts()[i]).path);
-        EXPECT_TRUE(test::shown(w.widgets().lbl_queue->text(), w.widgets().lbl_queue->textFormat()).contains(sdb.singer_name(singers[i])));
+        ASSERT_EQ(w.widgets().queue.queue_list->count(), 1);
+        EXPECT_EQ(test::shown(w.widgets().queue.queue_list->item(0)->toolTip()), record(test::hostile_texts()[i]).path);
+        EXPECT_TRUE(test::shown(w.widgets().queue.lbl_queue->text(), w.widgets().queue.lbl_queue->textFormat()).contains(sdb.singer_name(singers[i])));
     }
 
     QList<library::SongRow> rows;
@@ -67,9 +67,9 @@ TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
         row.title = text;
         rows << row;
     }
-    w.widgets().lib_model->set_rows(rows);
+    w.widgets().library.lib_model->set_rows(rows);
     for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(test::shown(w.widgets().lib_model->data(w.widgets().lib_model->index(i, 0), Qt::ToolTipRole).toString()), rows[i].path);
+        EXPECT_EQ(test::shown(w.widgets().library.lib_model->data(w.widgets().library.lib_model->index(i, 0), Qt::ToolTipRole).toString()), rows[i].path);
 }
 
 TEST_F(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {

@@ -3,6 +3,7 @@
 // and tempo, a key change left by a request's note, lengths asked for; and songs made from real
 // files dropped on the lists, on the "drop-files" worker.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -206,18 +207,18 @@ TEST_F(Queueing, TheKeyFromARequestNoteGoesToItsSingersOneSong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w.selection().set_note_key(c.pending);
+        test::probe(w.selection()).set_note_key(c.pending);
         EXPECT_EQ(w.queue_control().queue_songs(ann, c.songs), std::optional<int>(int(c.songs.size())));
         EXPECT_EQ(status_line(w), c.status);
         EXPECT_EQ(host.db().queue(ann).back().key, c.last_key);
-        EXPECT_FALSE(w.selection().note_key());
+        EXPECT_FALSE(test::probe(w.selection()).note_key());
     }
     // A declined question leaves the key waiting.
-    w.selection().set_note_key(std::make_pair(ann, 2));
+    test::probe(w.selection()).set_note_key(std::make_pair(ann, 2));
     test::ModalAnswer no(QStringLiteral("Don't add"));
     EXPECT_EQ(w.queue_control().queue_songs(ann, {song("One")}), std::optional<int>(0));
     EXPECT_TRUE(no.answered());
-    EXPECT_EQ(w.selection().note_key(), std::make_optional(std::make_pair(ann, 2)));
+    EXPECT_EQ(test::probe(w.selection()).note_key(), std::make_optional(std::make_pair(ann, 2)));
 }
 
 namespace {
@@ -329,19 +330,19 @@ TEST_F(DroppedFiles, DropsOnTheListsComeBackFromTheWorker) {
     test::HostWindow host;
     MainWindow& w = host.window();
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
-    Q_EMIT w.widgets().rotation_list->files_dropped(ann, {at("Song.mp3"), at("notes.txt")});
+    Q_EMIT w.widgets().rotation.rotation_list->files_dropped(ann, {at("Song.mp3"), at("notes.txt")});
     ASSERT_TRUE(test::wait_until([&] { return host.db().queue_count(ann) == 1; }));
     EXPECT_EQ(host.db().queue(ann)[0].path, at("Song.cdg"));
 
     // The queue list queues for the selected singer.
     w.selection().select(ann);
-    Q_EMIT w.widgets().queue_list->files_dropped({at("voice.opus")});
+    Q_EMIT w.widgets().queue.queue_list->files_dropped({at("voice.opus")});
     ASSERT_TRUE(test::wait_until([&] { return host.db().queue_count(ann) == 2; }));
 
     // Nothing usable: the host is told, and nobody is asked which singer.
     test::ModalAnswer none(QStringLiteral("no box expected"));
     w.statusBar()->clearMessage();
-    Q_EMIT w.widgets().rotation_list->files_dropped(-1, {at("Alone.cdg"), at("old.kar")});
+    Q_EMIT w.widgets().rotation.rotation_list->files_dropped(-1, {at("Alone.cdg"), at("old.kar")});
     ASSERT_TRUE(test::wait_until([&] { return !status_line(w).isEmpty(); }));
     EXPECT_EQ(status_line(w), "Those files aren't karaoke songs Host can play (a .cdg needs its .mp3 beside it).");
     // A question would have come with the worker's answer, inside the wait above.

@@ -4,6 +4,7 @@
 // lengths go to the library's real duration worker, the playing row stays put; and the wait
 // estimates and the changeover learning of the window.
 
+#include "tests/support/probes.h"
 #include "tests/support/gtest_qt.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -76,33 +77,33 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     const qint64 q2 = show.add_song(bob, song(QStringLiteral("Two")));
     w.selection().select(bob);
     w.refresher().refresh_all();
-    ASSERT_EQ(w.widgets().rotation_list->count(), 2);
-    ASSERT_EQ(current_id(w.widgets().rotation_list), bob);
-    EXPECT_EQ(w.widgets().lbl_queue->text(), QStringLiteral("QUEUE • Bob"));
-    w.widgets().queue_list->setCurrentRow(1);
-    ASSERT_EQ(current_id(w.widgets().queue_list), q2);
+    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 2);
+    ASSERT_EQ(current_id(w.widgets().rotation.rotation_list), bob);
+    EXPECT_EQ(w.widgets().queue.lbl_queue->text(), QStringLiteral("QUEUE • Bob"));
+    w.widgets().queue.queue_list->setCurrentRow(1);
+    ASSERT_EQ(current_id(w.widgets().queue.queue_list), q2);
 
     int rotation_changes = 0, queue_changes = 0;
-    QObject::connect(w.widgets().rotation_list, &QListWidget::currentItemChanged, &w, [&] { ++rotation_changes; });
-    QObject::connect(w.widgets().queue_list, &QListWidget::currentItemChanged, &w, [&] { ++queue_changes; });
+    QObject::connect(w.widgets().rotation.rotation_list, &QListWidget::currentItemChanged, &w, [&] { ++rotation_changes; });
+    QObject::connect(w.widgets().queue.queue_list, &QListWidget::currentItemChanged, &w, [&] { ++queue_changes; });
     show.set_item_settings(q2, -2, 95);
     w.refresher().refresh_all();
     EXPECT_EQ(rotation_changes, 0);
     EXPECT_EQ(queue_changes, 0);
-    EXPECT_EQ(current_id(w.widgets().rotation_list), bob);
-    EXPECT_EQ(current_id(w.widgets().queue_list), q2);
-    EXPECT_EQ(texts(w.widgets().queue_list), (QStringList{QStringLiteral("1. One – Artist   [3:20]"),
+    EXPECT_EQ(current_id(w.widgets().rotation.rotation_list), bob);
+    EXPECT_EQ(current_id(w.widgets().queue.queue_list), q2);
+    EXPECT_EQ(texts(w.widgets().queue.queue_list), (QStringList{QStringLiteral("1. One – Artist   [3:20]"),
                                                 QStringLiteral("2. Two – Artist   [3:20]   Key -2  Tempo 95%")}));
     // The pills were brought up to date once at the end of the rebuild.
-    EXPECT_EQ(w.widgets().lbl_item_key->text(), QStringLiteral("-2"));
-    EXPECT_EQ(w.widgets().lbl_item_tempo->text(), QStringLiteral("95%"));
+    EXPECT_EQ(w.widgets().queue.lbl_item_key->text(), QStringLiteral("-2"));
+    EXPECT_EQ(w.widgets().queue.lbl_item_tempo->text(), QStringLiteral("95%"));
 
     // The row of an item that left the queue: no current row, neutral pills.
     show.remove_song(q2);
     w.refresher().refresh_all();
-    EXPECT_EQ(current_id(w.widgets().queue_list), -1);
-    EXPECT_EQ(w.widgets().lbl_item_key->text(), QStringLiteral("0"));
-    EXPECT_EQ(w.widgets().lbl_item_tempo->text(), QStringLiteral("100%"));
+    EXPECT_EQ(current_id(w.widgets().queue.queue_list), -1);
+    EXPECT_EQ(w.widgets().queue.lbl_item_key->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.widgets().queue.lbl_item_tempo->text(), QStringLiteral("100%"));
     EXPECT_EQ(queue_changes, 0);
 
     // The selected singer leaves: no current row, no selection, an empty queue panel, although
@@ -110,14 +111,14 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     show.remove_from_rotation(bob);
     w.refresher().refresh_all();
     EXPECT_FALSE(w.selection().singer().has_value());
-    EXPECT_EQ(current_id(w.widgets().rotation_list), -1);
-    EXPECT_EQ(w.widgets().queue_list->count(), 0);
-    EXPECT_EQ(w.widgets().lbl_queue->text(), QStringLiteral("QUEUE  (select a singer)"));
-    EXPECT_EQ(w.widgets().lbl_rot_count->text(), QStringLiteral("1 singer"));
+    EXPECT_EQ(current_id(w.widgets().rotation.rotation_list), -1);
+    EXPECT_EQ(w.widgets().queue.queue_list->count(), 0);
+    EXPECT_EQ(w.widgets().queue.lbl_queue->text(), QStringLiteral("QUEUE  (select a singer)"));
+    EXPECT_EQ(w.widgets().rotation.lbl_rot_count->text(), QStringLiteral("1 singer"));
     EXPECT_EQ(host.db().queue_count(bob), 1);
     EXPECT_EQ(host.db().queue(bob).first().id, q1);
-    EXPECT_EQ(texts(w.widgets().rotation_list), QStringList{test::isolated(" 1.  {Ann}   ▶ NEXT  (no song yet)      (0 songs)")});
-    EXPECT_EQ(w.widgets().rotation_list->item(0)->data(Qt::UserRole).toLongLong(), ann);
+    EXPECT_EQ(texts(w.widgets().rotation.rotation_list), QStringList{test::isolated(" 1.  {Ann}   ▶ NEXT  (no song yet)      (0 songs)")});
+    EXPECT_EQ(w.widgets().rotation.rotation_list->item(0)->data(Qt::UserRole).toLongLong(), ann);
     EXPECT_EQ(rotation_changes, 0);
 }
 
@@ -130,10 +131,10 @@ TEST(RotationPanel, ARefreshTouchesOnlyTheRowsThatChanged) {
     QList<qint64> ids;
     for (const char* name : {"Ann", "Bob", "Cy", "Di"}) ids << *show.add_singer(QString::fromLatin1(name));
     w.rotation_control().refresh_rotation();
-    ASSERT_EQ(w.widgets().rotation_list->count(), 4);
-    const QListWidgetItem* first = w.widgets().rotation_list->item(0);
+    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 4);
+    const QListWidgetItem* first = w.widgets().rotation.rotation_list->item(0);
 
-    QAbstractItemModel* model = w.widgets().rotation_list->model();
+    QAbstractItemModel* model = w.widgets().rotation.rotation_list->model();
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
@@ -147,18 +148,18 @@ TEST(RotationPanel, ARefreshTouchesOnlyTheRowsThatChanged) {
     QSet<int> rows;
     for (const QList<QVariant>& args : changed) rows << args.at(0).toModelIndex().row();
     EXPECT_EQ(rows, QSet<int>{3});
-    EXPECT_TRUE(w.widgets().rotation_list->item(3)->text().contains(QStringLiteral("(1 song)")))
-        << w.widgets().rotation_list->item(3)->text().toStdString();
-    EXPECT_EQ(w.widgets().rotation_list->item(0), first);
+    EXPECT_TRUE(w.widgets().rotation.rotation_list->item(3)->text().contains(QStringLiteral("(1 song)")))
+        << w.widgets().rotation.rotation_list->item(3)->text().toStdString();
+    EXPECT_EQ(w.widgets().rotation.rotation_list->item(0), first);
 
     // A singer leaves: the rows after take the places, the last row goes.
     show.remove_from_rotation(ids[1]);
     w.rotation_control().refresh_rotation();
-    ASSERT_EQ(w.widgets().rotation_list->count(), 3);
+    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 3);
     QList<qint64> shown;
-    for (int i = 0; i < 3; ++i) shown << w.widgets().rotation_list->item(i)->data(Qt::UserRole).toLongLong();
+    for (int i = 0; i < 3; ++i) shown << w.widgets().rotation.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
     EXPECT_EQ(shown, (QList<qint64>{ids[0], ids[2], ids[3]}));
-    EXPECT_TRUE(w.widgets().rotation_list->item(2)->text().contains(QStringLiteral("Di")));
+    EXPECT_TRUE(w.widgets().rotation.rotation_list->item(2)->text().contains(QStringLiteral("Di")));
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(reset.count(), 0);
 }
@@ -169,10 +170,10 @@ TEST(RotationPanel, CompleterModelIsResetOnlyWhenTheSavedNamesChange) {
     host.show().add_singer(QStringLiteral("bob"));
     host.show().add_singer(QStringLiteral("Ann"));
     w.refresher().refresh_all();
-    EXPECT_EQ(w.widgets().singer_completer_model->stringList(), (QStringList{QStringLiteral("Ann"), QStringLiteral("bob")}));
+    EXPECT_EQ(w.widgets().rotation.singer_completer_model->stringList(), (QStringList{QStringLiteral("Ann"), QStringLiteral("bob")}));
 
     int resets = 0;
-    QObject::connect(w.widgets().singer_completer_model, &QAbstractItemModel::modelReset, &w, [&] { ++resets; });
+    QObject::connect(w.widgets().rotation.singer_completer_model, &QAbstractItemModel::modelReset, &w, [&] { ++resets; });
     w.refresher().refresh_all();
     w.refresher().refresh_all();
     EXPECT_EQ(resets, 0);
@@ -181,7 +182,7 @@ TEST(RotationPanel, CompleterModelIsResetOnlyWhenTheSavedNamesChange) {
     host.show().remove_from_rotation(cy);
     w.refresher().refresh_all();
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(w.widgets().singer_completer_model->stringList(),
+    EXPECT_EQ(w.widgets().rotation.singer_completer_model->stringList(),
               (QStringList{QStringLiteral("Ann"), QStringLiteral("bob"), QStringLiteral("Cy")}));
 }
 
@@ -202,25 +203,25 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     ASSERT_TRUE(one);
     w.next_song_check().next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
     w.rotation_control().refresh_rotation();
-    const QListWidgetItem* row = w.widgets().rotation_list->item(0);
+    const QListWidgetItem* row = w.widgets().rotation.rotation_list->item(0);
     EXPECT_EQ(row->text(), test::isolated(" 1.  {Ann}   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)"));
     EXPECT_EQ(row->background().color(), QColor(QStringLiteral("#b3261e")));
     EXPECT_EQ(row->foreground().color(), QColor(QStringLiteral("#ffffff")));
     EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("⚠ File not found: One.mp3\n\nAnn\nUp next\n")));
-    EXPECT_FALSE(w.widgets().rotation_list->item(1)->text().contains(QStringLiteral("CHECK")));
+    EXPECT_FALSE(w.widgets().rotation.rotation_list->item(1)->text().contains(QStringLiteral("CHECK")));
 
     // Once the songs were reordered the problem is not about the first song: no mark.
     show.reorder_queue(ann, {second, first});
     w.rotation_control().refresh_rotation();
-    row = w.widgets().rotation_list->item(0);
+    row = w.widgets().rotation.rotation_list->item(0);
     EXPECT_EQ(row->text(), test::isolated(" 1.  {Ann}   ▶ NEXT      (2 songs)"));
     EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("Ann\nUp next\n")));
     EXPECT_NE(row->background().color(), QColor(QStringLiteral("#b3261e")));
     // The second singer's tooltip has its wait: the next singer's song of 200 s and two
     // changeovers of the default 75 s.
-    EXPECT_TRUE(w.widgets().rotation_list->item(1)->toolTip().startsWith(
+    EXPECT_TRUE(w.widgets().rotation.rotation_list->item(1)->toolTip().startsWith(
         QStringLiteral("Bob\nWait: 1 singer(s), about 5 min\nSung tonight: 0   Songs waiting: 1")))
-        << w.widgets().rotation_list->item(1)->toolTip().toStdString();
+        << w.widgets().rotation.rotation_list->item(1)->toolTip().toStdString();
 }
 
 TEST(RotationPanel, PlayingRowIsMarkedAndCannotBeDragged) {
@@ -235,23 +236,23 @@ TEST(RotationPanel, PlayingRowIsMarkedAndCannotBeDragged) {
     ASSERT_TRUE(show.start_item(playing));
     w.selection().select(ann);
     w.refresher().refresh_all();
-    ASSERT_EQ(w.widgets().queue_list->count(), 3);
-    const QListWidgetItem* now = w.widgets().queue_list->item(0);
+    ASSERT_EQ(w.widgets().queue.queue_list->count(), 3);
+    const QListWidgetItem* now = w.widgets().queue.queue_list->item(0);
     EXPECT_EQ(now->text(), QStringLiteral("♪ NOW  1. Long – Artist   [7:10]   ⏱ LONG"));
     EXPECT_FALSE(now->flags() & Qt::ItemIsDragEnabled);
     EXPECT_TRUE(now->flags() & Qt::ItemIsSelectable);
     EXPECT_TRUE(now->font().bold());
     EXPECT_EQ(now->foreground().color(), QColor(QStringLiteral("#ffffff")));
     EXPECT_EQ(now->background().color(), QColor(json::to_qstring(w.theme().value("current_singer", json::Json()))));
-    const QListWidgetItem* waiting_long = w.widgets().queue_list->item(1);
+    const QListWidgetItem* waiting_long = w.widgets().queue.queue_list->item(1);
     EXPECT_EQ(waiting_long->text(), QStringLiteral("2. Also long – Artist   [5:00]"));
     EXPECT_TRUE(waiting_long->flags() & Qt::ItemIsDragEnabled);
     EXPECT_EQ(waiting_long->toolTip(), QStringLiteral("/k/Also long.mp3\nLong song"));
     EXPECT_EQ(waiting_long->foreground().color(), QColor(json::to_qstring(w.theme().value("long_song", json::Json()))));
-    EXPECT_EQ(w.widgets().queue_list->item(2)->toolTip(), QStringLiteral("/k/Short.mp3"));
-    EXPECT_TRUE(w.widgets().queue_list->item(2)->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_EQ(w.widgets().queue.queue_list->item(2)->toolTip(), QStringLiteral("/k/Short.mp3"));
+    EXPECT_TRUE(w.widgets().queue.queue_list->item(2)->flags() & Qt::ItemIsDragEnabled);
     // The singer on stage, in the rotation.
-    EXPECT_EQ(w.widgets().rotation_list->item(0)->text(), test::isolated(" 1.  {Ann}   ♪ SINGING      (3 songs)"));
+    EXPECT_EQ(w.widgets().rotation.rotation_list->item(0)->text(), test::isolated(" 1.  {Ann}   ♪ SINGING      (3 songs)"));
 }
 
 TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
@@ -273,7 +274,7 @@ TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
     host.library().start(config::find_tool(QStringLiteral("ffprobe")));
     w.selection().select(ann);
     w.refresher().refresh_all();
-    EXPECT_EQ(texts(w.widgets().queue_list), (QStringList{QStringLiteral("1. Tone – Artist   [--:--]"),
+    EXPECT_EQ(texts(w.widgets().queue.queue_list), (QStringList{QStringLiteral("1. Tone – Artist   [--:--]"),
                                                 QStringLiteral("2. Broken – Artist   [--:--]")}));
     // Only the row without a length was asked about (every redraw asks again while none is
     // stored, so the answer may come more than once).
@@ -285,13 +286,13 @@ TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
 
     // The window stores the answer on the queue rows of that file and redraws by itself.
     ASSERT_TRUE(test::wait_until(
-        [&] { return w.widgets().queue_list->count() == 2 && w.widgets().queue_list->item(0)->text() == QStringLiteral("1. Tone – Artist   [0:03]"); },
+        [&] { return w.widgets().queue.queue_list->count() == 2 && w.widgets().queue.queue_list->item(0)->text() == QStringLiteral("1. Tone – Artist   [0:03]"); },
         30000))
-        << w.widgets().queue_list->item(0)->text().toStdString();
+        << w.widgets().queue.queue_list->item(0)->text().toStdString();
     const QList<db::QueueRow> rows = host.db().queue(ann);
     ASSERT_TRUE(rows[0].duration.has_value());
     EXPECT_NEAR(*rows[0].duration, length, 0.2);
-    EXPECT_EQ(w.widgets().queue_list->item(1)->text(), QStringLiteral("2. Broken – Artist   [--:--]"));
+    EXPECT_EQ(w.widgets().queue.queue_list->item(1)->text(), QStringLiteral("2. Broken – Artist   [--:--]"));
 }
 
 TEST(RotationPanel, EstimatedWaitsAreTheMarqueeTexts) {
@@ -323,7 +324,7 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
     double now = 1000.0;
-    w.context().set_mono_clock([&] { return now; });
+    test::probe(w.context()).set_mono_clock([&] { return now; });
     auto stored = [&] {
         host.settings().flush();
         QFile f(host.folder() + QStringLiteral("/settings.json"));
@@ -346,7 +347,7 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
         w.wait_estimates().set_last_song_end(now);
         now += s.gap;
         w.wait_estimates().learn_changeover();
-        EXPECT_FALSE(w.wait_estimates().last_song_end().has_value()) << s.gap;  // used up, learned or not
+        EXPECT_FALSE(test::probe(w.wait_estimates()).last_song_end().has_value()) << s.gap;  // used up, learned or not
         EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), s.want) << s.gap;
         EXPECT_DOUBLE_EQ(stored().toDouble(), s.want) << s.gap;  // saved at once
     }

@@ -2,6 +2,7 @@
 // (real mpv), the window popped out to its own 1000 x 600 window and docked back, the player
 // following the box's native window each time; and a picture of the tab to look at.
 
+#include "tests/support/probes.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
@@ -44,7 +45,7 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     test::HostWindow host(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     ui::MainWindow& w = host.window();
-    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
+    test::probe(w.music_control()).set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
     w.setGeometry(0, 0, 1920, 1050);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -57,19 +58,19 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rot));
     ASSERT_TRUE(test::wait_for_zero_timers());
     const QSize floating = rot->size();
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     ASSERT_TRUE(test::wait_for_zero_timers());
-    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), floating);
     EXPECT_FALSE(queue->isVisible());
-    w.widgets().section_tabs->setCurrentIndex(0);
+    w.widgets().sections.section_tabs->setCurrentIndex(0);
     EXPECT_TRUE(queue->isVisible());
     EXPECT_TRUE(rot->isFloating());
     rot->setFloating(false);
 
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
-    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "waveform", "queue@rot"}));
     const QList<mpvplayer::MpvProcess*> players = w.sections().bgm_pv_list();
     ASSERT_EQ(players.size(), 1);
     mpvplayer::MpvProcess* p = players[0];
@@ -100,8 +101,8 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
                                        QStringLiteral("^Background Music$")});
     };
     EXPECT_EQ(top_level(), ids[0]);
-    w.widgets().section_tabs->setCurrentIndex(0);
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(0);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     EXPECT_TRUE(w.sections().bgm_win()->_embedded);
     ASSERT_TRUE(test::wait_until([&] { return top_level().isEmpty(); }, 10000));
     ASSERT_TRUE(test::wait_until(follows, 30000));

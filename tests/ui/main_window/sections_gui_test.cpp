@@ -2,6 +2,7 @@
 // video preview and the waveform (and gives back), moving the music window between tab and own
 // window, and the "On the screens" box's player over a real mpv.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/wait.h"
@@ -46,7 +47,7 @@ namespace {
 
 // An engine that is made but not started.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    w.music_control().set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
+    test::probe(w.music_control()).set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
     return w.music_control().music();
 }
 
@@ -93,7 +94,7 @@ struct Shown {
 TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false, "theme": {"accent": "#2080ff"}})"));
     MainWindow& w = host.window();
-    QTabBar* tabs = w.widgets().section_tabs;
+    QTabBar* tabs = w.widgets().sections.section_tabs;
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(w.menuBar()->cornerWidget(Qt::TopRightCorner), tabs);
     EXPECT_EQ(tabs->objectName(), QStringLiteral("sectionTabs"));
@@ -123,20 +124,20 @@ TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
 TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
-    QSignalSpy changed(w.widgets().section_tabs, &QTabBar::currentChanged);
+    QSignalSpy changed(w.widgets().sections.section_tabs, &QTabBar::currentChanged);
     w.sections().show_section(0);  // already current: nothing runs
     EXPECT_EQ(changed.count(), 0);
 
     test::ModalAnswer ok(QStringLiteral("OK"));
-    w.widgets().section_tabs->setCurrentIndex(1);  // as a click does
+    w.widgets().sections.section_tabs->setCurrentIndex(1);  // as a click does
     ASSERT_TRUE(ok.answered());
     EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
     EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
     EXPECT_EQ(changed.count(), 1);  // the snap-back ran nothing
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.sections().bgm_win(), nullptr);
-    EXPECT_FALSE(w.sections().music_room().room().has_value());
+    EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
 }
 
 TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
@@ -151,8 +152,8 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_TRUE(win->_embedded);
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
-    ASSERT_TRUE(w.sections().music_room().room().has_value());
-    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    ASSERT_TRUE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
+    EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "waveform", "queue@rot"}));
     for (const char* key : {"preview", "waveform"}) EXPECT_FALSE(dock(w, key)->isVisible()) << key;
     for (const char* key : {"rotation", "queue", "controls", "soundboard"}) EXPECT_TRUE(dock(w, key)->isVisible()) << key;
     EXPECT_EQ(w.dockWidgetArea(dock(w, "queue")), w.dockWidgetArea(dock(w, "rotation")));
@@ -160,7 +161,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     ui::BgmPreview* pv = w.sections().bgm_preview();
     ASSERT_NE(pv, nullptr);
     EXPECT_TRUE(pv->moved);
-    EXPECT_EQ(w.widgets().preview_stack->parentWidget(), pv->holder.data());
+    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), pv->holder.data());
     EXPECT_FALSE(pv->hint->isVisible());
     EXPECT_EQ(pv->box->parentWidget(), win);
     EXPECT_FALSE(preview_entry->isEnabled());
@@ -171,17 +172,17 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_FALSE(dock(w, "preview")->isVisible());
 
     // Asked again: nothing changes, the layout from before the first call is kept.
-    const QByteArray saved = w.sections().music_room().room_state();
-    w.sections().music_room().make_room(true);
-    EXPECT_EQ(w.sections().music_room().room_state(), saved);
-    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "waveform", "queue@rot"}));
+    const QByteArray saved = test::probe(test::probe(w.sections()).music_room()).room_state();
+    test::probe(w.sections()).music_room().make_room(true);
+    EXPECT_EQ(test::probe(test::probe(w.sections()).music_room()).room_state(), saved);
+    EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "waveform", "queue@rot"}));
 
     w.sections().show_section(0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
-    EXPECT_FALSE(w.sections().music_room().room().has_value());
+    EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
     EXPECT_FALSE(pv->moved);
-    EXPECT_EQ(w.widgets().preview_stack->parentWidget(), w.preview_panel());
-    EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.widgets().preview_stack), 0);
+    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), w.preview_panel());
+    EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.widgets().screens.preview_stack), 0);
     EXPECT_TRUE(preview_entry->isEnabled());
     EXPECT_EQ(dock_states(w), before);
 
@@ -190,7 +191,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(w.sections().bgm_win(), win);
     w.sections().show_section(0);
     dock(w, "waveform")->hide();
-    w.sections().music_room().make_room(false);
+    test::probe(w.sections()).music_room().make_room(false);
     EXPECT_FALSE(dock(w, "waveform")->isVisible());
 }
 
@@ -202,16 +203,16 @@ TEST(FrameNotices, ALayoutResetGoesBackToKaraokeAndTheDisplayOffEndsTheCountdown
     w.sections().show_section(1);
     ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
     w.window_layout().reset_layout();
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
-    EXPECT_FALSE(w.sections().music_room().room().has_value());
+    EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
 
-    w.widgets().btn_display->setChecked(true);
-    w.turns().set_countdown_left(9);
+    w.widgets().screens.btn_display->setChecked(true);
+    test::probe(w.turns()).set_countdown_left(9);
     w.timer_for(ui::WindowTimer::CountdownTick)->start();
-    w.widgets().btn_display->setChecked(false);
+    w.widgets().screens.btn_display->setChecked(false);
     EXPECT_FALSE(w.timer_for(ui::WindowTimer::CountdownTick)->isActive());
-    EXPECT_EQ(w.turns().countdown_left(), 0);
+    EXPECT_EQ(test::probe(w.turns()).countdown_left(), 0);
 }
 
 TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
@@ -221,11 +222,11 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     dock(w, "preview")->setFloating(true);
     dock(w, "queue")->hide();
     w.sections().show_section(1);
-    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"waveform"}));
+    EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"waveform"}));
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
     EXPECT_FALSE(w.sections().bgm_preview()->moved);
-    EXPECT_EQ(w.widgets().preview_stack->parentWidget(), w.preview_panel());
+    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), w.preview_panel());
     EXPECT_TRUE(w.sections().bgm_preview()->hint->isVisible());
     QAction* entry = dock(w, "preview")->toggleViewAction();
     EXPECT_TRUE(entry->isEnabled());
@@ -245,7 +246,7 @@ TEST(BgmRoom, AHiddenRotationIsNotResizedAndTheQueueWaitsForKaraoke) {
     rot->hide();
     const QSize size = rot->size();
     w.sections().show_section(1);
-    EXPECT_EQ(*w.sections().music_room().room(), (QStringList{"preview", "queue", "waveform"}));
+    EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), size);
     EXPECT_FALSE(rot->isVisible());
     EXPECT_FALSE(dock(w, "queue")->isVisible());
@@ -274,10 +275,10 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     ASSERT_TRUE(win->on_dock);
 
     win->on_dock();  // the window's own dock button
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
     EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
     EXPECT_EQ(w.center_stack()->indexOf(win), -1);
-    EXPECT_FALSE(w.sections().music_room().room().has_value());
+    EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
     EXPECT_EQ(dock_states(w), before);
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
@@ -288,16 +289,16 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_EQ(s.host.settings()[std::string("bgm_own_window")], Json(true));
     EXPECT_TRUE(own_window_on_disk(s.host));
     // In its own window the music never takes the room.
-    EXPECT_FALSE(w.sections().music_room().room().has_value());
+    EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
 
     // The tab brings it back and shows it there with the room made.
-    w.widgets().section_tabs->setCurrentIndex(1);
+    w.widgets().sections.section_tabs->setCurrentIndex(1);
     EXPECT_TRUE(win->_embedded);
     EXPECT_FALSE(win->isWindow());
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
-    ASSERT_TRUE(w.sections().music_room().room().has_value());
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
+    ASSERT_TRUE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
     EXPECT_TRUE(w.sections().bgm_preview()->moved);
     EXPECT_FALSE(own_window_on_disk(s.host));
 
@@ -306,7 +307,7 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     ASSERT_FALSE(win->_embedded);
     win->on_dock();
     EXPECT_TRUE(win->_embedded);
-    EXPECT_EQ(w.widgets().section_tabs->currentIndex(), 1);
+    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
     EXPECT_EQ(w.center_stack()->currentWidget(), win);
 }
 
@@ -325,7 +326,7 @@ TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
     EXPECT_TRUE(win->isWindow());
     EXPECT_EQ(again->center_stack()->indexOf(win), -1);
     EXPECT_FALSE(win->isVisible());  // made, never shown by the making
-    EXPECT_EQ(again->widgets().section_tabs->currentIndex(), 0);
+    EXPECT_EQ(again->widgets().sections.section_tabs->currentIndex(), 0);
 }
 
 TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
@@ -340,7 +341,7 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     EXPECT_EQ(w.sections().bgm_preview()->bgmv, nullptr);
 
     // A follower that takes no screens by itself: the test hands it the preview's record.
-    control.set_music_screens(new bgm::BgmScreens(control.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
+    test::probe(control).set_music_screens(new bgm::BgmScreens(control.music(), [] { return QList<bgm::BgmvHost*>(); }, &w));
     control.music_screens()->shutdown();
 
     w.sections().show_section(1);

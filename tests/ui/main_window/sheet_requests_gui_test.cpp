@@ -3,6 +3,7 @@
 // once, a read matched on its worker and stored with its status line and count, and a sheet that
 // arrives for the link before the current one left alone.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"
@@ -60,6 +61,7 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
 
     test::ContextParts parts({.settings = &settings, .sdb = &sdb});
     QPushButton* button = new QPushButton(&parts.window);
+    const ui::RequestWidgets widgets{.btn_requests = button};
     QStringList& said = parts.said;
     int names_asked = 0;
     // The phone requests, whose client never starts here.
@@ -68,7 +70,7 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     SheetRequests sheet(
         SheetRequests::Host{
             .ctx = parts.ctx(),
-            .button = button,
+            .ui = widgets,
             .phone = phone,
             .singer_names =
                 [&] {
@@ -96,7 +98,7 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     QSignalSpy prepared(&sheet, &SheetRequests::_req_prepared);
     sheet.poll_requests();
     ASSERT_TRUE(prepared.wait(30000));
-    EXPECT_FALSE(sheet.req_matching());
+    EXPECT_FALSE(test::probe(sheet).req_matching());
     EXPECT_EQ(names_asked, 1);
     EXPECT_EQ(seen(), 2);
     ASSERT_EQ(requests::pending(sdb.con()).size(), 1);
@@ -113,7 +115,7 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     const double last_ok = sheet.requests_state().last_ok;
     sheet.on_requests_fetched(head + QStringLiteral("%1,Al - Crown,\r\n").arg(stamp(1)), QString(), old_url);
     sheet.on_requests_fetched(QString(), QStringLiteral("timed out"), old_url);
-    EXPECT_FALSE(sheet.req_matching());
+    EXPECT_FALSE(test::probe(sheet).req_matching());
     EXPECT_EQ(names_asked, 1);
     EXPECT_EQ(requests::pending(sdb.con()).size(), 1);
     EXPECT_EQ(seen(), 2);

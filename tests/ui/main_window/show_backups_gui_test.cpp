@@ -3,6 +3,7 @@
 // singer history export. The backup module works on the program's own database file, which these
 // tests fill themselves; the window's show database is another file.
 
+#include "tests/support/probes.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
@@ -367,16 +368,16 @@ TEST_F(Backups, LongJobsTellHowFarTheyHaveCome) {
         EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     };
 
-    w.context().set_mono_clock([] { return 100.0; });
+    test::probe(w.context()).set_mono_clock([] { return 100.0; });
     back_up_and_check();
     EXPECT_TRUE(lines.filter(QStringLiteral("%")).isEmpty()) << lines.join(QLatin1Char('|')).toStdString();
 
     double now = 100.0;
-    w.context().set_mono_clock([&now] { return now += 10.0; });
+    test::probe(w.context()).set_mono_clock([&now] { return now += 10.0; });
     back_up_and_check();
     EXPECT_TRUE(lines.contains(QStringLiteral("Saving a backup of your show... 100%"))) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Checking the backup... 100%"))) << lines.join(QLatin1Char('|')).toStdString();
-    w.context().set_mono_clock({});
+    test::probe(w.context()).set_mono_clock(std::function<double()>());
 }
 
 // The live database can't be counted after the backup was staged: the error is reported through

@@ -2,6 +2,7 @@
 // window: with the chosen folder gone (a USB stick pulled out) the archive still goes to
 // Documents, written off the GUI thread, and is noted as the last backup; the host's choice stays.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -79,7 +80,7 @@ TEST(ShowBackupsAlone, TheCloseStopsWaitingAfterItsLimit) {
     test::ContextParts parts({.settings = &settings});
     parts.hooks.on_close_backup = [released] { released.wait(); };
     ui::ShowBackups backups(ui::ShowBackups::Host{parts.ctx()});
-    backups.set_close_wait_limit(std::chrono::milliseconds(300));
+    test::probe(backups).set_close_wait_limit(std::chrono::milliseconds(300));
     const test::LogMark mark;
 
     bool done = false;

@@ -2,6 +2,7 @@
 // one pass per turn of the event loop in the views' order, a failing view that does not stop the
 // chain for good, and a learned song length that reaches the queue before the next pass.
 
+#include "tests/support/probes.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 #include "velmora/db/connection.h"
@@ -75,7 +76,7 @@ TEST(ShowRefreshAlone, OnePassPerTurnAndAFailureDoesNotStopTheChain) {
     EXPECT_TRUE(c.passes.isEmpty());
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(c.passes, full);
-    EXPECT_FALSE(c.refresh.refresh_pending());
+    EXPECT_FALSE(test::probe(c.refresh).refresh_pending());
 
     // A view that throws ends that pass and is reported under the chain's name ...
     c.passes.clear();
@@ -110,7 +111,7 @@ TEST(ShowRefreshAlone, APassRunDirectlyTakesTheScheduledOnesPlace) {
     c.refresh.schedule_refresh();
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(c.passes, full + full);
-    EXPECT_FALSE(c.refresh.refresh_pending());
+    EXPECT_FALSE(test::probe(c.refresh).refresh_pending());
 }
 
 TEST(ShowRefreshAlone, LearnedLengthReachesTheQueueBeforeThePass) {

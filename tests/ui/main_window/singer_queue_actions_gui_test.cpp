@@ -100,25 +100,25 @@ protected:
 TEST_F(Actions, AddingATypedSinger) {
     // Blanks add nobody and stay in the edit.
     w.statusBar()->clearMessage();
-    w.widgets().add_singer_edit->setText(QStringLiteral("   "));
-    QTest::keyClick(w.widgets().add_singer_edit, Qt::Key_Return);
+    w.widgets().rotation.add_singer_edit->setText(QStringLiteral("   "));
+    QTest::keyClick(w.widgets().rotation.add_singer_edit, Qt::Key_Return);
     EXPECT_TRUE(show.rotation().isEmpty());
-    EXPECT_EQ(w.widgets().add_singer_edit->text(), "   ");
+    EXPECT_EQ(w.widgets().rotation.add_singer_edit->text(), "   ");
     EXPECT_TRUE(status_line().isEmpty());
 
     // A saved singer typed in other capitals is that singer, shown as saved.
     const qint64 saved = sdb.find_or_create_singer(QStringLiteral("Ann Lee"));
     show.add_singer(QStringLiteral("Bob"));
-    w.widgets().add_singer_edit->setText(QStringLiteral("  ann   LEE "));
-    QTest::keyClick(w.widgets().add_singer_edit, Qt::Key_Return);
+    w.widgets().rotation.add_singer_edit->setText(QStringLiteral("  ann   LEE "));
+    QTest::keyClick(w.widgets().rotation.add_singer_edit, Qt::Key_Return);
     EXPECT_EQ(show.rotation(), (QList<qint64>{*sdb.singer_id_for(QStringLiteral("Bob")), saved}));
     EXPECT_EQ(status_line(), "Added Ann Lee to the rotation");
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(saved));
-    EXPECT_TRUE(w.widgets().add_singer_edit->text().isEmpty());
+    EXPECT_TRUE(w.widgets().rotation.add_singer_edit->text().isEmpty());
 
     // Already in the rotation: the place stays, and the line says so rather than "Added".
-    w.widgets().add_singer_edit->setText(QStringLiteral("bob"));
-    QTest::keyClick(w.widgets().add_singer_edit, Qt::Key_Return);
+    w.widgets().rotation.add_singer_edit->setText(QStringLiteral("bob"));
+    QTest::keyClick(w.widgets().rotation.add_singer_edit, Qt::Key_Return);
     EXPECT_EQ(names(), (QStringList{"Bob", "Ann Lee"}));
     EXPECT_EQ(status_line(), "Bob is already in the rotation");
 }
@@ -308,7 +308,7 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     w.selection().select(ann);
     w.refresher().refresh_all();
     // Nothing current: the top song of the selected singer's queue.
-    w.widgets().queue_list->setCurrentItem(nullptr);
+    w.widgets().queue.queue_list->setCurrentItem(nullptr);
     w.queue_control().adjust_item(1, 0);
     EXPECT_EQ(sdb.queue_item(ids[0])->key, 1);
 
@@ -318,19 +318,19 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     stored.tempo = 0;
     sdb.update_queue_item(ids[1], stored);
     w.refresher().refresh_all();
-    w.widgets().queue_list->setCurrentRow(1);
+    w.widgets().queue.queue_list->setCurrentRow(1);
     w.queue_control().adjust_item(0, -1);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 2);  // pulled inside the lowered limit
     EXPECT_EQ(sdb.queue_item(ids[1])->tempo, 99);
-    EXPECT_EQ(w.widgets().lbl_item_key->text(), "+2");
-    EXPECT_EQ(w.widgets().lbl_item_tempo->text(), "99%");
+    EXPECT_EQ(w.widgets().queue.lbl_item_key->text(), "+2");
+    EXPECT_EQ(w.widgets().queue.lbl_item_tempo->text(), "99%");
     // Remembered for the singer and song.
     EXPECT_EQ(sdb.get_pref(ann, record("Two")), std::make_optional(db::KeyTempo{2, 99}));
 
     // The song playing now changes live only while loaded, and only what was stepped.
     ASSERT_TRUE(show.start_item(ids[1]));
     w.refresher().refresh_all();
-    w.widgets().queue_list->setCurrentRow(1);
+    w.widgets().queue.queue_list->setCurrentRow(1);
     playback::PlaybackEngine& engine = *w.playback();
     engine.seam().key = 7;
     engine.seam().tempo = 123;
@@ -374,8 +374,8 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
 
     // A drag to the very top: the playing song is first again, the dragged one second.
     w.refresher().refresh_all();
-    QListWidgetItem* dragged = w.widgets().queue_list->takeItem(3);
-    w.widgets().queue_list->insertItem(0, dragged);
+    QListWidgetItem* dragged = w.widgets().queue.queue_list->takeItem(3);
+    w.widgets().queue.queue_list->insertItem(0, dragged);
     w.queue_control().on_queue_reordered();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3], ids[0]}));
 
@@ -409,7 +409,7 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     test::ModalAnswer dropped(QStringLiteral("OK"), [](QWidget* box) {
         static_cast<QInputDialog*>(box)->setTextValue(QStringLiteral("Zoe"));
     });
-    Q_EMIT w.widgets().rotation_list->songs_dropped(-1, {dict("F")});
+    Q_EMIT w.widgets().rotation.rotation_list->songs_dropped(-1, {dict("F")});
     EXPECT_TRUE(dropped.answered());
     EXPECT_EQ(sdb.queue_count(*sdb.singer_id_for(QStringLiteral("Zoe"))), 1);
 }
@@ -423,10 +423,10 @@ TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.refresher().refresh_all();
-    ASSERT_EQ(w.widgets().rotation_list->count(), 2);
+    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 2);
 
     // Bob's row, not the current one: his menu (he is on break), acting on him.
-    const QStringList menu = right_click(w.widgets().rotation_list, 1, QStringLiteral("Move to Top"));
+    const QStringList menu = right_click(w.widgets().rotation.rotation_list, 1, QStringLiteral("Move to Top"));
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_TRUE(menu.contains(QStringLiteral("☕  Back From Break")));
     EXPECT_EQ(names(), (QStringList{"Bob", "Ann"}));
@@ -435,8 +435,8 @@ TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
     // The queue's third row: removed is that song.
     w.refresher().refresh_all();
     const QList<qint64> ids = queue_ids(bob);
-    ASSERT_EQ(w.widgets().queue_list->count(), 3);
-    EXPECT_EQ(right_click(w.widgets().queue_list, 2, QStringLiteral("Remove from Queue")),
+    ASSERT_EQ(w.widgets().queue.queue_list->count(), 3);
+    EXPECT_EQ(right_click(w.widgets().queue.queue_list, 2, QStringLiteral("Remove from Queue")),
               (QStringList{"▶ Play Now", "Move to Top", "Remove from Queue", "|", "Reset Key && Tempo"}));
     EXPECT_EQ(queue_ids(bob), (QList<qint64>{ids[0], ids[1]}));
 }

@@ -5,6 +5,7 @@
 // written before its message shows; the feedback form's settings save; and the tick over the
 // controls' Host alone.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -103,7 +104,7 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     w.song_controls().adjust_live_key(1);  // back within the limit, whichever way
     EXPECT_EQ(w.playback()->key(), 4);
     EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
-    EXPECT_EQ(w.widgets().lbl_key->text(), QStringLiteral("+4"));
+    EXPECT_EQ(w.widgets().song.lbl_key->text(), QStringLiteral("+4"));
     w.song_controls().adjust_live_key(1);
     EXPECT_EQ(w.playback()->key(), 4);
     w.song_controls().adjust_live_key(-1);
@@ -114,7 +115,7 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     w.song_controls().adjust_live_tempo(-1);
     EXPECT_EQ(w.playback()->tempo(), 149);
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
-    EXPECT_EQ(w.widgets().lbl_tempo->text(), QStringLiteral("149%"));
+    EXPECT_EQ(w.widgets().song.lbl_tempo->text(), QStringLiteral("149%"));
 
     // Limit 0 is below the range the Settings page offers: it counts as 1, so the key is held to
     // one step either way.
@@ -169,7 +170,7 @@ TEST(SongControls, BetweenSongs) {
     w.song_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms(), 2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
-    EXPECT_EQ(w.widgets().lbl_sync->text(), QStringLiteral("+2000ms"));
+    EXPECT_EQ(w.widgets().song.lbl_sync->text(), QStringLiteral("+2000ms"));
     w.song_controls().adjust_sync(25);
     EXPECT_EQ(w.playback()->audio_delay_ms(), 2000);
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
@@ -178,7 +179,7 @@ TEST(SongControls, BetweenSongs) {
     EXPECT_EQ(w.playback()->audio_delay_ms(), -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
-    EXPECT_TRUE(!w.song_controls().save_soon_timer() || !w.song_controls().save_soon_timer()->isActive());
+    EXPECT_TRUE(!test::probe(w.song_controls()).save_soon_timer() || !test::probe(w.song_controls()).save_soon_timer()->isActive());
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
     ASSERT_TRUE(host.settings().save());
     EXPECT_EQ(on_disk(host.settings()).value("sync_ms").toInt(), -2000);
@@ -198,8 +199,8 @@ TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
         // A machine stalled past the delay between two steps may write in between: the file is
         // looked at only while the burst kept inside it.
         inside = inside && (last_step.isNull() || last_step.msecsTo(QDateTime::currentDateTime()) < 1400);
-        w.widgets().vol->setValue(v);
-        if (v == 70) w.widgets().btn_mute->setChecked(true);
+        w.widgets().song.vol->setValue(v);
+        if (v == 70) w.widgets().song.btn_mute->setChecked(true);
         last_step = QDateTime::currentDateTime();
         if (inside) {
             EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
@@ -208,7 +209,7 @@ TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     }
     EXPECT_EQ(w.playback()->volume(), 50);
     EXPECT_TRUE(w.playback()->muted());
-    EXPECT_EQ(w.widgets().btn_mute->text(), QStringLiteral("🔇 Muted"));
+    EXPECT_EQ(w.widgets().song.btn_mute->text(), QStringLiteral("🔇 Muted"));
     EXPECT_EQ(host.settings().get("volume"), json::Json(50));
     EXPECT_EQ(host.settings().get("muted"), json::Json(true));
 
@@ -217,13 +218,13 @@ TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_TRUE(on_disk(host.settings()).value("muted").toBool());
     // 1500 ms after the last step (less a little for the file time's resolution).
     EXPECT_GE(last_step.msecsTo(saved), 1400);
-    ASSERT_NE(w.song_controls().save_soon_timer(), nullptr);
-    EXPECT_FALSE(w.song_controls().save_soon_timer()->isActive());  // once: no later write is due
+    ASSERT_NE(test::probe(w.song_controls()).save_soon_timer(), nullptr);
+    EXPECT_FALSE(test::probe(w.song_controls()).save_soon_timer()->isActive());  // once: no later write is due
     EXPECT_EQ(written_at(file), saved);
 
-    w.widgets().btn_mute->setChecked(false);
+    w.widgets().song.btn_mute->setChecked(false);
     EXPECT_FALSE(w.playback()->muted());
-    EXPECT_EQ(w.widgets().btn_mute->text(), QStringLiteral("🔊 Mute"));
+    EXPECT_EQ(w.widgets().song.btn_mute->text(), QStringLiteral("🔊 Mute"));
 
     // Out-of-range values are held to 0..100.
     w.song_controls().on_volume(130);
@@ -302,20 +303,21 @@ TEST(SongControls, TickOverItsHostAlone) {
     QLabel time_obj, key_obj, tempo_obj, sync_obj, now_obj;
     QPushButton play_obj, mute_obj, eq_obj;
     ui::HostWidgets& widgets = concerns.widgets;
-    widgets.lbl_time = &time_obj;
-    widgets.lbl_key = &key_obj;
-    widgets.lbl_tempo = &tempo_obj;
-    widgets.lbl_sync = &sync_obj;
-    widgets.lbl_now = &now_obj;
-    widgets.btn_play = &play_obj;
-    widgets.btn_mute = &mute_obj;
-    widgets.btn_eq = &eq_obj;
+    widgets.song.lbl_time = &time_obj;
+    widgets.song.lbl_key = &key_obj;
+    widgets.song.lbl_tempo = &tempo_obj;
+    widgets.song.lbl_sync = &sync_obj;
+    widgets.song.lbl_now = &now_obj;
+    widgets.song.btn_play = &play_obj;
+    widgets.song.btn_mute = &mute_obj;
+    widgets.song.btn_eq = &eq_obj;
     ui::NextSongCheck next_check(ui::NextSongCheck::Host{parts.ctx(), concerns.turns});
     int refreshes = 0;
     QObject::connect(&parts.ctx(), &ui::HostContext::display_content_changed, [&] { ++refreshes; });
     ui::SongControls live(ui::SongControls::Host{
         .ctx = parts.ctx(),
-        .ui = widgets,
+        .ui = widgets.song,
+        .strip = widgets.strip,
         .next_check = next_check,
         .queue = concerns.queue,
     });

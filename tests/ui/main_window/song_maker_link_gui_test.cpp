@@ -2,6 +2,7 @@
 // owner it keeps, what the owner calls reaching the show through it, the strip's Details opening
 // the link's one jobs window, and the owner, its strip and that window ending with the link.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/song_maker/maker_host.h"
 #include "velmora/library/manager.h"
@@ -66,13 +67,13 @@ TEST(SongMakerLinkAlone, ItsOwnerAndJobsWindowWorkWithoutTheHostWindowAndEndWith
         if (b->text() == QLatin1String("Details")) details = b;
     ASSERT_NE(details, nullptr);
     details->click();
-    JobsDialog* jobs = link->songmaker_jobs();
+    JobsDialog* jobs = test::probe(*link).songmaker_jobs();
     ASSERT_NE(jobs, nullptr);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->parentWidget(), &win);
     EXPECT_EQ(jobs->table->rowCount(), 1);
     details->click();
-    EXPECT_EQ(link->songmaker_jobs(), jobs);
+    EXPECT_EQ(test::probe(*link).songmaker_jobs(), jobs);
 
     // None of them outlives the link it calls back into; the window stays.
     QPointer<QObject> owner(&maker), strip(banner), window_of_jobs(jobs);

@@ -4,6 +4,7 @@
 // a pad's new volume reaching only the screens still showing its clip; offscreen and again
 // with real audience windows on a private X server.
 
+#include "tests/support/probes.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/host_window.h"
 #include "tests/support/media.h"
@@ -180,7 +181,7 @@ void fire_pads_and_clips() {
     EXPECT_FALSE(pads.effects_running());
 
     // Right after the stop a clip waits for the rest of the quarter second; later, not at all.
-    pads.set_fx_stopped_at(w.context().mono_now() - 0.1);
+    test::probe(pads).set_fx_stopped_at(w.context().mono_now() - 0.1);
     QElapsedTimer t;
     t.start();
     pads.play_meme(1);
@@ -201,7 +202,7 @@ void fire_pads_and_clips() {
     EXPECT_EQ(sets(log, QStringLiteral("fx2"), "volume").size(), fx2_before);
 
     pads.stop_all_effects();
-    pads.set_fx_stopped_at(w.context().mono_now() - 0.3);
+    test::probe(pads).set_fx_stopped_at(w.context().mono_now() - 0.3);
     pads.play_meme(1);
     EXPECT_TRUE(vid1->fx_playing);
     pads.stop_all_effects();

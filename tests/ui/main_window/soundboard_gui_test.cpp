@@ -3,6 +3,7 @@
 // loop, rename, clear), the lines of pads that cannot fire, the buttons' clicks and the stop
 // button, and the flash.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -216,7 +217,7 @@ TEST(PadsGui, ButtonsFireTheirPadsGuardedAndStopEndsEffects) {
     }
 
     // The stop button ends a sound still counted as running and forgets the looping clip.
-    pads.set_sfx_until(1e12);
+    test::probe(pads).set_sfx_until(1e12);
     pads.set_looping(ui::PadRef{MEMES, 0});
     ASSERT_TRUE(pads.effects_running());
     pads.btn_fx_stop()->click();

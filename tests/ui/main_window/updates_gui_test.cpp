@@ -1,6 +1,7 @@
 // The window's side of updates (the prompt rules, the answers of the offer) and the Help box
 // and free-tool commands.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/https_server.h"
 #include "tests/support/profile.h"
@@ -97,7 +98,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         MainWindow& w = host.window();
         if (std::string(r.result) == "skipped") host.settings().set("skip_version", "9.0");
         w.playback()->seam().loaded = r.state == Loaded;
-        w.turns().set_show_started(r.state == Loaded || r.state == Started);
+        test::probe(w.turns()).set_show_started(r.state == Loaded || r.state == Started);
         QDialog other(&w);
         other.setModal(true);
         if (r.state == Modal) {
@@ -105,14 +106,14 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
             ASSERT_TRUE(test::wait_until([&] { return QApplication::activeModalWidget() == &other; }));
         }
         BoxWatch watch;
-        w.updates().set_manual_update_check(r.manual);
+        test::probe(w.updates()).set_manual_update_check(r.manual);
         const std::string res = r.result;
         if (res == "up") w.updates().on_up_to_date(QString::fromLatin1(APP_VERSION));
         else if (res == "failed") w.updates().on_update_failed("No luck <b>here</b>");
         else w.updates().on_update_available(FEED);
         EXPECT_EQ(watch.seen, r.seen);
         EXPECT_EQ(w.updates().button()->isVisibleTo(&w), r.button);
-        EXPECT_EQ(w.updates().pending_update().has_value(), r.pending);
+        EXPECT_EQ(test::probe(w.updates()).pending_update().has_value(), r.pending);
         if (r.pending) {
             EXPECT_EQ(w.updates().button()->text(), "⬆ Update 9.0 ready");
         }
@@ -140,10 +141,10 @@ TEST(UpdatePrompts, ANewVersionWithoutThisReleasesPackageIsToldOnce) {
     for (const Step& st : steps) {
         SCOPED_TRACE(std::string(st.manual ? "manual " : "automatic ") + st.version);
         BoxWatch watch;
-        w.updates().set_manual_update_check(st.manual);
+        test::probe(w.updates()).set_manual_update_check(st.manual);
         w.updates().on_no_package(QString::fromLatin1(st.version), text.arg(QLatin1String(st.version)));
         EXPECT_EQ(watch.seen, st.told ? QStringList{"Updates|" + text.arg(QLatin1String(st.version))} : QStringList());
-        EXPECT_FALSE(w.updates().pending_update().has_value());
+        EXPECT_FALSE(test::probe(w.updates()).pending_update().has_value());
         EXPECT_FALSE(w.updates().button()->isVisibleTo(&w));
     }
     EXPECT_EQ(host.settings().get("update_no_package_told"), "9.1");
@@ -251,10 +252,10 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
 
     {  // Skip: stored and saved; nothing pending.
         BoxWatch watch([](UpdateDialog* d) { d->_skip(); });
-        w.updates().set_manual_update_check(true);
+        test::probe(w.updates()).set_manual_update_check(true);
         w.updates().on_update_available(FEED);
         EXPECT_EQ(watch.seen, QStringList{"offer"});
-        EXPECT_FALSE(w.updates().pending_update());
+        EXPECT_FALSE(test::probe(w.updates()).pending_update());
         EXPECT_FALSE(w.updates().button()->isVisible());
         EXPECT_EQ(host.settings().get("skip_version"), "9.0");
         host.settings().flush();
@@ -281,7 +282,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
                                      installer);
         EXPECT_FALSE(install_offered) << "a copy not run from its package is offered an install";
         EXPECT_TRUE(w.isVisible());
-        EXPECT_FALSE(w.updates().pending_update());
+        EXPECT_FALSE(test::probe(w.updates()).pending_update());
     }
     {  // A song started while the dialog was open: not installed, nothing left.
         BoxWatch watch([&](UpdateDialog* d) {
@@ -295,8 +296,8 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     }
     {  // The button during a song, then between songs; "later" sets the snooze.
         BoxWatch watch;
-        w.updates().set_manual_update_check(false);
-        w.turns().set_show_started(true);
+        test::probe(w.updates()).set_manual_update_check(false);
+        test::probe(w.turns()).set_show_started(true);
         Json newer = FEED;
         newer["version"] = "9.1";  // 9.0 is skipped by now
         w.updates().on_update_available(newer);  // after the show began: the button only
@@ -307,7 +308,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
         w.playback()->seam().loaded = false;
         w.updates().update_button_clicked();
         EXPECT_EQ(watch.seen.last(), "offer");
-        EXPECT_TRUE(w.updates().update_snoozed());
+        EXPECT_TRUE(test::probe(w.updates()).update_snoozed());
         EXPECT_TRUE(w.updates().button()->isVisible());
     }
 }

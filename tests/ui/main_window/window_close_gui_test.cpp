@@ -5,6 +5,7 @@
 // once the archive's answer comes; an archive that fails on its worker does not keep the window
 // open.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_context.h"
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
@@ -92,8 +93,18 @@ struct Alone {
     // The music control and the section tabs with no tabs, panels or music window made.
     const QHash<QString, QDockWidget*> docks;
     ui::HostWidgets ui;
-    ui::MusicControl music_obj{ui::MusicHost{.ctx = ctx, .ui = ui, .preview_players = {}, .music_window = {}}, nullptr};
-    ui::SectionTabs sections{ui::SectionTabs::Host{.ctx = ctx, .docks = docks, .ui = ui, .music = music_obj}, nullptr};
+    ui::MusicControl music_obj{
+        ui::MusicHost{.ctx = ctx, .has_section_tabs = [] { return false; }, .preview_players = {}, .music_window = {}},
+        nullptr};
+    ui::SectionTabs sections{ui::SectionTabs::Host{.ctx = ctx,
+                                                   .docks = docks,
+                                                   .ui = ui.sections,
+                                                   .library_page = nullptr,
+                                                   .preview_video = nullptr,
+                                                   .preview_stack = nullptr,
+                                                   .preview_panel = nullptr,
+                                                   .music = music_obj},
+                             nullptr};
     NoStatusBar no_status_bar;
     ui::PhoneRequestsHost phone{ui::PhoneRequestsHost::Host{.ctx = ctx, .status_target = no_status_bar}};
     ui::ShowBackups backups{ui::ShowBackups::Host{ctx}};
@@ -112,7 +123,7 @@ struct Alone {
 
     explicit Alone(double last_backup_at) {
         window.close_of = &close;
-        ctx.set_wall_clock([] { return NOW; });
+        test::probe(ctx).set_wall_clock([] { return NOW; });
         settings.set("last_backup_at", last_backup_at);
         settings.set("backup_folder", folder.toStdString());
         hooks.on_close_step = [this](const QString& label) { steps << label; };

@@ -135,8 +135,8 @@ TEST_F(WiringTest, TheBlocksButtonsReachTheirConcerns) {
     test::HostWindow host;
     MainWindow& w = host.window();
     const ui::HostWidgets& ui = w.widgets();
-    ui.add_singer_edit->setText(QStringLiteral("Ann"));
-    ui.btn_add_singer->click();
+    ui.rotation.add_singer_edit->setText(QStringLiteral("Ann"));
+    ui.rotation.btn_add_singer->click();
     ASSERT_EQ(host.show().rotation().size(), 1);
     const qint64 ann = host.show().rotation().first();
     const qint64 qid = host.show().add_song(ann, db::SongRecord{QStringLiteral("/k/A - One.cdg"), "A", "One", "", 200.0});
@@ -149,16 +149,16 @@ TEST_F(WiringTest, TheBlocksButtonsReachTheirConcerns) {
         int sync_ms;    // the engine's sync offset after the click
     };
     const Step steps[] = {
-        {"live key up", ui.btn_key_up, 1, 0, 0},
-        {"queued key up", ui.btn_item_key_up, 2, 0, 0},
-        {"queued key down", ui.btn_item_key_down, 1, 0, 0},
-        {"live key down", ui.btn_key_down, 0, 0, 0},
-        {"live tempo up", ui.btn_tempo_up, 0, 1, 0},
-        {"queued tempo down", ui.btn_item_tempo_down, 0, -1, 0},
-        {"queued tempo up", ui.btn_item_tempo_up, 0, 1, 0},
-        {"live tempo down", ui.btn_tempo_down, 0, -1, 0},
-        {"sync later", ui.btn_sync_up, 0, 0, 25},
-        {"sync back", ui.btn_sync_down, 0, 0, 0},
+        {"live key up", ui.song.btn_key_up, 1, 0, 0},
+        {"queued key up", ui.queue.btn_item_key_up, 2, 0, 0},
+        {"queued key down", ui.queue.btn_item_key_down, 1, 0, 0},
+        {"live key down", ui.song.btn_key_down, 0, 0, 0},
+        {"live tempo up", ui.song.btn_tempo_up, 0, 1, 0},
+        {"queued tempo down", ui.queue.btn_item_tempo_down, 0, -1, 0},
+        {"queued tempo up", ui.queue.btn_item_tempo_up, 0, 1, 0},
+        {"live tempo down", ui.song.btn_tempo_down, 0, -1, 0},
+        {"sync later", ui.song.btn_sync_up, 0, 0, 25},
+        {"sync back", ui.song.btn_sync_down, 0, 0, 0},
     };
     const int sync_before = w.playback()->audio_delay_ms();
     for (const Step& s : steps) {
@@ -219,7 +219,7 @@ TEST_F(WiringTest, TypingDropsAPendingLooseSearch) {
     test::HostWindow host;
     MainWindow& w = host.window();
     w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->start();
-    w.widgets().search->setText(QStringLiteral("abba"));
+    w.widgets().library.search->setText(QStringLiteral("abba"));
     EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
     EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
 }

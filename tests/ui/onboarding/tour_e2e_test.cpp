@@ -83,13 +83,13 @@ TEST(TourInXServer, ClicksAndKeysReachOnlyTheSpotlight) {
 
     tour->next();
     tour->next();
-    QLineEdit* box = w.widgets().add_singer_edit;
+    QLineEdit* box = w.widgets().rotation.add_singer_edit;
     ASSERT_FALSE(tour->ov->hole().isNull());
     shot("tour-step3.png");
     EXPECT_EQ(QApplication::activeWindow(), &w);  // the overlay took nothing from the window
 
     // A click on the dimmed part lands on the overlay, not on the button under it.
-    QPushButton* dimmed = w.widgets().btn_restart;
+    QPushButton* dimmed = w.widgets().transport.btn_restart;
     const QPoint dimmed_at = dimmed->mapToGlobal(dimmed->rect().center());
     ASSERT_FALSE(tour->ov->hole().contains(tour->ov->mapFromGlobal(dimmed_at)));
     ASSERT_FALSE(tour->card->geometry().contains(tour->ov->mapFromGlobal(dimmed_at)));
@@ -102,7 +102,7 @@ TEST(TourInXServer, ClicksAndKeysReachOnlyTheSpotlight) {
     EXPECT_EQ(pressed.count(), 0);
 
     // A click inside the hole reaches the add-singer box, and typing goes there.
-    w.widgets().search->setFocus();
+    w.widgets().library.search->setFocus();
     click_at(display, box->mapToGlobal(box->rect().center()));
     ASSERT_TRUE(test::wait_until([&] { return box->hasFocus(); }));
     test::xdotool(display, {"type", "--delay", "30", "Ada"});
@@ -159,14 +159,14 @@ TEST(TourInXServer, CardsLeaveTheirTargetsInSight) {
         EXPECT_TRUE(QRect(QPoint(0, 0), tour->ov->size()).contains(card));
         if (step == 3) {
             // The singer's row and the whole rotation list stay in sight.
-            EXPECT_FALSE(card.intersects(in_overlay(ui.rotation_list)));
-            EXPECT_FALSE(card.intersects(in_overlay(ui.lib_view)));
+            EXPECT_FALSE(card.intersects(in_overlay(ui.rotation.rotation_list)));
+            EXPECT_FALSE(card.intersects(in_overlay(ui.library.lib_view)));
             if (!composited) {
                 const QImage screen = test::screen_shot(QDir::temp().filePath(
                     QStringLiteral("velmora-tour-%1.png").arg(QCoreApplication::applicationPid())));
                 ASSERT_FALSE(screen.isNull());
                 // The dimmed controls block shows its buttons, not one flat black.
-                QPushButton* dimmed = ui.btn_restart;
+                QPushButton* dimmed = ui.transport.btn_restart;
                 const QRect r(dimmed->mapToGlobal(QPoint(0, 0)), dimmed->size());
                 QSet<QRgb> colours;
                 for (int y = r.top(); y <= r.bottom(); y += 2)

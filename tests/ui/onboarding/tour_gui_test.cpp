@@ -219,7 +219,7 @@ TEST(Tour, ASingerAddedOnStepThreeMovesOnUnlessNextComesFirst) {
     r.tour->next();
     r.tour->next();
     EXPECT_TRUE(r.tour->lbl_ok->isHidden());
-    QLineEdit* box = r.host->widgets().add_singer_edit;
+    QLineEdit* box = r.host->widgets().rotation.add_singer_edit;
     EXPECT_EQ(r.tour->ov->hole(),
               QRect(box->mapTo(&r.host.window(), QPoint(0, 0)), box->size()).adjusted(-6, -6, 6, 6));
     const std::optional<qint64> ada = r.host.show().add_singer("Ada");
@@ -385,6 +385,6 @@ TEST(Tour, FloatedDockGivesNoSpotlightAndTheWatchNeverEatsEvents) {
     QEvent move(QEvent::Move), key(QEvent::KeyPress);
     EXPECT_FALSE(r.tour->eventFilter(&r.host.window(), &move));
     EXPECT_FALSE(r.tour->eventFilter(&r.host.window(), &key));
-    EXPECT_FALSE(r.tour->eventFilter(r.host->widgets().search, &move));
+    EXPECT_FALSE(r.tour->eventFilter(r.host->widgets().library.search, &move));
 }
 }  // namespace VELMORA_UNITY_ID

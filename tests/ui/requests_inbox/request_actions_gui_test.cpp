@@ -3,6 +3,7 @@
 // phone, and closing requests through the library search, Songs We Didn't Have, the Song Maker
 // and dismissing. Boxes are answered as the host would.
 
+#include "tests/support/probes.h"
 #include "tests/support/modal.h"
 #include "tests/support/write_lock.h"
 #include "tests/ui/requests_inbox/inbox_fixture.h"
@@ -340,7 +341,7 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     d.show();
     ASSERT_TRUE(settled());
     win().update_requests_badge();
-    ASSERT_EQ(win().widgets().btn_requests->text(), QStringLiteral("📥 Requests (3)"));
+    ASSERT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (3)"));
 
     // Enter in the name box presses "Add to queue".
     ASSERT_EQ(d._current_id(), nora_req);
@@ -354,7 +355,7 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     EXPECT_EQ(queued[0].key, -1);
     EXPECT_EQ(status_line(), QStringLiteral("Key set to -1 for Nora's song (from their note)"));
     EXPECT_EQ(request_status(nora_req), QStringLiteral("added"));
-    EXPECT_EQ(win().widgets().btn_requests->text(), QStringLiteral("📥 Requests (2)"));
+    EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (2)"));
     ASSERT_EQ(d.table->rowCount(), 2);
     EXPECT_EQ(d._current_id(), al_req);
     EXPECT_EQ(d.ed_name->text(), QStringLiteral("Al"));
@@ -362,23 +363,23 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     // A double-click does the same. A singer already in the rotation keeps their place; a key
     // left waiting by the library search goes onto the song when the note asks for none...
     const QList<qint64> order = host->show().rotation();
-    win().selection().set_note_key(std::pair(al, 2));
+    test::probe(win().selection()).set_note_key(std::pair(al, 2));
     Q_EMIT d.table->cellDoubleClicked(0, 3);
     EXPECT_EQ(host->show().rotation(), order);
     ASSERT_EQ(queue_of(al).size(), 1);
     EXPECT_EQ(queue_of(al)[0].path, QStringLiteral("/k/crown.cdg"));
     EXPECT_EQ(queue_of(al)[0].key, 2);
-    EXPECT_EQ(win().selection().note_key(), std::nullopt);
+    EXPECT_EQ(test::probe(win().selection()).note_key(), std::nullopt);
     EXPECT_EQ(request_status(al_req), QStringLiteral("added"));
 
     // ...and the request's own note replaces it.
-    win().selection().set_note_key(std::pair(al, 2));
+    test::probe(win().selection()).set_note_key(std::pair(al, 2));
     ASSERT_EQ(d._current_id(), al_again);
     d.btn_add->click();
     ASSERT_EQ(queue_of(al).size(), 2);
     EXPECT_EQ(queue_of(al)[1].key, 1);
     EXPECT_EQ(d.table->rowCount(), 0);
-    EXPECT_EQ(win().widgets().btn_requests->text(), QStringLiteral("📥 Requests"));
+    EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests"));
 }
 
 TEST_F(Actions, AddingADuetOrARequestWithoutSongOrName) {
@@ -519,27 +520,27 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     ASSERT_TRUE(nora);
     EXPECT_TRUE(host->show().rotation().contains(*nora));
     EXPECT_EQ(win().selection().singer(), nora);
-    EXPECT_EQ(win().selection().note_key(), std::optional(std::pair(*nora, -1)));
-    EXPECT_EQ(win().widgets().search->text(), QStringLiteral("paper kites"));
-    EXPECT_EQ(win().focusWidget(), win().widgets().search);
+    EXPECT_EQ(test::probe(win().selection()).note_key(), std::optional(std::pair(*nora, -1)));
+    EXPECT_EQ(win().widgets().library.search->text(), QStringLiteral("paper kites"));
+    EXPECT_EQ(win().focusWidget(), win().widgets().library.search);
     EXPECT_EQ(request_status(keyed), QStringLiteral("searched"));
     EXPECT_EQ(status_line(), QStringLiteral("Pick the song for Nora in the library, then add it as usual."));
 
     // A note without a key clears a waiting one.
     ASSERT_EQ(d._current_id(), plain);
     d.search_selected();
-    EXPECT_EQ(win().selection().note_key(), std::nullopt);
+    EXPECT_EQ(test::probe(win().selection()).note_key(), std::nullopt);
     EXPECT_EQ(request_status(plain), QStringLiteral("searched"));
 
     // No name: nobody added or selected, the waiting key kept, "them".
     ASSERT_EQ(d._current_id(), unnamed);
     ASSERT_EQ(d.ed_name->text(), QString());
-    win().selection().set_note_key(std::pair(other, 3));
+    test::probe(win().selection()).set_note_key(std::pair(other, 3));
     const QList<qint64> order = host->show().rotation();
     d.search_selected();
     EXPECT_EQ(host->show().rotation(), order);
-    EXPECT_EQ(win().selection().note_key(), std::optional(std::pair(other, 3)));
-    EXPECT_EQ(win().widgets().search->text(), QStringLiteral("wagon"));
+    EXPECT_EQ(test::probe(win().selection()).note_key(), std::optional(std::pair(other, 3)));
+    EXPECT_EQ(win().widgets().library.search->text(), QStringLiteral("wagon"));
     EXPECT_EQ(request_status(unnamed), QStringLiteral("searched"));
     EXPECT_EQ(status_line(), QStringLiteral("Pick the song for them in the library, then add it as usual."));
 
@@ -549,7 +550,7 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     d.search_selected();
     EXPECT_TRUE(cancel.answered());
     EXPECT_EQ(request_status(cancelled), QStringLiteral("new"));
-    EXPECT_EQ(win().widgets().search->text(), QStringLiteral("wagon"));
+    EXPECT_EQ(win().widgets().library.search->text(), QStringLiteral("wagon"));
     EXPECT_EQ(host->db().singer_id_for(QStringLiteral("Jerr")), std::nullopt);
 }
 
@@ -675,7 +676,7 @@ TEST_F(Actions, DismissOneOrAllThatWereCounted) {
     win().update_requests_badge();
     button(QStringLiteral("Dismiss"))->click();
     EXPECT_EQ(request_status(one), QStringLiteral("dismissed"));
-    EXPECT_EQ(win().widgets().btn_requests->text(), QStringLiteral("📥 Requests (2)"));
+    EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (2)"));
     EXPECT_EQ(d._current_id(), two);
 
     // The Delete key, while the inbox is the active window.
@@ -702,6 +703,6 @@ TEST_F(Actions, DismissOneOrAllThatWereCounted) {
     EXPECT_EQ(request_status(three), QStringLiteral("dismissed"));
     EXPECT_EQ(request_status(late), QStringLiteral("new"));
     EXPECT_EQ(d.table->rowCount(), 1);
-    EXPECT_EQ(win().widgets().btn_requests->text(), QStringLiteral("📥 Requests (1)"));
+    EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (1)"));
 }
 }  // namespace VELMORA_UNITY_ID

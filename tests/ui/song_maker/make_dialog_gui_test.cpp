@@ -2,6 +2,7 @@
 // the test's own), against a fake studio (a scripted HTTP server on 127.0.0.1): opening, the
 // window, readiness, Make it, the credits line, the output folder and the offline studio offer.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/https_server.h"
 #include "tests/support/modal.h"
@@ -172,8 +173,8 @@ TEST_F(MakeDialog, TheLibraryMenuAndTheJobsWindowOpenIt) {
     entry->trigger();
     ASSERT_EQ(win.findChildren<MakeSongDialog*>().size(), 1);
     open_jobs(win.song_maker_link(), &win);
-    ASSERT_NE(win.song_maker_link().songmaker_jobs(), nullptr);
-    make_dialog_test::button(win.song_maker_link().songmaker_jobs(), QStringLiteral("🎵 Make a new song..."))
+    ASSERT_NE(test::probe(win.song_maker_link()).songmaker_jobs(), nullptr);
+    make_dialog_test::button(test::probe(win.song_maker_link()).songmaker_jobs(), QStringLiteral("🎵 Make a new song..."))
         ->click();
     const auto dialogs = win.findChildren<MakeSongDialog*>();
     ASSERT_EQ(dialogs.size(), 2);

@@ -1,6 +1,7 @@
 // The Song Maker's windows on the real host window: the link dialog, the strip and the jobs
 // window behind its "Details" button.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/https_server.h"
 #include "tests/support/wait.h"
@@ -63,14 +64,14 @@ TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {
         if (b->text() == QLatin1String("Details")) details = b;
     ASSERT_NE(details, nullptr);
     details->click();
-    JobsDialog* jobs = win.song_maker_link().songmaker_jobs();
+    JobsDialog* jobs = test::probe(win.song_maker_link()).songmaker_jobs();
     ASSERT_NE(jobs, nullptr);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->parentWidget(), &win);
     jobs->close();
     EXPECT_FALSE(jobs->isVisible());
     win.song_maker_link().open_song_maker_jobs();
-    EXPECT_EQ(win.song_maker_link().songmaker_jobs(), jobs);
+    EXPECT_EQ(test::probe(win.song_maker_link()).songmaker_jobs(), jobs);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->table->rowCount(), 1);
 }

@@ -46,7 +46,7 @@ TEST(WaveformInXServer, HostWindowShowsTheTone) {
 
     test::HostWindow host(QByteArray(), QString(), QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     ui::MainWindow& w = host.window();
-    ui::WaveformWidget* wave = w.widgets().wave;
+    ui::WaveformWidget* wave = w.widgets().strip.wave;
     QObject::connect(w.wave_loader(), &waveform::WaveformLoader::ready, wave,
                      [wave](int, const QList<double>& peaks) { wave->set_peaks(peaks); });
     w.setGeometry(0, 0, 1920, 1080);

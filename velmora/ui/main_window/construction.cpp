@@ -9,7 +9,9 @@
 #include "velmora/ui/main_window/frame/break_background.h"
 #include "velmora/ui/main_window/admin/history_imports.h"
 #include "velmora/ui/main_window/frame/host_keys.h"
+#include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/library_panel.h"
+#include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/show/song_controls.h"
 #include "velmora/ui/main_window/log.h"
 #include "velmora/ui/main_window/frame/menus.h"
@@ -58,6 +60,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -155,7 +158,7 @@ void MainWindow::_make_frame_concerns() {
         AudienceScreens::Host{
             .ctx = _ctx,
             .outputs = _outputs,
-            .ui = _ui,
+            .ui = _ui.screens,
             .soundboard = *_soundboard,
             .music = *_music,
             .layout = *_layout,
@@ -164,7 +167,17 @@ void MainWindow::_make_frame_concerns() {
         nullptr);
     // The tabs themselves are built with the menus.
     _sections = std::make_unique<SectionTabs>(
-        SectionTabs::Host{.ctx = _ctx, .docks = _layout->docks(), .ui = _ui, .music = *_music}, nullptr);
+        SectionTabs::Host{
+            .ctx = _ctx,
+            .docks = _layout->docks(),
+            .ui = _ui.sections,
+            .library_page = _ui.layout.lib_panel,
+            .preview_video = _ui.screens.preview_video,
+            .preview_stack = _ui.screens.preview_stack,
+            .preview_panel = _ui.layout.preview_panel,
+            .music = *_music,
+        },
+        nullptr);
     const auto [main_device, sfx_device] = _screens->audio_devices();
     engine->set_audio_devices(main_device, sfx_device);
     engine->set_audio_buffer(settings.get(config::setting::AudioBufferSeconds));
@@ -185,7 +198,7 @@ void MainWindow::_make_show_concerns() {
         .waves = *waveloader,
         .waits = *_waits,
         .count_timer = count_timer,
-        .ui = _ui,
+        .strip = _ui.strip,
     });
 
     // The backups and the night (show administration, which the menus call), before the
@@ -209,7 +222,7 @@ void MainWindow::_make_show_concerns() {
     _queue = std::make_unique<QueueControl>(QueueControl::Host{
         .ctx = _ctx,
         .selection = _selection,
-        .ui = _ui,
+        .ui = _ui.queue,
         .turns = *_turns,
     });
 
@@ -219,7 +232,8 @@ void MainWindow::_make_show_concerns() {
     // The song controls and the tick: between songs the key and tempo steps go to the queue.
     _song_controls = std::make_unique<SongControls>(SongControls::Host{
         .ctx = _ctx,
-        .ui = _ui,
+        .ui = _ui.song,
+        .strip = _ui.strip,
         .next_check = *_next_check,
         .queue = *_queue,
     });
@@ -229,7 +243,7 @@ void MainWindow::_make_show_concerns() {
         .ctx = _ctx,
         .selection = _selection,
         .onboarding = *this,
-        .search = _ui.search,
+        .search = _ui.library.search,
         .queue = *_queue,
         .make_song = [this](QWidget* parent, const QString& artist, const QString& title,
                             const QString& singer) { _maker->make_song(parent, artist, title, singer); },
@@ -242,7 +256,7 @@ void MainWindow::_make_show_concerns() {
         .waits = *_waits,
         .next_check = *_next_check,
         .turns = *_turns,
-        .ui = _ui,
+        .ui = _ui.rotation,
         .queue = *_queue,
         .open_history = [launchers = _launchers.get()](qint64 sid) { launchers->open_history(sid); },
     });
@@ -251,7 +265,7 @@ void MainWindow::_make_show_concerns() {
     _library_panel = std::make_unique<LibraryPanel>(LibraryPanel::Host{
         .ctx = _ctx,
         .selection = _selection,
-        .ui = _ui,
+        .ui = _ui.library,
         .fuzzy_timer = _fuzzy_timer,
         .bg_lib_timer = _bg_lib_timer,
         .queue = *_queue,
@@ -265,7 +279,7 @@ void MainWindow::_make_show_concerns() {
         .waits = *_waits,
         .song_controls = *_song_controls,
         .turns = *_turns,
-        .ui = _ui,
+        .ui = _ui.next_up,
     });
     _refresh = std::make_unique<ShowRefresh>(ShowRefresh::Host{_ctx});
 }
@@ -299,7 +313,7 @@ void MainWindow::_make_admin_concerns() {
 void MainWindow::_make_menus() {
     _menus = std::make_unique<HostMenus>(HostMenus::Host{
         .ctx = _ctx,
-        .ui = _ui,
+        .ui = _ui.menus,
         .layout = *_layout,
         .music = *_music,
         .soundboard = *_soundboard,
@@ -315,7 +329,10 @@ void MainWindow::_make_menus() {
         .library_panel = *_library_panel,
         .rotation = *_rotation,
         .queue = *_queue,
-        .ui = _ui,
+        .search = _ui.library.search,
+        .lib_view = _ui.library.lib_view,
+        .rotation_list = _ui.rotation.rotation_list,
+        .queue_list = _ui.queue.queue_list,
     });
     _keys->install_key_handlers();
     // Every command of the entries and keys goes to the concern that answers it.
@@ -524,7 +541,7 @@ void MainWindow::_wire() {
     }
 
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
-    _ctx.connect(_ui.search, &QLineEdit::textChanged, _fuzzy_timer, "stop_fuzzy_search", qOverload<>(&QTimer::stop));
+    _ctx.connect(_ui.library.search, &QLineEdit::textChanged, _fuzzy_timer, "stop_fuzzy_search", qOverload<>(&QTimer::stop));
 
     _layout->restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).

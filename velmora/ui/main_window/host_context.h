@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/base/json.h"
 #include "velmora/config/counts.h"
 
@@ -77,11 +78,10 @@ public:
     // The show's objects as the other windows take them (host_services.h).
     HostServices services() const;
 
-    // Wall-clock seconds since the epoch and monotonic seconds; a test may set either clock.
+    // Wall-clock seconds since the epoch and monotonic seconds (a test sets either clock through
+    // the probe).
     double wall_now() const;
     double mono_now() const;
-    void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
-    void set_mono_clock(std::function<double()> clock) { _mono_clock = std::move(clock); }
 
     // Opens a file or folder in the system's own program, from a worker; a failure is said on the
     // status line.
@@ -142,6 +142,11 @@ public:
     }
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<HostContext>;
+    void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
+    void set_mono_clock(std::function<double()> clock) { _mono_clock = std::move(clock); }
+
     // A member function of `receiver` as a callable that takes only the arguments it does.
     template <typename Receiver, typename Slot>
     static auto _bound(Receiver* receiver, Slot slot) {

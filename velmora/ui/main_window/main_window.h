@@ -487,13 +487,13 @@ public:
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels (null before _build_ui): the panels, the controls
     // and soundboard blocks and the central stack (named widgets, below) and the lists' wheels.
-    QFrame* lib_panel() const { return _ui.lib_panel; }
-    QWidget* preview_panel() const { return _ui.preview_panel; }
-    QFrame* rot_panel() const { return _ui.rot_panel; }
-    QFrame* queue_panel() const { return _ui.queue_panel; }
-    QWidget* controls_block() const { return _ui.controls_block; }
-    QWidget* pads_block() const { return _ui.pads_block; }
-    QStackedWidget* center_stack() const { return _ui.center; }
+    QFrame* lib_panel() const { return _ui.layout.lib_panel; }
+    QWidget* preview_panel() const { return _ui.layout.preview_panel; }
+    QFrame* rot_panel() const { return _ui.layout.rot_panel; }
+    QFrame* queue_panel() const { return _ui.layout.queue_panel; }
+    QWidget* controls_block() const { return _ui.layout.controls_block; }
+    QWidget* pads_block() const { return _ui.layout.pads_block; }
+    QStackedWidget* center_stack() const { return _ui.sections.center; }
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
     // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
     // reaches them as _ui.

@@ -55,7 +55,7 @@ void MainWindow::search_library(const QString& text) {
     _library_panel->search_for(text);
     // The host types next in the library's search box, so its window comes forward.
     activateWindow();
-    _ui.search->setFocus();
+    _ui.library.search->setFocus();
 }
 
 // ---- the tour's spots ------------------------------------------------------------------------
@@ -63,13 +63,13 @@ void MainWindow::search_library(const QString& text) {
 QWidget* MainWindow::tour_target(onboarding::TourSpot spot) {
     using onboarding::TourSpot;
     switch (spot) {
-        case TourSpot::songs: return _ui.lib_panel;
-        case TourSpot::search: return _ui.search;
-        case TourSpot::add_singer: return _ui.add_singer_edit;
-        case TourSpot::library: return _ui.lib_view;
+        case TourSpot::songs: return _ui.layout.lib_panel;
+        case TourSpot::search: return _ui.library.search;
+        case TourSpot::add_singer: return _ui.rotation.add_singer_edit;
+        case TourSpot::library: return _ui.library.lib_view;
         case TourSpot::rotation: return _layout->docks().value(QStringLiteral("rotation"));
         case TourSpot::controls: return _layout->docks().value(QStringLiteral("controls"));
-        case TourSpot::display_button: return _ui.btn_display;
+        case TourSpot::display_button: return _ui.screens.btn_display;
         case TourSpot::soundboard: return _layout->docks().value(QStringLiteral("soundboard"));
     }
     return nullptr;

@@ -19,7 +19,7 @@
 namespace velmora::ui {
 
 QWidget* MainWindow::_build_pads() {
-    _ui.wave = new WaveformWidget;
+    _ui.strip.wave = new WaveformWidget;
 
     _soundboard = std::make_unique<Soundboard>(
         Soundboard::Host{
@@ -30,7 +30,7 @@ QWidget* MainWindow::_build_pads() {
     // After the resize: the block heights pass gives two-line pads the height their lines need.
     new WidthWatch(pads, [this, pads] {
         _ctx.later(0, pads, "_apply_block_heights", [this, pads] {
-            if (_ui.pads_block != pads) return;
+            if (_ui.layout.pads_block != pads) return;
             const QList<QPushButton*>& pad_buttons = soundboard().pad_buttons();
             const QList<QPushButton*>& meme_buttons = soundboard().meme_buttons();
             if (pad_buttons.isEmpty() || meme_buttons.isEmpty()) return;

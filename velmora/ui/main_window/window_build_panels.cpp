@@ -36,48 +36,48 @@ void MainWindow::_build_library_panel() {
     auto* lay = new QVBoxLayout(panel);
     auto* row = new QHBoxLayout;
 
-    _ui.search = new QLineEdit;
-    _ui.search->setObjectName(QStringLiteral("search"));
-    _ui.search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
-    _ui.search->setClearButtonEnabled(true);
-    _ui.search->setAccessibleName(QStringLiteral("Search the library"));
-    _ctx.connect(_ui.search, &QLineEdit::textChanged, this, "search_edited", [this](const QString&) {
+    _ui.library.search = new QLineEdit;
+    _ui.library.search->setObjectName(QStringLiteral("search"));
+    _ui.library.search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
+    _ui.library.search->setClearButtonEnabled(true);
+    _ui.library.search->setAccessibleName(QStringLiteral("Search the library"));
+    _ctx.connect(_ui.library.search, &QLineEdit::textChanged, this, "search_edited", [this](const QString&) {
         _lib_timer->start();
         _fuzzy_timer->stop();
     });
-    _ctx.connect(_ui.search, &QLineEdit::returnPressed, this, "refresh_library",
+    _ctx.connect(_ui.library.search, &QLineEdit::returnPressed, this, "refresh_library",
                  [this] { _library_panel->refresh_library(); });
-    row->addWidget(_ui.search, 1);
+    row->addWidget(_ui.library.search, 1);
 
-    _ui.lbl_count = new QLabel(QStringLiteral("0 songs"));
-    _ui.lbl_count->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    row->addWidget(_ui.lbl_count);
+    _ui.library.lbl_count = new QLabel(QStringLiteral("0 songs"));
+    _ui.library.lbl_count->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    row->addWidget(_ui.library.lbl_count);
 
-    _ui.btn_wanted = new QPushButton(QStringLiteral("+ Didn't have it"));
-    _ui.btn_wanted->setToolTip(QStringLiteral("Log this as a song someone asked for that isn't in your library "
+    _ui.library.btn_wanted = new QPushButton(QStringLiteral("+ Didn't have it"));
+    _ui.library.btn_wanted->setToolTip(QStringLiteral("Log this as a song someone asked for that isn't in your library "
                                           "(Library > Songs We Didn't Have)"));
-    _ui.btn_wanted->hide();
-    row->addWidget(_ui.btn_wanted);
+    _ui.library.btn_wanted->hide();
+    row->addWidget(_ui.library.btn_wanted);
     lay->addLayout(row);
 
-    _ui.lib_model = new LibraryModel(settings, _theme, this);
-    _ui.lib_view = new LibraryView;
-    _ui.lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    _ui.library.lib_model = new LibraryModel(settings, _theme, this);
+    _ui.library.lib_view = new LibraryView;
+    _ui.library.lib_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // Tab goes on to the next control (the arrows move between the rows).
-    _ui.lib_view->setTabKeyNavigation(false);
-    _ui.lib_view->setAccessibleName(QStringLiteral("Library songs"));
-    _ui.lib_view->setModel(_ui.lib_model);
-    _ui.lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _ui.lib_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    _ui.lib_view->setDragEnabled(true);
-    _ui.lib_view->setDragDropMode(QAbstractItemView::DragOnly);
-    _ui.lib_view->setAlternatingRowColors(true);
-    _ui.lib_view->setSortingEnabled(false);
-    _ui.lib_view->verticalHeader()->setVisible(false);
-    _ui.lib_view->verticalHeader()->setDefaultSectionSize(24);
-    _ui.lib_view->setWordWrap(false);
+    _ui.library.lib_view->setTabKeyNavigation(false);
+    _ui.library.lib_view->setAccessibleName(QStringLiteral("Library songs"));
+    _ui.library.lib_view->setModel(_ui.library.lib_model);
+    _ui.library.lib_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _ui.library.lib_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    _ui.library.lib_view->setDragEnabled(true);
+    _ui.library.lib_view->setDragDropMode(QAbstractItemView::DragOnly);
+    _ui.library.lib_view->setAlternatingRowColors(true);
+    _ui.library.lib_view->setSortingEnabled(false);
+    _ui.library.lib_view->verticalHeader()->setVisible(false);
+    _ui.library.lib_view->verticalHeader()->setDefaultSectionSize(24);
+    _ui.library.lib_view->setWordWrap(false);
 
-    QHeaderView* header = _ui.lib_view->horizontalHeader();
+    QHeaderView* header = _ui.library.lib_view->horizontalHeader();
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);
@@ -93,56 +93,56 @@ void MainWindow::_build_library_panel() {
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     _ctx.connect(header, &QHeaderView::customContextMenuRequested, this, "_header_menu",
                  [this](const QPoint& p) { _library_panel->header_menu(p); });
-    _ctx.connect(_ui.lib_view, &QTableView::doubleClicked, this, "on_library_double",
+    _ctx.connect(_ui.library.lib_view, &QTableView::doubleClicked, this, "on_library_double",
                  [this](const QModelIndex& i) { _library_panel->on_library_double(i); });
-    _ui.lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    _ctx.connect(_ui.lib_view, &QTableView::customContextMenuRequested, this, "on_library_menu",
+    _ui.library.lib_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    _ctx.connect(_ui.library.lib_view, &QTableView::customContextMenuRequested, this, "on_library_menu",
                  [this](const QPoint& p) { _library_panel->on_library_menu(p); });
 
-    lay->addWidget(_ui.lib_view, 1);
+    lay->addWidget(_ui.library.lib_view, 1);
     auto* tip = new QLabel(
         QStringLiteral("Tip: drag songs onto a singer's name to queue them • double-click adds to the selected singer"));
     tip->setObjectName(QStringLiteral("muted"));
     // A narrow library panel takes the tip on two lines rather than widening the window.
     tip->setWordWrap(true);
     lay->addWidget(tip);
-    _ui.lib_panel = panel;
+    _ui.layout.lib_panel = panel;
 }
 
 void MainWindow::_build_preview_panel() {
-    _ui.preview_panel = new QWidget;
-    auto* row = new QHBoxLayout(_ui.preview_panel);
+    _ui.layout.preview_panel = new QWidget;
+    auto* row = new QHBoxLayout(_ui.layout.preview_panel);
     row->setContentsMargins(0, 0, 0, 0);
 
-    _ui.preview_stack = new QStackedWidget;
-    _ui.preview_stack->setMinimumSize(128, 72);
-    _ui.preview_stack->setToolTip(QStringLiteral("Preview of what the singer sees"));
-    _ui.preview_idle = new QLabel(QStringLiteral("Nothing playing"));
-    _ui.preview_idle->setAlignment(Qt::AlignCenter);
-    _ui.preview_idle->setTextFormat(Qt::PlainText);
-    _ui.preview_idle->setStyleSheet(QStringLiteral("background:black; color:#888;"));
-    _ui.preview_video = new VideoSurface;
-    _ui.preview_cdg = new CdgView(*engine->cdg());
-    _ui.preview_audio = new QLabel(QStringLiteral("♫ Audio-only track"));
-    _ui.preview_audio->setAlignment(Qt::AlignCenter);
-    _ui.preview_audio->setStyleSheet(QStringLiteral("background:black; color:#ccc;"));
-    _ui.preview_stack->addWidget(_ui.preview_idle);
-    _ui.preview_stack->addWidget(_ui.preview_video);
-    _ui.preview_stack->addWidget(_ui.preview_cdg);
-    _ui.preview_stack->addWidget(_ui.preview_audio);
+    _ui.screens.preview_stack = new QStackedWidget;
+    _ui.screens.preview_stack->setMinimumSize(128, 72);
+    _ui.screens.preview_stack->setToolTip(QStringLiteral("Preview of what the singer sees"));
+    _ui.screens.preview_idle = new QLabel(QStringLiteral("Nothing playing"));
+    _ui.screens.preview_idle->setAlignment(Qt::AlignCenter);
+    _ui.screens.preview_idle->setTextFormat(Qt::PlainText);
+    _ui.screens.preview_idle->setStyleSheet(QStringLiteral("background:black; color:#888;"));
+    _ui.screens.preview_video = new VideoSurface;
+    _ui.screens.preview_cdg = new CdgView(*engine->cdg());
+    _ui.screens.preview_audio = new QLabel(QStringLiteral("♫ Audio-only track"));
+    _ui.screens.preview_audio->setAlignment(Qt::AlignCenter);
+    _ui.screens.preview_audio->setStyleSheet(QStringLiteral("background:black; color:#ccc;"));
+    _ui.screens.preview_stack->addWidget(_ui.screens.preview_idle);
+    _ui.screens.preview_stack->addWidget(_ui.screens.preview_video);
+    _ui.screens.preview_stack->addWidget(_ui.screens.preview_cdg);
+    _ui.screens.preview_stack->addWidget(_ui.screens.preview_audio);
 
-    _ui.lbl_next = new QLabel(QStringLiteral("NEXT UP<br>-"));
-    _ui.lbl_next->setObjectName(QStringLiteral("nextUp"));
-    _ui.lbl_next->setTextFormat(Qt::RichText);
-    _ui.lbl_next->setWordWrap(true);
-    _ui.lbl_next->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    _ui.lbl_next->setMinimumWidth(170);
+    _ui.next_up.lbl_next = new QLabel(QStringLiteral("NEXT UP<br>-"));
+    _ui.next_up.lbl_next->setObjectName(QStringLiteral("nextUp"));
+    _ui.next_up.lbl_next->setTextFormat(Qt::RichText);
+    _ui.next_up.lbl_next->setWordWrap(true);
+    _ui.next_up.lbl_next->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    _ui.next_up.lbl_next->setMinimumWidth(170);
     // The wrapped text asks for several lines; it does not set the dock's least height (that is the
     // preview's): on a short dock the lines at the top stay, the last ones are cut.
-    _ui.lbl_next->setSizePolicy(_ui.lbl_next->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    _ui.next_up.lbl_next->setSizePolicy(_ui.next_up.lbl_next->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
 
-    row->addWidget(_ui.preview_stack, 3);
-    row->addWidget(_ui.lbl_next, 2);
+    row->addWidget(_ui.screens.preview_stack, 3);
+    row->addWidget(_ui.next_up.lbl_next, 2);
 }
 
 void MainWindow::_build_rotation_panel() {
@@ -150,34 +150,34 @@ void MainWindow::_build_rotation_panel() {
     auto* lay = new QVBoxLayout(panel);
     // The count goes under the Requests button when the panel is too narrow for both.
     auto* head = new WrapRow(6);
-    head->add_widget(_ui.btn_requests, WrapRow::Stretch);
-    _ui.lbl_rot_count = new QLabel;
-    _ui.lbl_rot_count->setObjectName(QStringLiteral("muted"));
-    _ui.lbl_rot_count->setTextFormat(Qt::PlainText);
-    head->add_widget(_ui.lbl_rot_count);
+    head->add_widget(_ui.requests.btn_requests, WrapRow::Stretch);
+    _ui.rotation.lbl_rot_count = new QLabel;
+    _ui.rotation.lbl_rot_count->setObjectName(QStringLiteral("muted"));
+    _ui.rotation.lbl_rot_count->setTextFormat(Qt::PlainText);
+    head->add_widget(_ui.rotation.lbl_rot_count);
     lay->addLayout(head);
 
-    _ui.rotation_list = new RotationList;
-    _ui.rotation_list->setMinimumHeight(60);
-    _ui.rotation_list->setAccessibleName(QStringLiteral("Singer rotation"));
-    lay->addWidget(_ui.rotation_list, 1);
+    _ui.rotation.rotation_list = new RotationList;
+    _ui.rotation.rotation_list->setMinimumHeight(60);
+    _ui.rotation.rotation_list->setAccessibleName(QStringLiteral("Singer rotation"));
+    lay->addWidget(_ui.rotation.rotation_list, 1);
 
     auto* buttons = new QHBoxLayout;
-    _ui.add_singer_edit = new QLineEdit;
-    _ui.add_singer_edit->setPlaceholderText(QStringLiteral("Add singer - type a name, press Enter"));
-    _ui.add_singer_edit->setAccessibleName(QStringLiteral("Add singer"));
-    _ui.singer_completer_model = new QStringListModel(this);
-    auto* completer = new QCompleter(_ui.singer_completer_model, this);
+    _ui.rotation.add_singer_edit = new QLineEdit;
+    _ui.rotation.add_singer_edit->setPlaceholderText(QStringLiteral("Add singer - type a name, press Enter"));
+    _ui.rotation.add_singer_edit->setAccessibleName(QStringLiteral("Add singer"));
+    _ui.rotation.singer_completer_model = new QStringListModel(this);
+    auto* completer = new QCompleter(_ui.rotation.singer_completer_model, this);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
-    _ui.add_singer_edit->setCompleter(completer);
-    _ui.btn_add_singer = new QPushButton(QStringLiteral("Add"));
-    _ui.btn_saved_singers = new QPushButton(QStringLiteral("Saved Singers..."));
-    lay->addWidget(_ui.add_singer_edit);
-    buttons->addWidget(_ui.btn_add_singer, 1);
-    buttons->addWidget(_ui.btn_saved_singers, 1);
+    _ui.rotation.add_singer_edit->setCompleter(completer);
+    _ui.rotation.btn_add_singer = new QPushButton(QStringLiteral("Add"));
+    _ui.rotation.btn_saved_singers = new QPushButton(QStringLiteral("Saved Singers..."));
+    lay->addWidget(_ui.rotation.add_singer_edit);
+    buttons->addWidget(_ui.rotation.btn_add_singer, 1);
+    buttons->addWidget(_ui.rotation.btn_saved_singers, 1);
     lay->addLayout(buttons);
-    _ui.rot_panel = panel;
+    _ui.layout.rot_panel = panel;
 }
 
 void MainWindow::_build_queue_panel() {
@@ -186,20 +186,20 @@ void MainWindow::_build_queue_panel() {
     auto* top = new QHBoxLayout;
     // The singer's name changes all night: the header takes the row's free width and cuts a long
     // name short rather than widening the panel.
-    _ui.lbl_queue = new QLabel;
-    _ui.lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
-    set_elided_text(_ui.lbl_queue, QStringLiteral("QUEUE"));
-    top->addWidget(_ui.lbl_queue, 1);
-    _ui.btn_history = new QPushButton(QStringLiteral("History"));
-    top->addWidget(_ui.btn_history);
+    _ui.queue.lbl_queue = new QLabel;
+    _ui.queue.lbl_queue->setStyleSheet(QStringLiteral("font-weight:bold;"));
+    set_elided_text(_ui.queue.lbl_queue, QStringLiteral("QUEUE"));
+    top->addWidget(_ui.queue.lbl_queue, 1);
+    _ui.queue.btn_history = new QPushButton(QStringLiteral("History"));
+    top->addWidget(_ui.queue.btn_history);
     lay->addLayout(top);
 
-    _ui.queue_list = new QueueList;
-    _ui.queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    _ui.queue.queue_list = new QueueList;
+    _ui.queue.queue_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // The queue control, made with the list, answers the list's own signals.
-    _ui.queue_list->setMinimumHeight(30);
-    _ui.queue_list->setAccessibleName(QStringLiteral("Singer queue"));
-    lay->addWidget(_ui.queue_list, 1);
+    _ui.queue.queue_list->setMinimumHeight(30);
+    _ui.queue.queue_list->setAccessibleName(QStringLiteral("Singer queue"));
+    lay->addWidget(_ui.queue.queue_list, 1);
 
     auto* items = new QHBoxLayout;
     auto caption = [](const char* text) {
@@ -208,29 +208,29 @@ void MainWindow::_build_queue_panel() {
         return l;
     };
     items->addWidget(caption("KEY"));
-    _ui.btn_item_key_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"), {});
+    _ui.queue.btn_item_key_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Lower key for the selected queued song"), {});
     // Their signs say nothing to a screen reader: each has a name.
-    _ui.btn_item_key_down->setAccessibleName(QStringLiteral("Queued song key down"));
-    items->addWidget(_ui.btn_item_key_down);
-    _ui.lbl_item_key = new QLabel(QStringLiteral("0"));
-    _value_pill(_ui.lbl_item_key, QStringLiteral("-12"));
-    items->addWidget(_ui.lbl_item_key);
-    _ui.btn_item_key_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"), {});
-    _ui.btn_item_key_up->setAccessibleName(QStringLiteral("Queued song key up"));
-    items->addWidget(_ui.btn_item_key_up);
+    _ui.queue.btn_item_key_down->setAccessibleName(QStringLiteral("Queued song key down"));
+    items->addWidget(_ui.queue.btn_item_key_down);
+    _ui.queue.lbl_item_key = new QLabel(QStringLiteral("0"));
+    _value_pill(_ui.queue.lbl_item_key, QStringLiteral("-12"));
+    items->addWidget(_ui.queue.lbl_item_key);
+    _ui.queue.btn_item_key_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Raise key for the selected queued song"), {});
+    _ui.queue.btn_item_key_up->setAccessibleName(QStringLiteral("Queued song key up"));
+    items->addWidget(_ui.queue.btn_item_key_up);
     items->addSpacing(8);
     items->addWidget(_vdiv(22));
     items->addSpacing(8);
     items->addWidget(caption("TEMPO"));
-    _ui.btn_item_tempo_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Slower"), {});
-    _ui.btn_item_tempo_down->setAccessibleName(QStringLiteral("Queued song slower"));
-    items->addWidget(_ui.btn_item_tempo_down);
-    _ui.lbl_item_tempo = new QLabel(QStringLiteral("100%"));
-    _value_pill(_ui.lbl_item_tempo, QStringLiteral("150%"));
-    items->addWidget(_ui.lbl_item_tempo);
-    _ui.btn_item_tempo_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Faster"), {});
-    _ui.btn_item_tempo_up->setAccessibleName(QStringLiteral("Queued song faster"));
-    items->addWidget(_ui.btn_item_tempo_up);
+    _ui.queue.btn_item_tempo_down = _small_btn(this, QStringLiteral("−"), QStringLiteral("Slower"), {});
+    _ui.queue.btn_item_tempo_down->setAccessibleName(QStringLiteral("Queued song slower"));
+    items->addWidget(_ui.queue.btn_item_tempo_down);
+    _ui.queue.lbl_item_tempo = new QLabel(QStringLiteral("100%"));
+    _value_pill(_ui.queue.lbl_item_tempo, QStringLiteral("150%"));
+    items->addWidget(_ui.queue.lbl_item_tempo);
+    _ui.queue.btn_item_tempo_up = _small_btn(this, QStringLiteral("+"), QStringLiteral("Faster"), {});
+    _ui.queue.btn_item_tempo_up->setAccessibleName(QStringLiteral("Queued song faster"));
+    items->addWidget(_ui.queue.btn_item_tempo_up);
     // The note takes the row's free width itself (a stretch beside it would take all of it: an
     // ignored-width label asks for none) and keeps its text at the right end; on a narrow dock it
     // is cut short before the controls.
@@ -241,7 +241,7 @@ void MainWindow::_build_queue_panel() {
     note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     items->addWidget(note, 1);
     lay->addLayout(items);
-    _ui.queue_panel = panel;
+    _ui.layout.queue_panel = panel;
 }
 
 }  // namespace velmora::ui

@@ -11,7 +11,7 @@ void MainWindow::_make_music_control() {
     _music = std::make_unique<MusicControl>(
         MusicHost{
             .ctx = _ctx,
-            .ui = _ui,
+            .has_section_tabs = [this] { return _ui.sections.section_tabs != nullptr; },
             // The section tabs, made after the control, keep the "On the screens" box.
             .preview_players = [this] { return _sections->bgm_pv_list(); },
             .music_window = [this] { return _sections ? _sections->bgm_win() : nullptr; },

@@ -28,7 +28,7 @@ void MainWindow::_make_sheet_requests() {
     _sheet_requests = std::make_unique<SheetRequests>(
         SheetRequests::Host{
             .ctx = _ctx,
-            .button = _ui.btn_requests,
+            .ui = _ui.requests,
             .phone = *_phone,
             .singer_names = [this] { return singer_names_tonight(); },
             .make_inbox =

@@ -43,13 +43,13 @@ void MainWindow::apply_theme() {
     // is made once for the application.
     hoverfx::install(qApp);
     focus_ring::install(qApp);
-    if (_ui.wave)
-        _ui.wave->set_colors(color_of(_theme, "wave_bg"), color_of(_theme, "wave_played"), color_of(_theme, "wave_unplayed"),
+    if (_ui.strip.wave)
+        _ui.strip.wave->set_colors(color_of(_theme, "wave_bg"), color_of(_theme, "wave_played"), color_of(_theme, "wave_unplayed"),
                          color_of(_theme, "wave_cursor"));
     // The blocks are sized from the new text height once the new sheet has taken effect.
     if (!_layout->docks().isEmpty()) _ctx.later(0, _layout.get(), "_apply_block_heights", [this] { _layout->apply_block_heights(); });
     // Columns left at a smaller text size would cut their titles.
-    if (_ui.lib_view) _ctx.later(0, _library_panel.get(), "widen_columns_to_titles", [this] { _library_panel->widen_columns_to_titles(); });
+    if (_ui.library.lib_view) _ctx.later(0, _library_panel.get(), "widen_columns_to_titles", [this] { _library_panel->widen_columns_to_titles(); });
     _screens->configure_outputs_content();
     _sections->style_section_tabs();
     if (BgmWindow* win = _sections->bgm_win()) {

@@ -5,6 +5,7 @@
 //
 // GUI thread only; the checker's own "update-check" thread answers here through queued signals.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 #include "velmora/update/installer.h"
@@ -64,12 +65,17 @@ public:
 
     // The status bar's update button ("⬆ Update ready"), shown while an update waits for the host.
     QPushButton* button() const { return btn_update; }
+
+private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<UpdateOffers>;
+    // The update found and waiting for the host (none: none waits), and whether the host put it
+    // off.
     const std::optional<json::Json>& pending_update() const { return _pending_update; }
     bool update_snoozed() const { return _update_snoozed; }
     // Which way the next check result is shown (a manual check's boxes, or quietly).
     void set_manual_update_check(bool manual) { _manual_update_check = manual; }
 
-private:
     // ---- its own steps ----------------------------------------------------------------
     // Opens the offer of the pending update unless a song is loaded or a box is open.
     void _offer_update_when_idle();

@@ -3,6 +3,7 @@
 // screen and holds every block at its least height, which the controls and soundboard blocks
 // reach by taking a smaller text size than the rest of the window.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
@@ -55,12 +56,12 @@ TEST(LaptopFitTest, LargestTextFitsTheScreen) {
             QWidget* block = w.window_layout().docks().value(QString::fromLatin1(key))->widget();
             EXPECT_LT(block->fontInfo().pointSizeF(), 14.0);
         }
-        EXPECT_GT(w.widgets().rotation_list->fontInfo().pointSizeF(), 17.0);
+        EXPECT_GT(w.widgets().rotation.rotation_list->fontInfo().pointSizeF(), 17.0);
         // Nothing is squeezed below what it asks for: the rotation dock and its list keep their
         // least heights, the blocks their full ones.
         QDockWidget* rot = w.window_layout().docks().value(QStringLiteral("rotation"));
         EXPECT_GE(rot->height(), rot->minimumSizeHint().height());
-        EXPECT_GE(w.widgets().rotation_list->height(), w.widgets().rotation_list->minimumHeight());
+        EXPECT_GE(w.widgets().rotation.rotation_list->height(), w.widgets().rotation.rotation_list->minimumHeight());
         EXPECT_GE(w.controls_block()->height(), w.controls_block()->heightForWidth(w.controls_block()->width()));
         EXPECT_GE(w.pads_block()->height(), w.pads_block()->minimumSizeHint().height());
     }
@@ -92,11 +93,11 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
         QTimer::singleShot(0, &w, [&] { drained = true; });
         ASSERT_TRUE(test::wait_until([&] { return drained; }, 30000));
 
-        ASSERT_EQ(w.widgets().rotation_list->count(), 8);
-        const int row = w.widgets().rotation_list->sizeHintForRow(0);
+        ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 8);
+        const int row = w.widgets().rotation.rotation_list->sizeHintForRow(0);
         ASSERT_GT(row, 20);
-        EXPECT_GE(w.widgets().rotation_list->viewport()->height(), 5 * row / 2)
-            << "rows of " << row << " px in " << w.widgets().rotation_list->viewport()->height() << " px";
+        EXPECT_GE(w.widgets().rotation.rotation_list->viewport()->height(), 5 * row / 2)
+            << "rows of " << row << " px in " << w.widgets().rotation.rotation_list->viewport()->height() << " px";
         // Still inside the screen, nothing below its least height.
         EXPECT_LE(w.minimumSizeHint().height(), w.height());
         EXPECT_LE(w.frameGeometry().bottom(), 768);
@@ -106,7 +107,7 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
             ASSERT_NE(dock->titleBarWidget(), nullptr);
             EXPECT_LE(dock->titleBarWidget()->height(), 8);
         }
-        EXPECT_EQ(w.widgets().wave->height(), w.widgets().wave->minimumHeight());
+        EXPECT_EQ(w.widgets().strip.wave->height(), w.widgets().strip.wave->minimumHeight());
     }
     QApplication::setFont(before);
     log::shutdown_logging();
@@ -155,10 +156,10 @@ TEST(LaptopFitTest, RotationRowsKeepTheNamesAndMarkers) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         ASSERT_TRUE(test::wait_for_zero_timers());
         ASSERT_TRUE(test::wait_for_zero_timers());
-        ui::RotationList* rotation = w.widgets().rotation_list;
+        ui::RotationList* rotation = w.widgets().rotation.rotation_list;
         ASSERT_EQ(rotation->count(), 3);
         QStringList drawn;
-        for (int row = 0; row < 3; ++row) drawn << rotation->drawn_text(row);
+        for (int row = 0; row < 3; ++row) drawn << test::probe(*rotation).drawn_text(row);
         const std::string all = drawn.join(QStringLiteral(" | ")).toStdString();
         for (const QString& row : drawn) EXPECT_LE(rotation->fontMetrics().horizontalAdvance(row), rotation->viewport()->width()) << all;
         EXPECT_TRUE(drawn[0].startsWith(test::isolated(" 1.  {Ann}   ▶ NEXT"))) << all;

@@ -81,7 +81,7 @@ protected:
 TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
     // No windows: only the decision.
     audience().place_outputs();
-    EXPECT_EQ(w->widgets().preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
+    EXPECT_EQ(w->widgets().screens.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
     w->app_settings().set("outputs", outputs_setting(1, -1, 0));
     make_all();
@@ -155,7 +155,7 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
     audience().create_output(0);
     audience().create_output(1);
     ASSERT_EQ(audience().outputs()[0]->screen_index, expected_screen(*w, 1));
-    w->widgets().btn_display->setChecked(false);
+    w->widgets().screens.btn_display->setChecked(false);
     ASSERT_FALSE(audience().display_on());
     audience().reset_output_windows();
     for (int i = 0; i < 2; ++i) {
@@ -165,8 +165,8 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
         EXPECT_FALSE(o->windowFlags() & Qt::FramelessWindowHint) << i;
     }
     EXPECT_TRUE(audience().display_on());
-    EXPECT_TRUE(w->widgets().btn_display->isChecked());
-    EXPECT_EQ(w->widgets().btn_display->text(), QStringLiteral("Singer Display: ON"));
+    EXPECT_TRUE(w->widgets().screens.btn_display->isChecked());
+    EXPECT_EQ(w->widgets().screens.btn_display->text(), QStringLiteral("Singer Display: ON"));
     EXPECT_EQ(w->statusBar()->currentMessage(),
               QStringLiteral("Singer screens moved back onto this monitor. Drag it where you want it, or use Re-place "
                              "Video Outputs on Monitors."));

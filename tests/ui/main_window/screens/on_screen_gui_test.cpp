@@ -1,6 +1,7 @@
 // Keeping the host window, its floating panels and the singer screens where the host sees them,
 // on two offscreen monitors: DESK (0, 0, 1920 x 1080) and a TV (1920, 0, 1280 x 720) beside it.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -49,7 +50,7 @@ protected:
         for (auto& o : outs) {
             if (o) o->allow_close = true;
         }
-        for (int i = 0; i < 3; ++i) w.audience_screens().set_output(i, nullptr);
+        for (int i = 0; i < 3; ++i) test::probe(w.audience_screens()).set_output(i, nullptr);
         log::shutdown_logging();
     }
     int logged(const QString& text) { return test::read_log().mid(_log_start).count(text); }
@@ -60,7 +61,7 @@ protected:
     }
     OutputWindow* output(int i) {
         outs[i] = std::make_unique<OutputWindow>(i, renderer, QStringLiteral("mpv"), QStringLiteral("no"));
-        w.audience_screens().set_output(i, outs[i].get());
+        test::probe(w.audience_screens()).set_output(i, outs[i].get());
         return outs[i].get();
     }
 

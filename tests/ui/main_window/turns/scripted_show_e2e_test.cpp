@@ -174,8 +174,8 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     // Two singers typed into the add-singer line, each confirmed with Return.
     qsizetype mark = test::read_log().size();
     for (const char* name : {"Ann", "Bo"}) {
-        QTest::keyClicks(w.widgets().add_singer_edit, QString::fromLatin1(name));
-        QTest::keyClick(w.widgets().add_singer_edit, Qt::Key_Return);
+        QTest::keyClicks(w.widgets().rotation.add_singer_edit, QString::fromLatin1(name));
+        QTest::keyClick(w.widgets().rotation.add_singer_edit, Qt::Key_Return);
     }
     ASSERT_EQ(host.show().rotation().size(), 2);
     const qint64 ann = *sdb.singer_id_for(QStringLiteral("Ann"));
@@ -185,10 +185,10 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
 
     // The song files dropped on each singer's row, as from a file manager: Ann gets the CD+G
     // pair (both files, one song), Bo the video. The files are read on the drop worker.
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().rotation_list->count() == 2; }));
-    drop_files_on_row(w.widgets().rotation_list, ann, {cdg, dir + QStringLiteral("/Dolly - Jolene.mp3")});
+    ASSERT_TRUE(test::wait_until([&] { return w.widgets().rotation.rotation_list->count() == 2; }));
+    drop_files_on_row(w.widgets().rotation.rotation_list, ann, {cdg, dir + QStringLiteral("/Dolly - Jolene.mp3")});
     ASSERT_TRUE(test::wait_until([&] { return sdb.queue(ann).size() == 1; }));
-    drop_files_on_row(w.widgets().rotation_list, bo, {clip});
+    drop_files_on_row(w.widgets().rotation.rotation_list, bo, {clip});
     ASSERT_TRUE(test::wait_until([&] { return sdb.queue(bo).size() == 1; }));
     EXPECT_EQ(sdb.queue(ann).front().path, cdg);
     EXPECT_EQ(sdb.queue(ann).front().title, QStringLiteral("Jolene"));
@@ -198,7 +198,7 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     const qint64 bo_song = sdb.queue(bo).front().id;
 
     // Next Singer: Ann's CD+G song on the audience window.
-    w.widgets().btn_next->click();
+    w.widgets().transport.btn_next->click();
     ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }));
     ASSERT_TRUE(w.playback()->loaded());
     EXPECT_EQ(w.playback()->mode(), QStringLiteral("cdg"));
@@ -250,7 +250,7 @@ QT_WARNING_POP
     EXPECT_EQ(w.playback()->mode(), QStringLiteral("video"));
     EXPECT_EQ(host.show().playing_item(), bo_song);
     ASSERT_TRUE(test::wait_until([&] { return w.playback()->time_pos() > 2.0; }, LONG_WAIT_MS));
-    w.widgets().btn_stop->click();
+    w.widgets().transport.btn_stop->click();
     ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }));
     EXPECT_TRUE(status_lines(mark).contains(QStringLiteral("'Clip' was stopped early - kept in Bo's queue")));
     ASSERT_EQ(sdb.queue(bo).size(), 1);

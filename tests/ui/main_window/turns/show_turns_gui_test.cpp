@@ -7,6 +7,7 @@
 // the waveform token, the burst of library changes, putting the last song back, and the
 // rotation and queue menus' "Sing Now" / "Play Now" starting the real song.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/log_line_wait.h"
 #include "tests/support/media.h"
@@ -199,7 +200,7 @@ TEST_F(Turns, StartingATurn) {
         const qint64 sid = singer("Cy");
         const qint64 qid = queue(sid, c.path, "Song");
         // Singer Display on before: a start switches it off without its handler.
-        win.widgets().btn_display->setChecked(true);
+        win.widgets().screens.btn_display->setChecked(true);
         ASSERT_TRUE(screens.display_on());
         win.turns().start_item(qid);
         EXPECT_TRUE(win.turns().show_started());
@@ -215,10 +216,10 @@ TEST_F(Turns, StartingATurn) {
             EXPECT_NEAR(win.playback()->time_pos(), *c.start, 0.15);
             EXPECT_EQ(show().playing_item(), qid);
             EXPECT_FALSE(screens.display_on());
-            EXPECT_FALSE(win.widgets().btn_display->isChecked());
-            EXPECT_EQ(win.widgets().btn_display->text(), QStringLiteral("Singer Display: OFF"));
-            EXPECT_EQ(win.turns().wave_token(), win.wave_loader()->token());
-            EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
+            EXPECT_FALSE(win.widgets().screens.btn_display->isChecked());
+            EXPECT_EQ(win.widgets().screens.btn_display->text(), QStringLiteral("Singer Display: OFF"));
+            EXPECT_EQ(test::probe(win.turns()).wave_token(), win.wave_loader()->token());
+            EXPECT_TRUE(win.widgets().strip.wave->peaks().isEmpty());
         }
         reset();
     }
@@ -292,7 +293,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     // The question: No keeps the song, but a running countdown is cancelled all the same.
     set("confirm_interrupt", "true");
     play_a();
-    win.turns().set_countdown_left(9);
+    test::probe(win.turns()).set_countdown_left(9);
     win.timer_for(ui::WindowTimer::CountdownTick)->start();
     {
         test::ModalAnswer no(QStringLiteral("No"));
@@ -309,7 +310,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         win.turns().start_item(b);
     }
-    EXPECT_EQ(win.turns().pending_start(), b);
+    EXPECT_EQ(test::probe(win.turns()).pending_start(), b);
     EXPECT_DOUBLE_EQ(win.playback()->seam()._fade_dec, 100.0 / (2.0 * 20.0));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
     EXPECT_EQ(show().playing_item(), b);
@@ -337,7 +338,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         if (c.muted) win.playback()->set_muted(true);
         win.turns().start_item(b);
         if (c.fade) {
-            EXPECT_EQ(win.turns().pending_start(), b);
+            EXPECT_EQ(test::probe(win.turns()).pending_start(), b);
             EXPECT_DOUBLE_EQ(win.playback()->seam()._fade_dec, 100.0 / (*c.fade * 20.0));
             ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
         } else {
@@ -353,7 +354,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     play_a();
     win.turns().start_item(b);
     win.turns().start_item(c3);
-    EXPECT_EQ(win.turns().pending_start(), c3);
+    EXPECT_EQ(test::probe(win.turns()).pending_start(), c3);
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }, 10000));
     // Playing on: any late start of the second would have come before the third's first second.
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 0.2; }));
@@ -392,7 +393,7 @@ TEST_F(Turns, EndingATurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.reason) + " " + std::to_string(c.played));
         reset();
-        win.widgets().btn_display->setChecked(false);
+        win.widgets().screens.btn_display->setChecked(false);
         set("sung_threshold_seconds", c.threshold);
         const qint64 hal = singer("Hal");
         const qint64 qid = queue(hal, songs().long_tone, "Tune");
@@ -413,7 +414,7 @@ TEST_F(Turns, EndingATurn) {
         if (c.countdown) {
             EXPECT_EQ(bar(), test::isolated("Auto-start: {Ivy} starts in 5...  (press Stop to cancel)"));
         }
-        EXPECT_EQ(win.wait_estimates().last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
+        EXPECT_EQ(test::probe(win.wait_estimates()).last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
         win.turns().cancel_countdown();
     }
     // A song end with no rotation song playing changes nothing of the show.
@@ -423,7 +424,7 @@ TEST_F(Turns, EndingATurn) {
     win.wait_estimates().set_last_song_end(std::nullopt);
     win.turns().on_song_ended(QStringLiteral("eof"), 10.0);
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
-    EXPECT_FALSE(win.wait_estimates().last_song_end().has_value());
+    EXPECT_FALSE(test::probe(win.wait_estimates()).last_song_end().has_value());
     EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
 }
 
@@ -475,12 +476,12 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     ASSERT_TRUE(loaded_with(songs().short_tone));
     // The music index's worker sees a song running while one plays unpaused.
     EXPECT_TRUE(music_index::show_running());
-    EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u23F8 Pause"));
+    EXPECT_EQ(win.widgets().song.btn_play->text(), QStringLiteral("\u23F8 Pause"));
     ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded(); }, LONG_WAIT_MS));
     EXPECT_FALSE(sdb().queue_item(s1).has_value());
     EXPECT_EQ(sdb().history(kim).size(), 1);
-    EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u25B6 Play"));
-    EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("-"));
+    EXPECT_EQ(win.widgets().song.btn_play->text(), QStringLiteral("\u25B6 Play"));
+    EXPECT_EQ(win.widgets().song.lbl_now->text(), QStringLiteral("-"));
 
     // Pause, resume, start over.
     win.turns().start_item(l1);
@@ -488,12 +489,12 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     win.transport().on_play_pause();
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused(); }));
     EXPECT_FALSE(music_index::show_running());
-    EXPECT_EQ(win.widgets().btn_play->text(), QStringLiteral("\u25B6 Play"));
-    EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
+    EXPECT_EQ(win.widgets().song.btn_play->text(), QStringLiteral("\u25B6 Play"));
+    EXPECT_EQ(win.widgets().song.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
     win.transport().on_restart();
     EXPECT_LT(win.playback()->time_pos(), 0.5);
     ASSERT_TRUE(test::wait_until([&] { return !win.playback()->paused(); }));
-    EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
+    EXPECT_EQ(win.widgets().song.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
 
     // Stop before the threshold: kept, no countdown even with auto-play on.
     set("auto_play_next", "true");
@@ -575,8 +576,8 @@ TEST_F(Turns, Countdown) {
     const std::function<void()> cancels[] = {
         [&] { win.transport().on_stop(); },
         [&] {
-            win.widgets().btn_display->setChecked(true);
-            win.widgets().btn_display->setChecked(false);
+            win.widgets().screens.btn_display->setChecked(true);
+            win.widgets().screens.btn_display->setChecked(false);
         },
         [&] { win.turns().start_item(987654); },
     };
@@ -585,13 +586,13 @@ TEST_F(Turns, Countdown) {
         ASSERT_TRUE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
         cancel();
         EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
-        EXPECT_EQ(win.turns().countdown_left(), 0);
+        EXPECT_EQ(test::probe(win.turns()).countdown_left(), 0);
         EXPECT_TRUE(screen->countdown.isEmpty());
     }
     // A delay that is no number counts as 15.
     set("auto_play_delay", "\"soon\"");
     win.turns().start_countdown();
-    EXPECT_EQ(win.turns().countdown_left(), 15);
+    EXPECT_EQ(test::probe(win.turns()).countdown_left(), 15);
     win.turns().cancel_countdown();
 }
 
@@ -602,28 +603,28 @@ TEST_F(Turns, TickAndLiveLabels) {
     const qint64 qid = queue(ned, songs().long_tone, "Long");
     db::exec(sdb().con(), "UPDATE queue SET key=-2, tempo=NULL, duration=420 WHERE id=?", qid);
     win.refresher().refresh_all();
-    EXPECT_EQ(win.widgets().lbl_key->text(), QStringLiteral("-2"));
-    EXPECT_EQ(win.widgets().lbl_key->styleSheet(), ui::PILL_CSS + QStringLiteral("color:#f0a020; font-weight:bold;"));
-    EXPECT_EQ(win.widgets().lbl_tempo->text(), QStringLiteral("100%"));
-    EXPECT_EQ(win.widgets().lbl_tempo->styleSheet(), ui::PILL_CSS);
-    EXPECT_EQ(win.widgets().lbl_sync->text(), QStringLiteral("0ms"));
+    EXPECT_EQ(win.widgets().song.lbl_key->text(), QStringLiteral("-2"));
+    EXPECT_EQ(win.widgets().song.lbl_key->styleSheet(), ui::PILL_CSS + QStringLiteral("color:#f0a020; font-weight:bold;"));
+    EXPECT_EQ(win.widgets().song.lbl_tempo->text(), QStringLiteral("100%"));
+    EXPECT_EQ(win.widgets().song.lbl_tempo->styleSheet(), ui::PILL_CSS);
+    EXPECT_EQ(win.widgets().song.lbl_sync->text(), QStringLiteral("0ms"));
     win.song_controls().tick();
-    EXPECT_EQ(win.widgets().lbl_time->text(), QStringLiteral("Next: 7:00"));
-    EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
+    EXPECT_EQ(win.widgets().song.lbl_time->text(), QStringLiteral("Next: 7:00"));
+    EXPECT_EQ(win.widgets().song.lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
 
     // During the song: its own key, position and length; the style only on a colour change.
     db::exec(sdb().con(), "UPDATE queue SET key=3 WHERE id=?", qid);
     win.turns().start_item(qid);
     ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration() > 0 && win.playback()->time_pos() > 0.5; }));
-    EXPECT_EQ(win.widgets().lbl_key->text(), QStringLiteral("+3"));
-    EXPECT_EQ(win.widgets().lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
+    EXPECT_EQ(win.widgets().song.lbl_key->text(), QStringLiteral("+3"));
+    EXPECT_EQ(win.widgets().song.lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
     win.song_controls().tick();
-    EXPECT_TRUE(win.widgets().lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
-    EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
-    EXPECT_GT(win.widgets().wave->dur(), 39.0);
-    win.widgets().lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
+    EXPECT_TRUE(win.widgets().song.lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
+    EXPECT_EQ(win.widgets().song.lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
+    EXPECT_GT(win.widgets().strip.wave->dur(), 39.0);
+    win.widgets().song.lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
     win.song_controls().tick();
-    EXPECT_EQ(win.widgets().lbl_time->styleSheet(), QStringLiteral("color:pink;"));
+    EXPECT_EQ(win.widgets().song.lbl_time->styleSheet(), QStringLiteral("color:pink;"));
 
     // GET READY near the end of a song over 60 s; the flag follows the position both ways.
     win.playback()->stop();
@@ -644,10 +645,10 @@ TEST_F(Turns, TickAndLiveLabels) {
     EXPECT_FALSE(win.song_controls().get_ready_flag());
 
     // Only the current waveform request's peaks are drawn.
-    win.turns().on_wave_ready(win.turns().wave_token() + 1, {0.5, 0.7});
-    EXPECT_TRUE(win.widgets().wave->peaks().isEmpty());
-    win.turns().on_wave_ready(win.turns().wave_token(), {0.5, 0.7});
-    EXPECT_EQ(win.widgets().wave->peaks().size(), 2);
+    win.turns().on_wave_ready(test::probe(win.turns()).wave_token() + 1, {0.5, 0.7});
+    EXPECT_TRUE(win.widgets().strip.wave->peaks().isEmpty());
+    win.turns().on_wave_ready(test::probe(win.turns()).wave_token(), {0.5, 0.7});
+    EXPECT_EQ(win.widgets().strip.wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.
     win.library_panel().library_changed();
@@ -693,18 +694,18 @@ TEST_F(Turns, TheSingerDisplayAndMuteButtonsAlwaysShowWhatTheirOwnersDo) {
     const auto expect = [](MainWindow& in, bool display_on, bool muted, const char* when) {
         SCOPED_TRACE(when);
         EXPECT_EQ(in.audience_screens().display_on(), display_on);
-        EXPECT_EQ(in.widgets().btn_display->isChecked(), display_on);
-        EXPECT_EQ(in.widgets().btn_display->text(), ui::host_logic::display_button_text(display_on));
+        EXPECT_EQ(in.widgets().screens.btn_display->isChecked(), display_on);
+        EXPECT_EQ(in.widgets().screens.btn_display->text(), ui::host_logic::display_button_text(display_on));
         EXPECT_EQ(in.playback()->muted(), muted);
-        EXPECT_EQ(in.widgets().btn_mute->isChecked(), muted);
-        EXPECT_EQ(in.widgets().btn_mute->text(), ui::host_logic::mute_text(muted));
+        EXPECT_EQ(in.widgets().song.btn_mute->isChecked(), muted);
+        EXPECT_EQ(in.widgets().song.btn_mute->text(), ui::host_logic::mute_text(muted));
     };
     MainWindow& win = w();
     expect(win, false, false, "at the start");
     key(win, "Ctrl+D");
     key(win, "Ctrl+M");
     expect(win, true, true, "Ctrl+D and Ctrl+M");
-    win.widgets().btn_display->click();
+    win.widgets().screens.btn_display->click();
     expect(win, false, true, "the button clicked");
     key(win, "Ctrl+D");
 

@@ -4,6 +4,7 @@
 // or, when the search fails, the row goes back to the queue.
 // Without players every start ends in "Couldn't play", which leaves the row queued.
 
+#include "tests/support/probes.h"
 #include "tests/support/hang_share.h"
 #include "tests/support/media.h"
 #include "tests/support/host_context.h"
@@ -66,7 +67,7 @@ struct Alone {
     // Quits when a status line or a failure arrives (see wait_for).
     QEventLoop* waiting = nullptr;
     Alone() {
-        parts.ctx().set_wall_clock([] { return 0.0; });
+        test::probe(parts.ctx()).set_wall_clock([] { return 0.0; });
         parts.after_report = [this] {
             if (waiting) waiting->quit();
         };
@@ -121,12 +122,12 @@ TEST(TurnRunnerAlone, TheCountdownEndsInTheNextSingersStart) {
               test::isolated("Auto-start: {Ann} starts in 3...  (press Stop to cancel)"));
     a.turns.countdown_tick();
     a.turns.countdown_tick();
-    EXPECT_EQ(a.turns.countdown_left(), 1);
+    EXPECT_EQ(test::probe(a.turns).countdown_left(), 1);
     EXPECT_FALSE(a.turns.show_started());
     a.turns.countdown_tick();
     // The start was tried: the countdown is over, and the song that could not play stays queued.
     EXPECT_FALSE(a.count_timer->isActive());
-    EXPECT_EQ(a.turns.countdown_left(), 0);
+    EXPECT_EQ(test::probe(a.turns).countdown_left(), 0);
     EXPECT_TRUE(a.turns.show_started());
     ASSERT_TRUE(a.said_at_least(2)) << a.said.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(a.said, (QStringList{QStringLiteral("Starting Ann's song\u2026"),
@@ -241,13 +242,13 @@ TEST(TurnRunnerAlone, ASongOnAShareThatHangsLeavesTheWindowFreeAndTheNextSingerC
 TEST(TurnRunnerAlone, NextUpsSongIsReadAheadAndAReadingThatHangsIsNeverDoubled) {
     Alone a;
     double now = 100.0;
-    a.parts.ctx().set_mono_clock([&] { return now; });
+    test::probe(a.parts.ctx()).set_mono_clock([&] { return now; });
     test::HangShare share(a.dir + QStringLiteral("/share"));
     if (!share.why_not.isEmpty()) GTEST_SKIP() << share.why_not.toStdString();
     const qint64 qid = a.queue(QStringLiteral("Bob"), share.song, QStringLiteral("Hang"));
     a.turns.next_up_shown(a.show.next_up().item);  // what the NEXT UP panel shows
     a.turns.read_ahead();
-    ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(a.turns).ahead_settled(); }));
     ASSERT_TRUE(share.hang());
 
     // Read already: the start goes on in the same turn (without players it cannot play).
@@ -264,10 +265,10 @@ TEST(TurnRunnerAlone, NextUpsSongIsReadAheadAndAReadingThatHangsIsNeverDoubled) 
         now += ui::TurnRunner::AHEAD_REFRESH_S;
         a.turns.read_ahead();
     }
-    EXPECT_FALSE(a.turns.ahead_settled());
-    EXPECT_EQ(a.turns.song_reader_threads(), 1);
+    EXPECT_FALSE(test::probe(a.turns).ahead_settled());
+    EXPECT_EQ(test::probe(a.turns).song_reader_threads(), 1);
     share.answer();
-    ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(a.turns).ahead_settled(); }));
     EXPECT_TRUE(a.failures.isEmpty());
 }
 
@@ -278,18 +279,18 @@ TEST(TurnRunnerAlone, AReadingAheadThatIsOldOrMadeAgainSeesAFileThatWent) {
         SCOPED_TRACE(read_again ? "read again" : "too old");
         Alone a;
         double now = 100.0;
-        a.parts.ctx().set_mono_clock([&] { return now; });
+        test::probe(a.parts.ctx()).set_mono_clock([&] { return now; });
         const QString copy = a.library_copy();
         const QString old = test::write_file(a.dir + QStringLiteral("/old home/Band - Long.mp3"), QByteArray(4096, 'x'));
         const qint64 qid = a.queue(QStringLiteral("Bo"), old, QStringLiteral("Long"));
         a.turns.next_up_shown(a.show.next_up().item);
         a.turns.read_ahead();
-        ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
+        ASSERT_TRUE(test::wait_until([&] { return test::probe(a.turns).ahead_settled(); }));
         ASSERT_TRUE(QFile::remove(old));
         if (read_again) {
             now += ui::TurnRunner::AHEAD_REFRESH_S;
             a.turns.read_ahead();
-            ASSERT_TRUE(test::wait_until([&] { return a.turns.ahead_settled(); }));
+            ASSERT_TRUE(test::wait_until([&] { return test::probe(a.turns).ahead_settled(); }));
         } else {
             now += ui::TurnRunner::AHEAD_FRESH_S;
         }

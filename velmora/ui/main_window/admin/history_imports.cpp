@@ -78,7 +78,7 @@ void HistoryImports::follow_renames_bg() {
     // without a file has nothing another connection could open.
     QString db_file;
     try {
-        db_file = database_file(_host.ctx.sdb.con());
+        db_file = _host.ctx.sdb.file();
     } catch (...) {
         db_file.clear();
     }
@@ -252,7 +252,7 @@ void HistoryImports::_start_history_import(
     // The worker writes through a connection of its own to the window's database file.
     QString db_file;
     try {
-        db_file = database_file(_host.ctx.sdb.con());
+        db_file = _host.ctx.sdb.file();
     } catch (...) {
         db_file.clear();
     }

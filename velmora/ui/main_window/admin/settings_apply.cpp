@@ -49,7 +49,7 @@ void sweep_songs(QObject* context, db::ShowDB& sdb, const QString& name,
                  std::function<int(SQLite::Database&)> sweep, std::function<void(int)> then) {
     QString file;
     try {
-        file = database_file(sdb.con());
+        file = sdb.file();
     } catch (...) {
         file.clear();
     }

@@ -52,10 +52,10 @@ int stored_rows_seen(const config::Settings& settings) {
     return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// The file of the main database connection; empty when it cannot be read.
-QString database_file_or_empty(SQLite::Database& con) {
+// The show database's file; empty when it cannot be read.
+QString database_file_or_empty(const db::ShowDB& sdb) {
     try {
-        return database_file(con);
+        return sdb.file();
     } catch (...) {
         // Unreadable: the empty answer below.
     }
@@ -135,7 +135,7 @@ bool SheetRequests::_start_request_matching(const QList<QStringList>& cells) {
         return false;
     }
     const QStringList names = _host.singer_names();
-    const QString file = database_file_or_empty(_host.ctx.sdb.con());
+    const QString file = database_file_or_empty(_host.ctx.sdb);
     if (file.isEmpty()) return false;
     qRegisterMetaType<QList<requests::PreparedRequest>>();
     _req_matching = true;
@@ -205,7 +205,7 @@ void SheetRequests::refresh_inbox() {
 }
 
 void SheetRequests::update_requests_badge() {
-    QPushButton* button = _host.button;
+    QPushButton* button = _host.ui.btn_requests;
     if (!button) return;
     qint64 waiting = 0;
     try {

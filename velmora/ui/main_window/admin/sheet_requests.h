@@ -7,7 +7,9 @@
 //
 // GUI thread only; the sheet's download and its matching run on workers and answer here queued.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/host_widgets.h"
 
 #include <QList>
 #include <QObject>
@@ -36,8 +38,8 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The Requests button, which shows the count.
-        QPushButton* button;
+        // Its widget: the Requests button, which shows the count.
+        const RequestWidgets& ui;
         // The phone requests: while their client is on, the inbox opens without a sheet link.
         PhoneRequestsHost& phone;
         // The display names of tonight's rotation, in rotation order.
@@ -75,17 +77,20 @@ public:
     void refresh_inbox();
 
     const RequestsState& requests_state() const { return _state; }
-    // A seam for tests: as if the last read had failed with `error`.
-    void set_requests_error(const QString& error) { _state.error = error; }
-    // Whether a "form-requests" run is under way; the setter is a seam for tests (as if one ran).
-    bool req_matching() const { return _req_matching; }
-    void set_req_matching(bool on) { _req_matching = on; }
 
 Q_SIGNALS:
     // The "form-requests" worker's result, delivered on the GUI thread.
     void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<SheetRequests>;
+    // As if the last read had failed with `error`.
+    void set_requests_error(const QString& error) { _state.error = error; }
+    // Whether a "form-requests" run is under way; the setter as if one ran.
+    bool req_matching() const { return _req_matching; }
+    void set_req_matching(bool on) { _req_matching = on; }
+
     // ---- its own steps ----------------------------------------------------------------
     // Starts matching the sheet's rows on the "form-requests" worker; true when a run is under
     // way (this one or one before), false when none could start.

@@ -8,6 +8,7 @@
 // line saying what is under way (and, once it takes a while, how far it has come: the worker's
 // word comes by queued calls), and the answer comes back here.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/backup/copies.h"
 #include "velmora/backup/progress.h"
 #include "velmora/ui/main_window/host_context.h"
@@ -59,8 +60,6 @@ public:
     bool backup_on_close(bool due, std::function<void()> done);
     // How long the close waits for a backup under way and again for its own archive.
     static constexpr std::chrono::milliseconds CLOSE_WAIT_LIMIT{std::chrono::minutes(3)};
-    // Tests: a shorter limit.
-    void set_close_wait_limit(std::chrono::milliseconds limit) { _close_wait_limit = limit; }
     // A backup into the backup folder that a window makes before its change (the Singer
     // Cleaner's), written on the "Backup" worker and noted as the last backup; `done` runs on
     // the GUI thread with the error that stopped it (null once written), never before this
@@ -79,6 +78,11 @@ Q_SIGNALS:
     void job_progress(int percent);
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<ShowBackups>;
+    // A shorter limit than CLOSE_WAIT_LIMIT.
+    void set_close_wait_limit(std::chrono::milliseconds limit) { _close_wait_limit = limit; }
+
     // What a backup job hands back: the archive written, the counts it read, and the error that
     // ended it (null when none did).
     struct JobResult {

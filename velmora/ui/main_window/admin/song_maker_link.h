@@ -8,6 +8,7 @@
 // GUI thread only (maker_settings aside, whose object is locked); the jobs run on their own
 // threads and answer the owner queued.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/song_maker/maker_host.h"
 #include "velmora/ui/host_services.h"
@@ -62,8 +63,6 @@ public:
     // Opens the make-a-song dialog over `parent` (the host window) for `artist`, `title` and
     // `singer` (what the inbox and the list of songs we didn't have open).
     void make_song(QWidget* parent, const QString& artist, const QString& title, const QString& singer);
-    // The jobs window once made (null before).
-    song_maker::JobsDialog* songmaker_jobs() const { return _songmaker_jobs; }
 
     // ---- what the Song Maker's windows need ----
     HostServices services() override { return _host.ctx.services(); }
@@ -85,6 +84,11 @@ public:
                       std::function<void()> take_offer) override;
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<SongMakerLink>;
+    // The jobs window once made (null before).
+    song_maker::JobsDialog* songmaker_jobs() const { return _songmaker_jobs; }
+
     Host _host;
     // The Song Maker's menu entries, shown while the Song Maker is available.
     QList<QAction*> _songmaker_actions;

@@ -90,7 +90,7 @@ void SongbookExport::export_songbook() {
     if (path.isEmpty()) return;
     QString file;
     try {
-        file = database_file(_host.ctx.sdb.con());
+        file = _host.ctx.sdb.file();
     } catch (...) {
         // No file name: the export reads through the window's own connection (below).
     }

@@ -8,6 +8,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/song_list.h"
 
@@ -45,7 +46,7 @@ public:
         // The window as the welcome screen, the tour and the video tutorials see it.
         onboarding::OnboardingHost& onboarding;
         // The library's search box, whose text a missing song's dialog starts with.
-        QLineEdit* search;
+        const QLineEdit* search;
         // The selected singer's queue, which queues a history's songs (asking first about a song
         // already queued).
         QueueControl& queue;
@@ -64,8 +65,6 @@ public:
 
     // ---- the Library menu's tools ----
     void open_health_check();
-    // The Library Health Check window: none until the host first opens it, then kept for the run.
-    library_tools::HealthDialog* health_dialog() const { return _health_dialog; }
     void open_wanted();
     void log_wanted();
 
@@ -79,6 +78,11 @@ public:
     void open_feedback(const QString& topic = QStringLiteral("General"));
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<WindowLaunchers>;
+    // The Library Health Check window: none until the host first opens it, then kept for the run.
+    library_tools::HealthDialog* health_dialog() const { return _health_dialog; }
+
     Host _host;
     library_tools::HealthDialog* _health_dialog = nullptr;
 };

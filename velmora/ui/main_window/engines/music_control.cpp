@@ -182,13 +182,13 @@ void MusicControl::glow() {
     if (_glow_last != key) {
         _glow_last = key;
         pill->setStyleSheet(look.pill_css);
-        if (_host.ui.section_tabs) {
+        if (_host.has_section_tabs()) {
             _tab_glow_css = look.tab_css;
             Q_EMIT tab_glow_changed();
         }
     }
     const bool own_window =
-        _host.ui.section_tabs == nullptr || _host.ctx.settings.get(config::setting::BgmOwnWindow);
+        !_host.has_section_tabs() || _host.ctx.settings.get(config::setting::BgmOwnWindow);
     const QString tip = plain_tooltip(host_logic::bgm_tooltip(state, _music->title(), own_window));
     if (_button->toolTip() != tip) _button->setToolTip(tip);
 }

@@ -8,8 +8,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
-#include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
 
 #include <QHash>
@@ -42,8 +42,8 @@ class StepVolume;
 struct MusicHost {
     // The show's objects, the window, the status line, the guard and the notices.
     HostContext& ctx;
-    // The window's named widgets: the section tab bar (null without one).
-    const HostWidgets& ui;
+    // Whether the window has the section tab bar (the section tabs', made after the control).
+    std::function<bool()> has_section_tabs;
     // The "On the screens" players the screens' follower feeds now (none while out of view); the
     // section tabs' (made after the control, which the tabs read).
     std::function<QList<mpvplayer::MpvProcess*>()> preview_players;
@@ -65,10 +65,7 @@ public:
     QWidget* build_pill();
     // The pill and its parts; null before build_pill (and without background music).
     QPushButton* button() const { return _button; }
-    StepVolume* stepper() const { return _stepper; }
     bgm_window::BgmPill* pill() const { return _pill; }
-    // A seam for tests: the indicator as if the button stood without its pill.
-    void set_pill(bgm_window::BgmPill* pill) { _pill = pill; }
     // Starts the music engine over the karaoke engine with the saved options, gives each open
     // audience window its music-video player, starts the screens' follower and the indicator's
     // 60 ms timer, and logs "Background music (beta) started".
@@ -91,15 +88,8 @@ public:
     // The music engine and its screens' follower; null until start().
     bgm::BackgroundMusic* music() const { return _music; }
     bgm::BgmScreens* music_screens() const { return _screens; }
-    // Seams for tests that put a music engine or screens' follower of their own in place.
-    void set_music(bgm::BackgroundMusic* music) { _music = music; }
-    void set_music_screens(bgm::BgmScreens* screens) { _screens = screens; }
-    // What tests and the tab bar read: the indicator's timer (null before start()), whether it
-    // has applied a look, the tab's glow, and the delayed write (null before the first save).
-    const QTimer* glow_timer() const { return _glow_t; }
-    bool glow_applied() const { return _glow_last.has_value(); }
+    // The tab's glow, which the tab bar reads.
     const QString& tab_glow_css() const { return _tab_glow_css; }
-    const QTimer* save_timer() const { return _save_t; }
 
 Q_SIGNALS:
     // The Background Music tab's glow (tab_glow_css) changed: the tab bar's style sheet should be
@@ -107,6 +97,21 @@ Q_SIGNALS:
     void tab_glow_changed();
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<MusicControl>;
+    // The pill's volume stepper (null before build_pill); the indicator as if the button stood
+    // without its pill.
+    StepVolume* stepper() const { return _stepper; }
+    void set_pill(bgm_window::BgmPill* pill) { _pill = pill; }
+    // A music engine or screens' follower of the test's own in place.
+    void set_music(bgm::BackgroundMusic* music) { _music = music; }
+    void set_music_screens(bgm::BgmScreens* screens) { _screens = screens; }
+    // The indicator's timer (null before start()), whether it has applied a look, and the
+    // delayed write (null before the first save).
+    const QTimer* glow_timer() const { return _glow_t; }
+    bool glow_applied() const { return _glow_last.has_value(); }
+    const QTimer* save_timer() const { return _save_t; }
+
     // ---- its own steps ----------------------------------------------------------------
     // The engine's questions: whether a karaoke song is loaded, and whether it may take the
     // singer's song away. When the song plays and the host wants interruptions confirmed, the

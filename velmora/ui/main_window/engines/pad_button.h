@@ -5,6 +5,8 @@
 
 #pragma once
 
+#include "velmora/ui/main_window/probe.h"
+
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -21,17 +23,6 @@ namespace velmora::ui {
 class PadButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
-
-    // The text as drawn at the present width: the one-line text, or key and name on two lines.
-    QString shown_text() const {
-        check_inputs();
-        const QString one = text();
-        const bool two = two_lines();
-        const int w = width();
-        if (_shown.valid && _shown.one == one && _shown.two == two && _shown.width == w) return _shown.text;
-        _shown = {true, one, two, w, shown_for(one, two, w)};
-        return _shown.text;
-    }
 
     // The room the text takes as drawn (two lines when narrow), with the style's padding.
     QSize sizeHint() const override { return hint_for(shown_text()); }
@@ -79,6 +70,19 @@ protected:
     }
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<PadButton>;
+    // The text as drawn at the present width: the one-line text, or key and name on two lines.
+    QString shown_text() const {
+        check_inputs();
+        const QString one = text();
+        const bool two = two_lines();
+        const int w = width();
+        if (_shown.valid && _shown.one == one && _shown.two == two && _shown.width == w) return _shown.text;
+        _shown = {true, one, two, w, shown_for(one, two, w)};
+        return _shown.text;
+    }
+
     // A bank's pads take two lines together, as soon as one of them has no room for one line.
     bool two_lines() const {
         if (hint_for(text()).width() > width()) return true;

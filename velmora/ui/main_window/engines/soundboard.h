@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/base/json.h"
 
@@ -83,13 +84,17 @@ public:
     const std::optional<PadRef>& live_sfx() const { return _live_sfx; }
     const std::optional<PadRef>& live_fx() const { return _live_fx; }
     // The looping pad as the pads would set it (the screens' page decision clears it when it
-    // stops the clips); seams for tests: until when (seconds since the epoch) an effect counts as
-    // running, and the last stop of all effects (monotonic seconds).
+    // stops the clips).
     void set_looping(const std::optional<PadRef>& pad) { _looping = pad; }
+
+private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<Soundboard>;
+    // Until when (seconds since the epoch) an effect counts as running, and the last stop of all
+    // effects (monotonic seconds).
     void set_sfx_until(double when) { _sfx_until = when; }
     void set_fx_stopped_at(double when) { _fx_stopped_at = when; }
 
-private:
     QString _pad_text(const QString& prefix, const json::Json& e, int width);
     void pad_menu(const QString& bank, int n);
     void _rename_pad(const QString& bank, int n);

@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
@@ -48,9 +49,8 @@ public:
         // The window's slots of the audience windows, which the screens open and close (the
         // context reads the same slots).
         ScreenSlots& outputs;
-        // The window's named widgets: the Singer Display button (which the screens write), the
-        // preview's surface, its pages and idle text.
-        const HostWidgets& ui;
+        // Their widgets: the Singer Display button, the preview's surface, its pages and idle text.
+        const ScreenWidgets& ui;
         // The soundboard (its clips and the effects player's end) and the music control (its
         // engine starts with the players; its video shows on the screens).
         Soundboard& soundboard;
@@ -111,8 +111,6 @@ public:
 
     // The audience windows Vid 1, Vid 2 and Vid 3 (index 0 is Vid 1; null where one is not open).
     const ScreenSlots& outputs() const { return _host.outputs; }
-    // A seam for tests that put windows of their own in a slot (or empty it).
-    void set_output(int i, OutputWindow* w) { _host.outputs.at(std::size_t(i)) = w; }
 
 Q_SIGNALS:
     // The UP NEXT background should be shown afresh on every screen (their settings changed).
@@ -121,6 +119,11 @@ Q_SIGNALS:
     void mute_restore_wanted();
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<AudienceScreens>;
+    // Windows of the test's own in a slot (or the slot emptied).
+    void set_output(int i, OutputWindow* w) { _host.outputs.at(std::size_t(i)) = w; }
+
     // ---- its own steps ----------------------------------------------------------------
     // Points screen `i`'s players at its new native surfaces.
     void _reattach_output(int i);

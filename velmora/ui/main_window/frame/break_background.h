@@ -5,6 +5,7 @@
 //
 // GUI thread only; each load runs on a worker thread and answers here through a queued signal.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 
 #include <QByteArray>
@@ -38,16 +39,19 @@ public:
     // A load's result; dropped when the choice has changed since.
     void on_bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
 
-    // What tests read: the cached choice and its rate, the choice loading.
-    const QString& bg_choice() const { return _bg_choice; }
-    double bg_fps() const { return _bg_fps; }
-    const std::optional<QString>& bg_loading() const { return _bg_loading; }
 
 Q_SIGNALS:
     // A load's result, delivered queued on the GUI thread.
     void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<BreakBackground>;
+    // The cached choice and its rate, the choice loading.
+    const QString& bg_choice() const { return _bg_choice; }
+    double bg_fps() const { return _bg_fps; }
+    const std::optional<QString>& bg_loading() const { return _bg_loading; }
+
     Host _host;
     // The cached choice with its frames and rate, and the choice being loaded.
     QString _bg_choice;

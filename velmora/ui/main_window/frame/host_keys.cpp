@@ -44,8 +44,7 @@ bool window_escape_live(QWidget* widget) {
 HostKeys::HostKeys(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {}
 
 void HostKeys::install_key_handlers() {
-    for (QObject* w : std::initializer_list<QObject*>{_host.ui.search, _host.ui.lib_view, _host.ui.queue_list,
-                                                      _host.ui.rotation_list})
+    for (QObject* w : {_host.search, _host.lib_view, _host.queue_list, _host.rotation_list})
         if (w) w->installEventFilter(this);
 }
 
@@ -53,7 +52,7 @@ bool HostKeys::eventFilter(QObject* obj, QEvent* ev) {
     // The window's Escape shortcut would take the key before the search box or the table sees
     // it: their own Escape (which stops the effects while they run) claims it first, as long as
     // that shortcut is live (the tour pauses it and takes Escape for itself).
-    if (ev->type() == QEvent::ShortcutOverride && (obj == _host.ui.search || obj == _host.ui.lib_view)) {
+    if (ev->type() == QEvent::ShortcutOverride && (obj == _host.search || obj == _host.lib_view)) {
         const auto* key = static_cast<QKeyEvent*>(ev);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier &&
             window_escape_live(static_cast<QWidget*>(obj))) {
@@ -72,11 +71,11 @@ bool HostKeys::eventFilter(QObject* obj, QEvent* ev) {
 }
 
 bool HostKeys::_list_key(QObject* obj, int key) {
-    QLineEdit* search = _host.ui.search;
-    LibraryView* lib_view = _host.ui.lib_view;
+    const QObject* search = _host.search;
+    const QObject* lib_view = _host.lib_view;
     Soundboard& soundboard = _host.soundboard;
     if (obj == search) {
-        if (key == Qt::Key_Down && _host.ui.lib_model->rowCount() > 0) {
+        if (key == Qt::Key_Down && _host.library_panel.song_count() > 0) {
             _host.library_panel.focus_first_song();
             return true;
         }
@@ -103,12 +102,11 @@ bool HostKeys::_list_key(QObject* obj, int key) {
         }
         return true;
     }
-    if (obj == _host.ui.rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
-        if (QListWidgetItem* item = _host.ui.rotation_list->currentItem())
-            _host.rotation.remove_singer(item->data(Qt::UserRole).toLongLong());
+    if (obj == _host.rotation_list && (key == Qt::Key_Delete || key == Qt::Key_Backspace)) {
+        if (const std::optional<qint64> sid = _host.rotation.current_singer()) _host.rotation.remove_singer(*sid);
         return true;
     }
-    if (obj == _host.ui.queue_list && key == Qt::Key_Delete) {
+    if (obj == _host.queue_list && key == Qt::Key_Delete) {
         const std::optional<qint64> qid = _host.queue.current_item_id();
         if (!qid) return true;
         if (qid == _host.ctx.show.playing_item()) {

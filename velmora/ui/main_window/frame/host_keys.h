@@ -9,7 +9,6 @@
 // GUI thread only.
 
 #include "velmora/ui/main_window/host_context.h"
-#include "velmora/ui/main_window/host_widgets.h"
 
 #include <QObject>
 #include <QString>
@@ -46,8 +45,12 @@ public:
         LibraryPanel& library_panel;
         RotationControl& rotation;
         QueueControl& queue;
-        // The window's named widgets: the watched ones, and the table's model.
-        const HostWidgets& ui;
+        // The widgets it watches, their owners' to write: the library panel's search box and
+        // table, the rotation's list and the queue's.
+        QObject* search;
+        QObject* lib_view;
+        QObject* rotation_list;
+        QObject* queue_list;
     };
 
     explicit HostKeys(Host host, QObject* parent = nullptr);

@@ -44,9 +44,9 @@ void WindowLayout::restore_geometry() {
         if (columns_version < host_logic::COLUMNS_VERSION) settings.set(setting::ColumnsVersion, plan.columns_version);
         if (!plan.keep_header) header.clear();
         if (!header.isEmpty()) {
-            _host.ui.lib_view->horizontalHeader()->restoreState(header);
+            _host.ui.library.lib_view->horizontalHeader()->restoreState(header);
             // Category stays hidden whatever the saved state said.
-            _host.ui.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
+            _host.ui.library.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
             // Once the sheet's text size has reached the header.
             _host.ctx.later(0, this, "widen_columns_to_titles", [this] { Q_EMIT columns_widen_wanted(); });
         } else {

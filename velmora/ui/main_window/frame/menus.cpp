@@ -157,9 +157,7 @@ void HostMenus::build_menu() {
     _add(lib, QStringLiteral("📖 Online Songbook (for singers' phones)..."), C::OnlineSongbook);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
-    _host.ctx.connect(_host.ui.act_lock, &QAction::toggled, &_host.ctx.window, "set_layout_locked",
-                      [this](bool on) { _host.layout.set_layout_locked(on); });
-    view->addAction(_host.ui.act_lock);
+    _host.layout.place_lock_entry(view);
     add(view, QStringLiteral("Reset Layout"), "reset_layout", [this] { _host.layout.reset_layout(); });
     view->addSeparator();
     for (const char* key : {"controls", "rotation", "preview", "queue", "waveform", "soundboard"})

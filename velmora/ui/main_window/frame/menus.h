@@ -125,10 +125,9 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The window's named widgets: the View menu's lock entry and the Video menu's scaling
-        // entry (made by the window's build, placed and answered here) and the volume stepper
-        // the volume keys step.
-        const HostWidgets& ui;
+        // Its widget: the Video menu's scaling entry (made by the window's build, placed and
+        // answered here; the View menu's lock entry is the layout's, which places it).
+        const MenuWidgets& ui;
         // The concerns the menus are built over, made before them: the docks the View menu lists,
         // the lock and the reset; whether the build has background music; the
         // pads the function keys play and the effects Escape stops.

@@ -47,7 +47,7 @@ void MusicRoom::make_room(bool on) {
         _room = room;
         if (pv && pv->holder && room.contains(QStringLiteral("preview")) && !pv->moved) {
             if (pv->hint) pv->hint->hide();
-            pv->holder->layout()->addWidget(_host.ui.preview_stack);
+            pv->holder->layout()->addWidget(_host.preview_stack);
             pv->moved = true;
             later([this] { _host.sections.check_preview_surface(); });
         }
@@ -68,8 +68,8 @@ void MusicRoom::make_room(bool on) {
 
     const std::optional<QStringList> room = std::exchange(_room, std::nullopt);
     if (pv && pv->moved) {
-        if (auto* box = qobject_cast<QBoxLayout*>(_host.ui.preview_panel->layout()))
-            box->insertWidget(0, _host.ui.preview_stack, 3);
+        if (auto* box = qobject_cast<QBoxLayout*>(_host.preview_panel->layout()))
+            box->insertWidget(0, _host.preview_stack, 3);
         pv->moved = false;
         if (pv->hint) pv->hint->show();
         later([this] { _host.sections.check_preview_surface(); });
@@ -113,7 +113,7 @@ void MusicRoom::pop_out() {
 
 void MusicRoom::dock_in() {
     BgmWindow* win = _host.sections.bgm_win();
-    if (!_host.ui.section_tabs) return;  // no tab to come back to
+    if (!_host.sections.has_tab_bar()) return;  // no tab to come back to
     win->hide();
     _host.sections.take_music_page(false);
     win->setWindowFlags(Qt::Widget);

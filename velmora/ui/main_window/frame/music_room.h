@@ -7,8 +7,8 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
-#include "velmora/ui/main_window/host_widgets.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -42,9 +42,11 @@ struct MusicRoomHost {
     HostContext& ctx;
     // The docks by key ("preview", "queue", "waveform", "rotation", ...).
     const QHash<QString, QDockWidget*>& docks;
-    // The window's named widgets: the host's video preview and the panel it comes from, the
-    // section tab bar (null without one); the central stack is the section tabs' to change.
-    const HostWidgets& ui;
+    // The host's video preview (the audience screens' stack of pages) and the panel it comes
+    // from, which the room moves the preview between; the central stack is the section tabs' to
+    // change.
+    QWidget* preview_stack;
+    QWidget* preview_panel;
     // The section tabs: the music window (null before it is made), showing a section (0 Karaoke, 1 Background Music), the "On the screens"
     // box (null before it is made), the preview surface check, View > Video Preview greyed while
     // the preview is in the box, and moving the box's player to its surface's new native window.
@@ -68,12 +70,15 @@ public:
     // Into the tab, shown there with the room made; remembered. Nothing without section tabs.
     void dock_in();
 
-    // What tests read: the docks moved for the room ("queue@rot": the queue under the rotation;
+
+private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<MusicRoom>;
+    // The docks moved for the room ("queue@rot": the queue under the rotation;
     // none while the karaoke layout is in force), and the layout from just before it was made.
     const std::optional<QStringList>& room() const { return _room; }
     const QByteArray& room_state() const { return _room_state; }
 
-private:
     MusicRoomHost _host;
     std::optional<QStringList> _room;
     QByteArray _room_state;

@@ -65,7 +65,11 @@ QTabBar* SectionTabs::make_tab_bar(QMainWindow& window) {
 void SectionTabs::build_section_tabs() {
     if (!_music_room) {
         _music_room = new MusicRoom(
-            MusicRoomHost{.ctx = _host.ctx, .docks = _host.docks, .ui = _host.ui, .sections = *this}, &_host.ctx.window);
+            MusicRoomHost{.ctx = _host.ctx,
+                          .docks = _host.docks,
+                          .preview_stack = _host.preview_stack,
+                          .preview_panel = _host.preview_panel,
+                          .sections = *this}, &_host.ctx.window);
     }
     QTabBar* tabs = _host.ui.section_tabs;
     if (!tabs) return;
@@ -113,7 +117,7 @@ void SectionTabs::_section_changed(int i) {
     win->refresh(true);
 }
 
-void SectionTabs::show_library_page() { _host.ui.center->setCurrentWidget(_host.ui.lib_panel); }
+void SectionTabs::show_library_page() { _host.ui.center->setCurrentWidget(_host.library_page); }
 
 void SectionTabs::take_music_page(bool shown) {
     if (!_music_window) return;
@@ -270,7 +274,7 @@ void SectionTabs::check_preview_surface() {
     for (const auto& [name, p] : _host.ctx.engine.mirrors())
         if (name == QStringLiteral("preview")) player = p;
     if (!player || !player->wid().has_value()) return;
-    const auto now = static_cast<qint64>(_host.ui.preview_video->wid());
+    const auto now = static_cast<qint64>(_host.preview_video->wid());
     if (*player->wid() == now) return;
     qCInfo(lcSections) << "Preview window changed; re-attaching preview player";
     player->move_to_window(now);

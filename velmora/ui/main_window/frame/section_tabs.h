@@ -9,6 +9,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
 
@@ -49,10 +50,17 @@ public:
         HostContext& ctx;
         // The docks by key ("preview", "queue", ...), as the window's layout keeps them.
         const QHash<QString, QDockWidget*>& docks;
-        // The window's named widgets: the central stack and the library page in it, the preview
-        // panel with its stack and surface, and the tab bar (null without one), which the tabs
+        // Their widgets: the central stack and the tab bar (null without one), which the tabs
         // answer and style.
-        const HostWidgets& ui;
+        const SectionWidgets& ui;
+        // Others' widgets they show or place: the library panel (the central stack's first
+        // page), the preview's surface (whose native window the preview player follows), and the
+        // preview's stack with the panel it comes from (the music room moves the stack into "On
+        // the screens" and back).
+        QWidget* library_page;
+        const VideoSurface* preview_video;
+        QWidget* preview_stack;
+        QWidget* preview_panel;
         // The music control, made with the window's controls: its engine, its screens' follower
         // and its options' save.
         MusicControl& music;
@@ -71,9 +79,6 @@ public:
     void style_section_tabs();
     void show_section(int i);
     void sync_preview_menu();
-    // The room the music tab takes and the music window's docking (music_room.h); made with the
-    // section tabs.
-    MusicRoom& music_room() const { return *_music_room; }
 
     // ---- the music window and "On the screens" ----------------------------------------------
     // The music button, menu entry and Ctrl+B: switches the section when the music window is a
@@ -84,16 +89,16 @@ public:
     BgmPreview* bgm_preview() const { return _bgm_pv.get(); }
     QList<mpvplayer::MpvProcess*> bgm_pv_list();
     void bgm_pv_reattach();
-    // The music window as made (null before, and once the close let it go); the tabs own it. The
-    // setter is a seam for tests that put a window of their own in its place.
+    // The music window as made (null before, and once the close let it go); the tabs own it.
     bgm_window::BgmWindow* bgm_win() const { return _music_window; }
+    // Whether the window has the section tab bar (made only with background music for the run).
+    bool has_tab_bar() const { return _host.ui.section_tabs != nullptr; }
     // The central stack is theirs alone (the music room asks here): the library page shown, the
     // music window taken in as a page (shown with `shown`, else the current page stays), and let
     // go again with the library shown first.
     void show_library_page();
     void take_music_page(bool shown);
     void release_music_page();
-    void set_bgm_win(bgm_window::BgmWindow* win) { _music_window = win; }
     // The close's step: closes the music window and lets it go (deleted from the event loop).
     void close_bgm_window();
 
@@ -105,6 +110,14 @@ Q_SIGNALS:
     void feedback_wanted(const QString& topic);
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<SectionTabs>;
+    // A window of the test's own in the music window's place.
+    void set_bgm_win(bgm_window::BgmWindow* win) { _music_window = win; }
+    // The room the music tab takes and the music window's docking (music_room.h); made with the
+    // section tabs.
+    MusicRoom& music_room() const { return *_music_room; }
+
     // ---- its own steps ----------------------------------------------------------------
     void _section_changed(int i);
     BgmPreview* _bgm_pv_widget();

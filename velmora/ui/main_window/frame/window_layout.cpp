@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -37,8 +38,8 @@ WindowLayout::WindowLayout(Host host, QObject* parent) : HostObject(parent), _ho
 
 void WindowLayout::build_docks() {
     QMainWindow& w = _host.ctx.window;
-    QWidget* const controls = _host.ui.controls_block;
-    QWidget* const pads = _host.ui.pads_block;
+    QWidget* const controls = _host.ui.layout.controls_block;
+    QWidget* const pads = _host.ui.layout.pads_block;
     w.setDockNestingEnabled(true);
     w.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
 
@@ -50,10 +51,10 @@ void WindowLayout::build_docks() {
     };
     const Row rows[] = {
         {"controls", "Controls", controls, Qt::TopDockWidgetArea},
-        {"rotation", "Singer Rotation", _host.ui.rot_panel, Qt::RightDockWidgetArea},
-        {"preview", "Video Preview", _host.ui.preview_panel, Qt::RightDockWidgetArea},
-        {"queue", "Singer Queue", _host.ui.queue_panel, Qt::RightDockWidgetArea},
-        {"waveform", "Waveform", _host.ui.wave, Qt::BottomDockWidgetArea},
+        {"rotation", "Singer Rotation", _host.ui.layout.rot_panel, Qt::RightDockWidgetArea},
+        {"preview", "Video Preview", _host.ui.layout.preview_panel, Qt::RightDockWidgetArea},
+        {"queue", "Singer Queue", _host.ui.layout.queue_panel, Qt::RightDockWidgetArea},
+        {"waveform", "Waveform", _host.ui.strip.wave, Qt::BottomDockWidgetArea},
         {"soundboard", "Soundboard + Memes", pads, Qt::BottomDockWidgetArea},
     };
     _docks.clear();
@@ -66,7 +67,7 @@ void WindowLayout::build_docks() {
     }
     _docks[QStringLiteral("waveform")]->setTitleBarWidget(new QWidget);
 
-    w.setCentralWidget(_host.ui.center);
+    w.setCentralWidget(_host.ui.sections.center);
 
     QDockWidget* rot = _docks[QStringLiteral("rotation")];
     QDockWidget* pre = _docks[QStringLiteral("preview")];
@@ -85,8 +86,8 @@ void WindowLayout::build_docks() {
 
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    _host.ui.wave->setMinimumHeight(34);
-    _host.ui.preview_panel->setMinimumWidth(180);
+    _host.ui.strip.wave->setMinimumHeight(34);
+    _host.ui.layout.preview_panel->setMinimumWidth(180);
     apply_block_heights();
     _default_layout = w.saveState();
 }
@@ -107,8 +108,14 @@ void WindowLayout::set_layout_locked(bool locked) {
         }
     }
     _host.ctx.settings.set(config::setting::LayoutLocked, locked);
-    if (_host.ui.act_lock) _host.ui.act_lock->setChecked(locked);
-    if (_host.ui.pads_block) _host.ctx.later(0, this, "_apply_block_heights", [this] { apply_block_heights(); });
+    if (_host.ui.layout.act_lock) _host.ui.layout.act_lock->setChecked(locked);
+    if (_host.ui.layout.pads_block) _host.ctx.later(0, this, "_apply_block_heights", [this] { apply_block_heights(); });
+}
+
+void WindowLayout::place_lock_entry(QMenu* view) {
+    _host.ctx.connect(_host.ui.layout.act_lock, &QAction::toggled, &_host.ctx.window, "set_layout_locked",
+                      [this](bool on) { set_layout_locked(on); });
+    view->addAction(_host.ui.layout.act_lock);
 }
 
 // ---- block heights and live text widths ------------------------------------------------------
@@ -163,9 +170,9 @@ void fit_dock_titles(const QHash<QString, QDockWidget*>& docks, bool slim) {
 
 void WindowLayout::apply_block_heights() {
     if (on_block_heights_pass) on_block_heights_pass();
-    QWidget* const pads = _host.ui.pads_block;
-    QWidget* const controls = _host.ui.controls_block;
-    WaveformWidget* const wave = _host.ui.wave;
+    QWidget* const pads = _host.ui.layout.pads_block;
+    QWidget* const controls = _host.ui.layout.controls_block;
+    WaveformWidget* const wave = _host.ui.strip.wave;
     const int h = _host.ctx.window.fontMetrics().height();
     // The pads follow their own block's text size (smaller than the window's on a short screen).
     pads->ensurePolished();
@@ -223,7 +230,7 @@ void WindowLayout::apply_block_heights() {
 // would draw the whole window twice as it first appears. Settled here instead, before the window
 // is mapped, the first frame is already the final one (the watches then find nothing to do).
 void WindowLayout::settle_first_frame() {
-    if (_blocks_settled || !_host.ui.pads_block || !_host.ui.controls_block) return;
+    if (_blocks_settled || !_host.ui.layout.pads_block || !_host.ui.layout.controls_block) return;
     _blocks_settled = true;
     _host.ctx.guarded("_apply_block_heights", [this] {
         apply_block_heights();
@@ -232,14 +239,14 @@ void WindowLayout::settle_first_frame() {
 }
 
 void WindowLayout::fix_live_widths() {
-    QLabel* const lbl_time = _host.ui.lbl_time;
-    QPushButton* const btn_restart = _host.ui.btn_restart;
-    QPushButton* const btn_play = _host.ui.btn_play;
-    QPushButton* const btn_stop = _host.ui.btn_stop;
-    QPushButton* const btn_mute = _host.ui.btn_mute;
-    QPushButton* const btn_next = _host.ui.btn_next;
-    QPushButton* const btn_display = _host.ui.btn_display;
-    QPushButton* const btn_requests = _host.ui.btn_requests;
+    QLabel* const lbl_time = _host.ui.song.lbl_time;
+    QPushButton* const btn_restart = _host.ui.transport.btn_restart;
+    QPushButton* const btn_play = _host.ui.song.btn_play;
+    QPushButton* const btn_stop = _host.ui.transport.btn_stop;
+    QPushButton* const btn_mute = _host.ui.song.btn_mute;
+    QPushButton* const btn_next = _host.ui.transport.btn_next;
+    QPushButton* const btn_display = _host.ui.screens.btn_display;
+    QPushButton* const btn_requests = _host.ui.requests.btn_requests;
     try {
         lbl_time->ensurePolished();
         lbl_time->setFixedWidth(lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) +
@@ -273,8 +280,8 @@ void WindowLayout::fix_live_widths() {
         }
         btn_requests->setMinimumWidth(widest(btn_requests, {QStringLiteral("📥 Requests (99)")}));
         const std::pair<QLabel*, const char*> pills[] = {
-            {_host.ui.lbl_key, "-12"},      {_host.ui.lbl_tempo, "150%"},      {_host.ui.lbl_sync, "-2000ms"},
-            {_host.ui.lbl_item_key, "-12"}, {_host.ui.lbl_item_tempo, "150%"},
+            {_host.ui.song.lbl_key, "-12"},      {_host.ui.song.lbl_tempo, "150%"},      {_host.ui.song.lbl_sync, "-2000ms"},
+            {_host.ui.queue.lbl_item_key, "-12"}, {_host.ui.queue.lbl_item_tempo, "150%"},
         };
         for (const auto& [label, sample] : pills) {
             QFont bold = label->font();

@@ -9,6 +9,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
@@ -26,6 +27,7 @@ class QDockWidget;
 class QFrame;
 class QLabel;
 class QMainWindow;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
@@ -66,8 +68,6 @@ public:
     // The docks by key ("controls", "rotation", "preview", "queue", "waveform", "soundboard");
     // empty before build_docks.
     const QHash<QString, QDockWidget*>& docks() const { return _docks; }
-    // The docks' first arrangement, as saved by build_docks.
-    const QByteArray& default_layout() const { return _default_layout; }
     // Sizes the fixed blocks (pads, controls, waveform, their docks) from the font height and
     // measures the live texts again.
     void apply_block_heights();
@@ -78,14 +78,12 @@ public:
     void fix_live_widths();
     // Called at the start of each block-height pass (a seam for diagnostics and tests).
     std::function<void()> on_block_heights_pass;
-    // True while the widths pass runs the nested block-height pass; the setter is a seam for
-    // tests that enter the widths pass as if from inside it.
-    bool in_block_heights() const { return _in_block_heights; }
-    void set_in_block_heights(bool on) { _in_block_heights = on; }
     // Settles the block heights once, as the window is first shown, so that its first frame is
     // drawn with them (the window's showEvent).
     void settle_first_frame();
     void set_layout_locked(bool locked);
+    // Places the lock entry in `view` (the View menu, which the menus build); its toggle locks.
+    void place_lock_entry(QMenu* view);
     void reset_layout();
 
     // ---- keeping on screen (on_screen.cpp) -----------------------------------------------------
@@ -112,6 +110,15 @@ Q_SIGNALS:
     void columns_fit_wanted();
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<WindowLayout>;
+    // The docks' first arrangement, as saved by build_docks.
+    const QByteArray& default_layout() const { return _default_layout; }
+    // True while the widths pass runs the nested block-height pass; the setter enters the widths
+    // pass as if from inside it.
+    bool in_block_heights() const { return _in_block_heights; }
+    void set_in_block_heights(bool on) { _in_block_heights = on; }
+
     Host _host;
     QHash<QString, QDockWidget*> _docks;
     QByteArray _default_layout;

@@ -41,8 +41,8 @@ public:
         SongControls& song_controls;
         // The turns: the song the NEXT UP panel shows, which Next Singer reads ahead.
         TurnRunner& turns;
-        // The window's named widgets: the NEXT UP panel.
-        const HostWidgets& ui;
+        // Its widget: the NEXT UP panel.
+        const NextUpWidgets& ui;
     };
 
     explicit AudienceTexts(Host host);

@@ -31,19 +31,6 @@
 
 namespace velmora::ui {
 
-namespace {
-
-// A menu entry whose action runs through the window's guard under `name`: an error is reported,
-// never thrown into the menu.
-QAction* add_entry(QMenu* menu, const QString& text, QObject* context, const HostContext& ctx, const char* name,
-                   std::function<void()> fn) {
-    QAction* a = menu->addAction(text);
-    ctx.connect(a, &QAction::triggered, context, name, [fn = std::move(fn)] { fn(); });
-    return a;
-}
-
-}  // namespace
-
 LibraryPanel::LibraryPanel(Host host)
     : _host(std::move(host)), _default_header_state(_host.ui.lib_view->horizontalHeader()->saveState()) {
     // The search worker answers from its thread: the panel is the context object, so the
@@ -81,7 +68,7 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
     req.gen = keep_view ? _lib_gen.load() : ++_lib_gen;
     if (!_lib_db_path) {
         try {
-            _lib_db_path = database_file(_host.ctx.sdb.con());
+            _lib_db_path = _host.ctx.sdb.file();
         } catch (...) {
             _lib_db_path = QString();
         }
@@ -108,6 +95,8 @@ void LibraryPanel::focus_search() {
     _host.ui.search->setFocus();
     _host.ui.search->selectAll();
 }
+
+int LibraryPanel::song_count() const { return _host.ui.lib_model->rowCount(); }
 
 void LibraryPanel::focus_first_song() {
     _host.ui.lib_view->setFocus();
@@ -185,10 +174,10 @@ void LibraryPanel::save_library_header() {
 
 void LibraryPanel::header_menu(const QPoint& pos) {
     QMenu menu(&_host.ctx.window);
-    add_entry(&menu, QStringLiteral("Fit Columns to Width"), this, _host.ctx, "_fit_columns_to_width", [this] { fit_columns_to_width(); });
-    add_entry(&menu, QStringLiteral("Fit Columns to Content"), this, _host.ctx, "resizeColumnsToContents",
+    _host.ctx.add_action(&menu, QStringLiteral("Fit Columns to Width"), this, "_fit_columns_to_width", [this] { fit_columns_to_width(); });
+    _host.ctx.add_action(&menu, QStringLiteral("Fit Columns to Content"), this, "resizeColumnsToContents",
               [this] { _host.ui.lib_view->resizeColumnsToContents(); });
-    add_entry(&menu, QStringLiteral("Reset Columns"), this, _host.ctx, "_reset_columns", [this] { reset_columns(); });
+    _host.ctx.add_action(&menu, QStringLiteral("Reset Columns"), this, "_reset_columns", [this] { reset_columns(); });
     menu.exec(_host.ui.lib_view->horizontalHeader()->mapToGlobal(pos));
 }
 
@@ -243,7 +232,7 @@ SongList LibraryPanel::selected_songs() {
 QMenu* LibraryPanel::library_menu(const SongList& songs) {
     auto* menu = new QMenu(&_host.ctx.window);
     if (_host.selection.singer()) {
-        add_entry(menu, QStringLiteral("Add to ") + _host.ctx.sdb.singer_name(*_host.selection.singer()), this, _host.ctx,
+        _host.ctx.add_action(menu, QStringLiteral("Add to ") + _host.ctx.sdb.singer_name(*_host.selection.singer()), this,
                   "queue_songs",
                   [this, songs] {
                       if (_host.selection.singer()) _host.queue.queue_songs(*_host.selection.singer(), songs);
@@ -251,12 +240,12 @@ QMenu* LibraryPanel::library_menu(const SongList& songs) {
     }
     QMenu* to = menu->addMenu(QStringLiteral("Add to singer"));
     for (qint64 sid : _host.ctx.show.rotation())
-        add_entry(to, _host.ctx.sdb.singer_name(sid), this, _host.ctx, "queue_songs",
+        _host.ctx.add_action(to, _host.ctx.sdb.singer_name(sid), this, "queue_songs",
                   [this, sid, songs] { _host.queue.queue_songs(sid, songs); });
-    add_entry(menu, QStringLiteral("Add to new singer..."), this, _host.ctx, "_queue_new_singer", [this, songs] { _host.queue.queue_new_singer(songs); });
+    _host.ctx.add_action(menu, QStringLiteral("Add to new singer..."), this, "_queue_new_singer", [this, songs] { _host.queue.queue_new_singer(songs); });
     menu->addSeparator();
     const QString first = songs.isEmpty() ? QString() : songs.first().path;
-    add_entry(menu, QStringLiteral("Open file location"), this, _host.ctx, "open_path",
+    _host.ctx.add_action(menu, QStringLiteral("Open file location"), this, "open_path",
               [this, first] { _host.ctx.open_path(QFileInfo(first).path()); });
     return menu;
 }
@@ -274,7 +263,7 @@ void LibraryPanel::on_library_menu(const QPoint& pos) {
 void LibraryPanel::warm_library() {
     QString file;
     try {
-        file = database_file(_host.ctx.sdb.con());
+        file = _host.ctx.sdb.file();
     } catch (...) {
         return;
     }

@@ -9,6 +9,7 @@
 // GUI thread only; the searches run on the "lib-search" worker (library_search.h) and answer
 // through a queued signal, the warm-up runs on a "lib-warm" thread of its own.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/library/song_rows.h"
@@ -49,9 +50,8 @@ public:
         HostContext& ctx;
         // The host's selected singer, whom the table's menu offers first.
         ShowSelection& selection;
-        // The window's named widgets: the panel's search box, table and its model, count line
-        // and wanted button.
-        const HostWidgets& ui;
+        // Its widgets: the panel's search box, table and its model, count line and wanted button.
+        const LibraryWidgets& ui;
         // The window's timers of the forgiving retry (450 ms) and of the keep-view refresh after
         // a library change (4000 ms), both single shot (the window's timer table).
         QTimer* fuzzy_timer;
@@ -76,21 +76,16 @@ public:
     void focus_search();
     // The keyboard goes to the table with its first song selected (Down in the search box).
     void focus_first_song();
+    // The number of songs the table shows.
+    int song_count() const;
     // A search result from the worker; dropped when a newer ordinary request was made since.
     void on_lib_found(int gen, const LibFound& payload);
-    // What tests read of the search: the latest ordinary search's generation, and the worker
-    // (null until the first search that has a database file).
-    int lib_gen() const { return _lib_gen.load(); }
-    const LibrarySearch* lib_search() const { return _lib_search.get(); }
     void show_library(qint64 total, const QList<library::SongRow>& rows, bool fuzzy, const QString& text,
                        bool fuzzy_ok, bool keep_view);
     // The library changed: one keep-view refresh, at most every 4000 ms.
     void library_changed();
 
     // ---- columns ----
-    // The header's built-in layout, as the panel's table was built (before any saved layout is
-    // brought back); "Reset Columns" returns to it.
-    const QByteArray& default_header_state() const { return _default_header_state; }
     void header_menu(const QPoint& pos);
     void reset_columns();
     void fit_columns_to_width();
@@ -109,14 +104,24 @@ public:
     // Reads the song table once on a "lib-warm" thread (library_search.h: warm_library), for a
     // database that has a file.
     void warm_library();
-    // True while the warm-up thread runs.
-    bool warming_library() const { return _warm_busy->load(); }
 
 Q_SIGNALS:
     // A search worker's result, delivered queued on the GUI thread.
     void _lib_found(int gen, const velmora::ui::LibFound& payload);
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<LibraryPanel>;
+    // True while the warm-up thread runs.
+    bool warming_library() const { return _warm_busy->load(); }
+    // The latest ordinary search's generation, and the worker (null until the first search that
+    // has a database file).
+    int lib_gen() const { return _lib_gen.load(); }
+    const LibrarySearch* lib_search() const { return _lib_search.get(); }
+    // The header's built-in layout, as the panel's table was built (before any saved layout is
+    // brought back); "Reset Columns" returns to it.
+    const QByteArray& default_header_state() const { return _default_header_state; }
+
     // The header's sort section and order, as a request of the search box's current text.
     LibSearchRequest _library_request(bool keep_view, bool fuzzy_ok);
 

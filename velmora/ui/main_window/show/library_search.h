@@ -10,6 +10,7 @@
 // The window makes it, posts to it and destroys it on its own (GUI) thread; destroying it stops
 // the thread and waits for the search in progress.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/song_rows.h"
 #include "velmora/ui/main_window/show/library_query.h"
@@ -52,8 +53,7 @@ public:
     // Drops what waits, lets the search in progress finish and ends the thread (also done by
     // the destructor).
     void stop();
-    // Searches run so far and requests skipped because a newer one overtook them.
-    int searched() const { return _searched; }
+    // Requests skipped because a newer one overtook them.
     int skipped() const { return _skipped; }
 
 Q_SIGNALS:
@@ -61,6 +61,11 @@ Q_SIGNALS:
     void found(int gen, const velmora::ui::LibFound& payload);
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<LibrarySearch>;
+    // Searches run so far.
+    int searched() const { return _searched; }
+
     void _run();
 
     QString _file;

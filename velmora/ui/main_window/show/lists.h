@@ -5,6 +5,7 @@
 //
 // Main (GUI) thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/song_list.h"
 
 #include <QListWidget>
@@ -23,8 +24,6 @@ public:
     static constexpr int PARTS_ROLE = Qt::UserRole + 1;
 
     RotationList();
-    // The text of the row as it is drawn now (shortened where the row is too wide).
-    QString drawn_text(int row) const;
 
 Q_SIGNALS:
     // The singer id of the row dropped on, and the dropped song dictionaries.
@@ -44,6 +43,11 @@ public:
     // Wheel rotation received but not yet turned into whole rows (120 units a notch); kept for
     // the widget's life, so fine-grained wheels stay exact.
     int _wheel_accum = 0;
+private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<RotationList>;
+    // The text of the row as it is drawn now (shortened where the row is too wide).
+    QString drawn_text(int row) const;
 };
 
 // The queue of the singer selected in the rotation; drops go to that singer, and the current row

@@ -66,7 +66,7 @@ void NextSongCheck::check_next_song() {
         // (none for a database without a file: the result then says nowhere).
         QString db_file;
         try {
-            db_file = database_file(_host.ctx.sdb.con());
+            db_file = _host.ctx.sdb.file();
         } catch (...) {
             db_file.clear();
         }

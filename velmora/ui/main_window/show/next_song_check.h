@@ -7,6 +7,7 @@
 //
 // GUI thread only; each check's file test runs on a "NextSongCheck" worker and answers here.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/db/records.h"
 
@@ -62,10 +63,8 @@ public:
     // The NEXT UP panel now shows `next`: keeps its song's length for the clock.
     void next_up_shown(const show::NextUp& next);
 
-    // What the window and tests read of the check: running, the key last taken, the problem shown,
-    // and the next song's length when known and above zero.
-    bool next_checking() const { return _next_checking; }
-    const std::optional<NextCheckKey>& next_checked() const { return _next_checked; }
+    // What the window reads of the check: the problem shown, and the next song's length when
+    // known and above zero.
     const std::optional<std::pair<qint64, QString>>& next_problem() const { return _next_problem; }
     std::optional<double> next_duration() const { return _next_duration; }
 
@@ -75,6 +74,12 @@ Q_SIGNALS:
                            const QString& problem, const QString& found);
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<NextSongCheck>;
+    // The check runs; the key it last took.
+    bool next_checking() const { return _next_checking; }
+    const std::optional<NextCheckKey>& next_checked() const { return _next_checked; }
+
     Host _host;
     // True while a "NextSongCheck" thread runs.
     bool _next_checking = false;

@@ -55,8 +55,8 @@ public:
         // The host's selected singer, whose queue the list shows, and the key a request's note
         // leaves for their next song.
         ShowSelection& selection;
-        // The window's named widgets: the queue panel's header, list and key and tempo pills.
-        const HostWidgets& ui;
+        // Its widgets: the queue panel's header, list and key and tempo pills.
+        const QueueWidgets& ui;
         // Starts a queue row now (with its question before an interruption).
         TurnRunner& turns;
     };

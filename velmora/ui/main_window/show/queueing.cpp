@@ -266,7 +266,7 @@ void QueueControl::on_songs_dropped_on_singer(qint64 sid, const SongList& songs)
 void QueueControl::read_dropped_files(const QStringList& paths, FileDrop target, qint64 sid) {
     const QString file = [this] {
         try {
-            return database_file(_host.ctx.sdb.con());
+            return _host.ctx.sdb.file();
         } catch (...) {
             return QString();
         }

@@ -140,6 +140,12 @@ void RotationControl::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*)
     _host.queue.refresh_queue();
 }
 
+std::optional<qint64> RotationControl::current_singer() const {
+    const QListWidgetItem* item = _host.ui.rotation_list->currentItem();
+    if (!item) return std::nullopt;
+    return item->data(Qt::UserRole).toLongLong();
+}
+
 void RotationControl::on_rotation_reordered() {
     QList<qint64> order;
     for (int i = 0; i < _host.ui.rotation_list->count(); ++i)

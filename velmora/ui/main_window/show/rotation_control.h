@@ -53,8 +53,8 @@ public:
         NextSongCheck& next_check;
         // Starting a queued song at once ("Sing Now").
         TurnRunner& turns;
-        // The window's named widgets: the rotation panel's.
-        const HostWidgets& ui;
+        // Its widgets: the rotation panel's.
+        const RotationWidgets& ui;
         // The selected singer's queue (redrawn when the selection changes), and the question
         // which singer (the menu's "Add singer...").
         QueueControl& queue;
@@ -83,6 +83,8 @@ public:
     // ---- singer actions ----
     void rename_singer(qint64 sid);
     void remove_singer(qint64 sid);
+    // The singer of the list's current row (none: no row is current).
+    std::optional<qint64> current_singer() const;
 
 private:
     // ---- its own steps ----------------------------------------------------------------

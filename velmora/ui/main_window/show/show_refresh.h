@@ -7,6 +7,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 
 #include <QObject>
@@ -43,10 +44,13 @@ public:
     // the views show it with the next refresh.
     void on_duration(const QString& path, double dur);
 
+
+private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<ShowRefresh>;
     // A pass is scheduled and has not started yet.
     bool refresh_pending() const { return _refresh_pending; }
 
-private:
     Host _host;
     bool _refresh_pending = false;
 };

@@ -47,7 +47,7 @@ void SongControls::tick() {
                 host_logic::time_look(true, e.time_pos(), e.duration(), _host.next_check.next_duration(), long_song, colours);
             _time_color(look.colour);
             _host.ui.lbl_time->setText(look.text);
-            _host.ui.wave->set_position(e.time_pos(), e.duration());
+            _host.strip.wave->set_position(e.time_pos(), e.duration());
             ready = look.get_ready;
         }
         if (ready != _get_ready) {

@@ -10,6 +10,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
 #include "velmora/base/json.h"
@@ -43,8 +44,10 @@ public:
     struct Host {
         // The show's objects, the window, the status line, the guard and the notices.
         HostContext& ctx;
-        // The window's named widgets: the controls block's read-outs and buttons, the waveform strip.
-        const HostWidgets& ui;
+        // Its widgets: the controls block's read-outs and buttons.
+        const SongControlWidgets& ui;
+        // The waveform strip, whose cursor the tick moves (its peaks are the turns').
+        const WaveWidgets& strip;
         // The next song's length when known (the clock shows it between songs and colours a
         // long one).
         NextSongCheck& next_check;
@@ -78,8 +81,6 @@ public:
     // Steps the volume box by `delta` within its range (its change runs on_volume): the controls
     // write the box, the volume keys ask here.
     void step_volume(int delta);
-    // Writes the settings 1500 ms after the last volume or mute change (null before the first).
-    const QTimer* save_soon_timer() const { return _save_soon_t; }
 
     // ---- the waveform strip ---------------------------------------------------------------
     void on_wave_seek(double t);
@@ -87,8 +88,6 @@ public:
     // ---- house EQ -------------------------------------------------------------------------
     void open_eq();
     void update_eq_button();
-    // The house EQ panel (null before the first open_eq).
-    EqPanel* eq_panel() const { return _eq_panel; }
 
     // GET READY shows on the audience screens (the song is near its end).
     bool get_ready_flag() const { return _get_ready; }
@@ -99,6 +98,13 @@ Q_SIGNALS:
     void ticked();
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<SongControls>;
+    // Writes the settings 1500 ms after the last volume or mute change (null before the first).
+    const QTimer* save_soon_timer() const { return _save_soon_t; }
+    // The house EQ panel (null before the first open_eq).
+    EqPanel* eq_panel() const { return _eq_panel; }
+
     // ---- its own steps ----------------------------------------------------------------
     void _time_color(const QString& col);
     void _save_soon();

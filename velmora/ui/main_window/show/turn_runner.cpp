@@ -261,7 +261,7 @@ void TurnRunner::_relocate_then_start(TurnStart& start) {
     const TurnStartRef ref(_start);
     QString db_file;
     try {
-        db_file = database_file(_host.ctx.sdb.con());
+        db_file = _host.ctx.sdb.file();
     } catch (...) {
         db_file.clear();
     }
@@ -371,7 +371,7 @@ void TurnRunner::_play(TurnStart& start, const SongRead& read) {
     }
     _host.waits.learn_changeover();
     _wave_token = _host.waves.load(_wave_source(row.path));
-    _host.ui.wave->clear();
+    _host.strip.wave->clear();
     Q_EMIT singer_display_wanted(false);
     _host.ctx.outputs_changed();
     _host.ctx.refresh_wanted();
@@ -392,7 +392,7 @@ std::optional<qint64> TurnRunner::pending_start() const {
 }
 
 void TurnRunner::on_wave_ready(int tok, const QList<double>& peaks) {
-    if (tok == _wave_token) _host.ui.wave->set_peaks(peaks);
+    if (tok == _wave_token) _host.strip.wave->set_peaks(peaks);
 }
 
 QString TurnRunner::_wave_source(const QString& path) {
@@ -432,7 +432,7 @@ void TurnRunner::on_song_ended(const QString& reason, double played) {
                   host_logic::song_end_disk_full_text(who, row->title, config::DATA_DIR()));
         return;
     }
-    _host.ui.wave->clear();
+    _host.strip.wave->clear();
     if (ended && ended->row)
         _host.ctx.status(
             host_logic::end_of_song_line(ended->sung, _host.ctx.sdb.singer_name(ended->row->singer_id), ended->row->title));

@@ -12,6 +12,7 @@
 // ready (the start waits a moment for its answer) and the search for a moved file on a
 // "relocate" worker, and both answer here.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/base/standby_workers.h"
 #include "velmora/db/records.h"
 #include "velmora/ui/main_window/host_context.h"
@@ -48,8 +49,9 @@ public:
         WaitEstimates& waits;
         // The countdown's 1 s timer (the window's timer table makes it).
         QTimer* count_timer;
-        // The window's named widgets: the waveform strip.
-        const HostWidgets& ui;
+        // The waveform strip, whose peaks each start clears and fills (its cursor is the song
+        // controls').
+        const WaveWidgets& strip;
     };
 
     explicit TurnRunner(Host host, QObject* parent = nullptr);
@@ -68,9 +70,6 @@ public:
     // How often the reading ahead is made again, and the age past which a start reads afresh.
     static constexpr double AHEAD_REFRESH_S = 2.0;
     static constexpr double AHEAD_FRESH_S = 3.0;
-    // Seams for tests: the reading ahead has answered; the "SongStart" threads there are.
-    bool ahead_settled() const { return _ahead && _ahead->read.read.settled(); }
-    int song_reader_threads() const { return _song_readers.thread_count(); }
     using Resume = ui::Resume;
     // Starts queue row `qid`; a song that plays is first faded out (after the question when the
     // host wants interruptions confirmed) and the row starts once it has gone. With `resume` the
@@ -86,8 +85,6 @@ public:
     // without it (the read's answer then comes later): a file on a disk that answers is read in
     // well under a millisecond, and one on a share that stopped answering holds no longer.
     static constexpr int SONG_READ_WAIT_MS = 20;
-    // The row chosen while the playing song fades out for an interruption, or none.
-    std::optional<qint64> pending_start() const;
     // After the search for a missing queued file (`found`: the library copy, or none): points
     // the queue row at the copy and tells the host, answering the row read again (none when it
     // is gone); with nothing found logs it and answers the row as given.
@@ -105,9 +102,6 @@ public:
     // which counts nothing down.
     enum class Tick { second_gone, first_showing };
     void countdown_tick(Tick tick = Tick::second_gone);
-    // The seconds left of the countdown (0: none runs); the setter is a seam for tests.
-    int countdown_left() const { return _countdown_left; }
-    void set_countdown_left(int left) { _countdown_left = left; }
 
     // ---- crash resume ---------------------------------------------------------------------
     // Keeps the playing queue song's position (the window's 3 s timer).
@@ -115,15 +109,13 @@ public:
     // Offers once to pick up the song an unclean end interrupted.
     void offer_resume();
 
-    // A start has been tried since the program started; the setter is a seam for tests.
+    // A start has been tried since the program started.
     bool show_started() const { return _show_started; }
-    void set_show_started(bool started) { _show_started = started; }
 
     // ---- the waveform strip ---------------------------------------------------------------
     // Each start clears the strip and asks the loader for the song's peaks; the peaks of request
     // `tok` are drawn when it is the one the strip waits for (the latest start's).
     void on_wave_ready(int tok, const QList<double>& peaks);
-    int wave_token() const { return _wave_token; }
 
 Q_SIGNALS:
     // The Singer Display should go off (each start) or on (a song's end, by the settings); the
@@ -131,6 +123,20 @@ Q_SIGNALS:
     void singer_display_wanted(bool on);
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<TurnRunner>;
+    // The seconds left of the countdown (0: none runs), set as if it ran; as if a start had been
+    // tried; the peaks request the waveform strip waits for.
+    int countdown_left() const { return _countdown_left; }
+    void set_countdown_left(int left) { _countdown_left = left; }
+    void set_show_started(bool started) { _show_started = started; }
+    int wave_token() const { return _wave_token; }
+    // The reading ahead has answered; the "SongStart" threads there are.
+    bool ahead_settled() const { return _ahead && _ahead->read.read.settled(); }
+    int song_reader_threads() const { return _song_readers.thread_count(); }
+    // The row chosen while the playing song fades out for an interruption, or none.
+    std::optional<qint64> pending_start() const;
+
     // The reading of the file at `path` for a start (`resume` at a position skips no silence).
     SongReading _read_song(const QString& path, const std::optional<Resume>& resume);
     // The reading ahead of NEXT UP's song: begun at `made` (the monotonic clock's seconds), with

@@ -5,6 +5,7 @@
 //
 // GUI thread only.
 
+#include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 
 #include <QHash>
@@ -40,11 +41,14 @@ public:
     QHash<qint64, QString> estimated_waits(const QList<qint64>& order);
 
     // The song end not taken yet: the context's `mono_now()` when the last queue song ended by "eof" or
-    // "stopped" (the song-end handler sets it). Tests read and set it.
-    const std::optional<double>& last_song_end() const { return _last_song_end; }
+    // "stopped" (the song-end handler sets it).
     void set_last_song_end(std::optional<double> at) { _last_song_end = at; }
 
 private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<WaitEstimates>;
+    const std::optional<double>& last_song_end() const { return _last_song_end; }
+
     // ---- its own steps ----------------------------------------------------------------
     static QString _fmt_wait(double sec);
 

@@ -1,8 +1,8 @@
-#include "velmora/library/shorthand.h"
+#include "velmora/library/search/shorthand_search.h"
 
 #include "velmora/library/fits.h"
-#include "velmora/library/typos.h"
-#include "velmora/base/text.h"
+#include "velmora/library/search/shorthand_fit.h"
+#include "velmora/library/search/typo_patterns.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -80,129 +80,27 @@ QList<SongRow> fetch_songs(SQLite::Database& con, const std::vector<qint64>& ids
     return rows;
 }
 
-// Text is split into words at the same characters as fit::split_words; for ASCII text a table.
-const std::array<bool, 128> ASCII_SPACE = [] {
-    std::array<bool, 128> table{};
-    for (char32_t c = 0; c < 128; ++c) table[c] = text::is_space(c);
-    return table;
-}();
-
-bool is_ascii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 }  // namespace
 
-namespace shorthand {
-
-QList<QStringList> prefilter(const QStringList& tokens, bool typos) {
+QList<QStringList> shorthand_prefilter(const QStringList& tokens, bool typos) {
     QList<QStringList> groups;
     for (const QString& t : tokens) {
         const std::u32string tok = t.toStdU32String();
         QStringList pats{loose_pattern(tok)};
         if (typos && tok.size() >= 4)
-            for (const QString& p : _typo_patterns(t)) pats << contains_pattern(p);
+            for (const QString& p : typo_patterns(t)) pats << contains_pattern(p);
         groups << pats;
     }
     return groups;
 }
 
-Fit::Fit(const QStringList& tokens, bool typos, bool well_formed) : _typos(typos), _well_formed(well_formed) {
-    for (const QString& t : tokens) {
-        Token& token = _tokens.emplace_back();
-        token.chars = t.toStdU32String();
-        token.bytes = t.toStdString();
-        token.first_bytes = token.chars.empty() ? 0 : QString::fromUcs4(token.chars.data(), 1).toStdString().size();
-    }
-}
-
-bool Fit::may_abbreviate(const Token& t, std::string_view search) {
-    // Both tests need a word that begins with the token's first character. A word begins after
-    // a blank of any kind: an ASCII one, or (counted in to be safe) any character beyond ASCII.
-    const std::string_view first(t.bytes.data(), t.first_bytes);
-    const bool run_possible = t.chars.size() >= 3 && t.chars.size() <= 6;
-    for (size_t at = search.find(first); at != std::string_view::npos; at = search.find(first, at + 1)) {
-        const unsigned char before = at == 0 ? ' ' : static_cast<unsigned char>(search[at - 1]);
-        if (before < 0x80 && !ASCII_SPACE[before]) continue;
-        if (run_possible) return true;
-        // A shorthand holds the token's characters in order inside that one word; the word ends
-        // at the next ASCII blank at the latest.
-        size_t i = at, k = 0;
-        while (i < search.size() && k < t.bytes.size()) {
-            const unsigned char c = static_cast<unsigned char>(search[i]);
-            if (c < 0x80 && ASCII_SPACE[c]) break;
-            if (search[i] == t.bytes[k]) ++k;
-            ++i;
-        }
-        if (k == t.bytes.size()) return true;
-    }
-    return false;
-}
-
-bool Fit::operator()(std::string_view search, const Initials& initials) {
-    // A token that is a piece of the search text fits at once (the first of the word tests);
-    // most candidates hold every token so.
-    _open.clear();
-    for (size_t k = 0; k < _tokens.size(); ++k)
-        if (search.find(_tokens[k].bytes) == std::string_view::npos) _open.push_back(k);
-    if (_open.empty()) return true;
-
-    std::array<std::u32string_view, 2> inits;
-    bool have_inits = false;
-    auto is_initials = [&](const std::u32string& t) {
-        if (!have_inits) {
-            inits = initials();
-            have_inits = true;
-        }
-        return !t.empty() && (t == inits[0] || t == inits[1]);
-    };
-    // Without typos, a token that no word can abbreviate fits only as the initials of a name:
-    // settled without making the word list.
-    if (_well_formed && !_typos) {
-        size_t keep = 0;
-        for (size_t k : _open) {
-            if (may_abbreviate(_tokens[k], search)) _open[keep++] = k;
-            else if (!is_initials(_tokens[k].chars)) return false;
-        }
-        _open.resize(keep);
-        if (_open.empty()) return true;
-    }
-
-    _words.clear();
-    if (is_ascii(search)) {
-        _text.assign(search.begin(), search.end());
-        const std::u32string_view text(_text);
-        size_t i = 0;
-        while (i < text.size()) {
-            while (i < text.size() && ASCII_SPACE[text[i]]) ++i;
-            const size_t start = i;
-            while (i < text.size() && !ASCII_SPACE[text[i]]) ++i;
-            if (i > start) _words.push_back(text.substr(start, i - start));
-        }
-    } else {
-        _text = fit::from_utf8(search.data(), search.size());
-        _words = fit::split_words(_text);
-    }
-    // In well-formed text the piece test has already failed for these tokens.
-    const std::u32string_view whole = _well_formed ? std::u32string_view() : std::u32string_view(_text);
-    for (size_t k : _open) {
-        const std::u32string& t = _tokens[k].chars;
-        if (!fit::word_fits(t, whole, _words, {}, _typos) && !is_initials(t)) return false;
-    }
-    return true;
-}
-
-}  // namespace shorthand
-
-SearchResult _shorthand_search(SQLite::Database& con, const QStringList& tokens, const QString& order,
-                               int limit, bool typos) {
+SearchResult shorthand_search(SQLite::Database& con, const QStringList& tokens, const QString& order,
+                              int limit, bool typos) {
     // SQLite failures reach the caller as the program's database errors.
     return db::guarded([&]() -> SearchResult {
         // 1. Prefilter: every token's letters in order, or (with typos) one of its typo forms.
         QStringList conditions, params;
-        for (const QStringList& pats : shorthand::prefilter(tokens, typos)) {
+        for (const QStringList& pats : shorthand_prefilter(tokens, typos)) {
             conditions << QLatin1Char('(') + like_conditions(pats.size(), QStringLiteral(" OR ")) + QLatin1Char(')');
             params << pats;
         }
@@ -215,7 +113,7 @@ SearchResult _shorthand_search(SQLite::Database& con, const QStringList& tokens,
         bind_texts(st, params);
 
         // 2. Test every candidate in memory.
-        shorthand::Fit fits(tokens, typos, false);
+        ShorthandFit fits(tokens, typos, false);
         Yielder yield;
         std::vector<qint64> hits;
         while (st.executeStep()) {
@@ -265,17 +163,17 @@ std::vector<uint32_t> may_fit(const SearchIndex& index, const QString& token, bo
     add(index.rows_with_initials(w));
     if (w.size() >= 3 && w.size() <= 6 && !all_digits(w)) add(index.rows_with_run(bytes));
     const int most = !typos ? 0 : w.size() >= 7 ? 2 : w.size() >= 4 ? 1 : 0;
-    const uint32_t letters = SearchIndex::letter_bits(w);
+    const uint32_t letters = WordIndex::letter_bits(w);
     // A shorthand keeps the word's first character and lacks none of the word's letters; a
     // character of the token that a word lacks costs one typo at least.
-    SearchIndex::WordFilter shorthand_of;
+    WordIndex::Filter shorthand_of;
     shorthand_of.first = w[0];
     shorthand_of.letters = letters;
     shorthand_of.shortest = w.size() + 1;
     shorthand_of.longest = w.size() * 10 / 4;
     add(index.rows_with_word(shorthand_of, [&](std::u32string_view t) { return fit::abbr_of(w, t); }));
     if (most > 0) {
-        SearchIndex::WordFilter near_to;
+        WordIndex::Filter near_to;
         near_to.letters = letters;
         near_to.missing = most;
         add(index.rows_with_word(near_to, [&](std::u32string_view t) {
@@ -287,8 +185,8 @@ std::vector<uint32_t> may_fit(const SearchIndex& index, const QString& token, bo
 
 }  // namespace
 
-SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, SongOrder order, int limit,
-                               bool typos) {
+SearchResult shorthand_search(SearchIndex& index, const QStringList& tokens, SongOrder order, int limit,
+                              bool typos) {
     // 1. The rows where every token may fit; most searches that reach this pass end here.
     std::vector<uint32_t> candidates;
     for (qsizetype k = 0; k < tokens.size(); ++k) {
@@ -307,7 +205,7 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
     // cap, only those among the first of them in the result order, as the statements keep them
     // (the cut does not hang on the test below, so it comes first and spares most tests).
     LikeGroups where;
-    for (const QStringList& pats : shorthand::prefilter(tokens, typos)) {
+    for (const QStringList& pats : shorthand_prefilter(tokens, typos)) {
         std::vector<LikePattern>& group = where.emplace_back();
         for (const QString& p : pats) group.emplace_back(p.toStdString());
     }
@@ -316,7 +214,7 @@ SearchResult _shorthand_search(SearchIndex& index, const QStringList& tokens, So
     if (capped) index.keep_among_first_meeting(candidates, where, order, size_t(CANDIDATE_CAP));
 
     // 3. Each of the rest is tested in full.
-    shorthand::Fit fits(tokens, typos, true);
+    ShorthandFit fits(tokens, typos, true);
     Yielder yield;
     std::vector<uint32_t> hits;
     for (uint32_t row : candidates) {

@@ -1,10 +1,11 @@
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 
 #include "velmora/base/fold.h"
 #include "velmora/library/nicknames.h"
-#include "velmora/library/search_index.h"
-#include "velmora/library/shorthand.h"
-#include "velmora/library/typos.h"
+#include "velmora/library/search/index_passes.h"
+#include "velmora/library/search/search_index.h"
+#include "velmora/library/search/sql_passes.h"
+#include "velmora/library/search/typo_patterns.h"
 
 #include "velmora/db/sql.h"
 
@@ -76,103 +77,6 @@ const QMap<int, QString>& SORT_COLUMNS() {
 
 namespace {
 
-// A pass's condition on the search text: every group holds, and a group holds when one of its
-// LIKE patterns matches; no groups lists every song. `grouped` puts each group in parentheses
-// in the statement text.
-struct Condition {
-    QList<QStringList> groups;
-    bool grouped = false;
-};
-
-// Where the passes run: SQL statements over the table, or the connection's copy of it.
-class Passes {
-public:
-    virtual ~Passes() = default;
-    // (total, first rows) of the songs that meet `where`.
-    virtual SearchResult run(const Condition& where, bool fuzzy) = 0;
-    virtual SearchResult shorthand(const QStringList& words, bool typos) = 0;
-};
-
-// Where the rows of a pass are read from. Sorted by artist, SQLite would walk the artist index
-// and look every song up in turn, which pays off only when matches are so common that the first
-// `limit` of them come early; for rarer matches one pass over the table and a sort is many times
-// faster. The count already run tells which case this is; the rows are the same either way.
-QString rows_source(qint64 total, int limit) {
-    constexpr qint64 INDEX_WALK_FACTOR = 8;
-    const bool common = limit >= 0 && total > INDEX_WALK_FACTOR * qint64(limit);
-    return common ? QStringLiteral("songs") : QStringLiteral("songs NOT INDEXED");
-}
-
-class SqlPasses final : public Passes {
-public:
-    SqlPasses(SQLite::Database& con, SongOrder order, int limit) : _con(con), _limit(limit) {
-        const QString col = QString::fromLatin1(column_name(order.column));
-        const QString dir = order.desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
-        _order = order.column == LibraryColumn::DURATION ? col + QLatin1Char(' ') + dir
-                                                         : col + QStringLiteral(" COLLATE NOCASE ") + dir;
-    }
-
-    SearchResult run(const Condition& where, bool fuzzy) override {
-        QStringList parts, args;
-        for (const QStringList& group : where.groups) {
-            const QString ors = like_conditions(group.size(), QStringLiteral(" OR "));
-            parts << (where.grouped ? QLatin1Char('(') + ors + QLatin1Char(')') : ors);
-            args << group;
-        }
-        const QString cond = parts.isEmpty() ? QStringLiteral("1=1") : parts.join(QStringLiteral(" AND "));
-        SearchResult r;
-        r.fuzzy = fuzzy;
-        SQLite::Statement count(_con, (QStringLiteral("SELECT COUNT(*) FROM songs WHERE ") + cond).toStdString());
-        bind_texts(count, args);
-        if (count.executeStep()) r.total = count.getColumn(0).getInt64();
-        SQLite::Statement rows(_con, QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4, artist COLLATE NOCASE, "
-                                                    "title COLLATE NOCASE, id LIMIT ?")
-                                         .arg(QLatin1String(SONG_ROW_COLUMNS), rows_source(r.total, _limit), cond, _order)
-                                         .toStdString());
-        rows.bind(bind_texts(rows, args), _limit);
-        while (rows.executeStep()) r.rows << read_song_row(rows);
-        return r;
-    }
-
-    SearchResult shorthand(const QStringList& words, bool typos) override {
-        return _shorthand_search(_con, words, _order, _limit, typos);
-    }
-
-private:
-    SQLite::Database& _con;
-    QString _order;
-    int _limit;
-};
-
-class IndexPasses final : public Passes {
-public:
-    IndexPasses(SearchIndex& index, SongOrder order, int limit) : _index(index), _order(order), _limit(limit) {}
-
-    SearchResult run(const Condition& where, bool fuzzy) override {
-        LikeGroups groups;
-        for (const QStringList& group : where.groups) {
-            std::vector<LikePattern>& pats = groups.emplace_back();
-            for (const QString& p : group) pats.emplace_back(p.toStdString());
-        }
-        std::vector<uint32_t> rows = _index.select(groups);
-        _index.sort(rows, _order, _limit);
-        SearchResult r;
-        r.fuzzy = fuzzy;
-        r.total = qint64(rows.size());
-        r.rows = _index.song_rows(rows, _limit);
-        return r;
-    }
-
-    SearchResult shorthand(const QStringList& words, bool typos) override {
-        return _shorthand_search(_index, words, _order, _limit, typos);
-    }
-
-private:
-    SearchIndex& _index;
-    SongOrder _order;
-    int _limit;
-};
-
 QStringList contains_patterns(const QStringList& words) {
     QStringList out;
     out.reserve(words.size());
@@ -181,14 +85,14 @@ QStringList contains_patterns(const QStringList& words) {
 }
 
 // One group per word, each holding the word alone.
-Condition every_word(const QStringList& words) {
-    Condition c;
+PassCondition every_word(const QStringList& words) {
+    PassCondition c;
     for (const QString& p : contains_patterns(words)) c.groups << QStringList{p};
     return c;
 }
 
 // The passes in order; the first that finds anything answers.
-SearchResult search_with(Passes& passes, const QStringList& words, bool allow_fuzzy) {
+SearchResult search_with(SearchPasses& passes, const QStringList& words, bool allow_fuzzy) {
     // Nickname pass: a typed band shorthand stands for the words of the band's name.
     if (allow_fuzzy) {
         const QHash<QString, QString>& nick = NICKNAMES();
@@ -219,10 +123,10 @@ SearchResult search_with(Passes& passes, const QStringList& words, bool allow_fu
 
     // Typo pass: every word as typed or with one character wrong, missing, extra or swapped.
     {
-        Condition typo{{}, true};
+        PassCondition typo{{}, true};
         for (const QString& w : words) {
             QStringList pats{w};
-            if (w.toStdU32String().size() >= 4) pats << _typo_patterns(w);
+            if (w.toStdU32String().size() >= 4) pats << typo_patterns(w);
             typo.groups << contains_patterns(pats);
         }
         SearchResult r = passes.run(typo, true);

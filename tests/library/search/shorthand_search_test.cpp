@@ -1,4 +1,4 @@
-#include "velmora/library/shorthand.h"
+#include "velmora/library/search/shorthand_search.h"
 
 #include "tests/support/songs.h"
 
@@ -32,7 +32,7 @@ TEST(ShorthandSearch, ManyHitsComeBackInOrderAcrossIdChunks) {
     test::insert_songs(*con, songs);
 
     // "tne" is a shorthand of "tune" in every song.
-    SearchResult r = _shorthand_search(*con, {"tne"}, QStringLiteral("title COLLATE NOCASE DESC"), 950, false);
+    SearchResult r = shorthand_search(*con, {"tne"}, QStringLiteral("title COLLATE NOCASE DESC"), 950, false);
     EXPECT_EQ(r.total, 1000);
     EXPECT_TRUE(r.fuzzy);
     ASSERT_EQ(r.rows.size(), 950);
@@ -40,12 +40,12 @@ TEST(ShorthandSearch, ManyHitsComeBackInOrderAcrossIdChunks) {
         ASSERT_EQ(r.rows[i].title, QStringLiteral("Tune %1").arg(999 - i, 4, 10, QLatin1Char('0')));
     EXPECT_EQ(r.rows[0].duration, 1099.0);
 
-    r = _shorthand_search(*con, {"tne"}, QStringLiteral("duration ASC"), 3000, false);
+    r = shorthand_search(*con, {"tne"}, QStringLiteral("duration ASC"), 3000, false);
     ASSERT_EQ(r.rows.size(), 1000);
     EXPECT_EQ(r.rows.front().title, "Tune 0000");
     EXPECT_EQ(r.rows.back().title, "Tune 0999");
 
-    r = _shorthand_search(*con, {"tne"}, BY_TITLE, 0, false);
+    r = shorthand_search(*con, {"tne"}, BY_TITLE, 0, false);
     EXPECT_EQ(r.total, 1000);
     EXPECT_TRUE(r.rows.isEmpty());
     EXPECT_TRUE(r.fuzzy);
@@ -72,7 +72,7 @@ TEST(ShorthandSearch, TyposWidenThePrefilterAndTheTest) {
         {{"грпупа"}, true, {"Группа крови"}},
     };
     for (const auto& c : cases) {
-        const SearchResult r = _shorthand_search(*con, c.tokens, BY_TITLE, 3000, c.typos);
+        const SearchResult r = shorthand_search(*con, c.tokens, BY_TITLE, 3000, c.typos);
         EXPECT_EQ(titles(r), c.titles) << qPrintable(c.tokens.join(' ')) << " " << c.typos;
         EXPECT_EQ(r.total, c.titles.size());
         EXPECT_EQ(r.fuzzy, !c.titles.isEmpty());

@@ -3,6 +3,8 @@
 // table in memory with the same answers the database gives: "%" matches any run of characters,
 // "_" exactly one character (a code point), and ASCII letters match either case.
 
+#include "velmora/library/search/sketch.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,21 +17,6 @@ namespace velmora::library {
 // without NUL, without the code points U+FFFE and U+FFFF (which SQLite reads as U+FFFD), and
 // without ASCII capitals. The song search text is always such text.
 bool like_plain_text(std::string_view text);
-
-// Which bytes and pairs of neighbouring bytes occur in a text, hashed into 256 bits. A text
-// holds a literal only when its sketch has every bit of the literal's sketch, so comparing
-// sketches rules most texts out before any search.
-struct Sketch {
-    std::array<uint64_t, 4> bits{};
-
-    static Sketch of(std::string_view text);
-    void add(std::string_view text);
-    // Every bit of `*this` is set in `other`.
-    bool within(const Sketch& other) const {
-        return ((bits[0] & ~other.bits[0]) | (bits[1] & ~other.bits[1]) | (bits[2] & ~other.bits[2]) |
-                (bits[3] & ~other.bits[3])) == 0;
-    }
-};
 
 class LikePattern {
 public:

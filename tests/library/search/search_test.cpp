@@ -1,4 +1,4 @@
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 
 #include "tests/support/songs.h"
 #include "velmora/db/connection.h"

@@ -2,15 +2,15 @@
 // SQLite's LIKE on its own, then whole searches over a generated library, with the copy kept
 // up to date through changes and given up where it cannot mirror the table.
 
-#include "velmora/library/search_index.h"
+#include "velmora/library/search/search_index.h"
 
 #include "tests/support/songs.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/fits.h"
 #include "velmora/base/fold.h"
 #include "velmora/library/nicknames.h"
-#include "velmora/library/search.h"
-#include "velmora/library/search_like.h"
+#include "velmora/library/search/search.h"
+#include "velmora/library/search/like_pattern.h"
 #include "velmora/library/song_writes.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -394,7 +394,7 @@ TEST_F(SearchIndexLibrary, WritesOfThisProgramUpdateOnlyTheirRowsAndOthersReadTh
         const int which = roll(rng, int(std::size(writes)) - 1);
         song_exec(on, writes[which], i, i);
         if (roll(rng, 2) == 0) {  // several writes may come between two keystrokes
-            for (const char* q : {"xylophone", "marimba", "tlr", "juno", "blk rian", "nights"})
+            for (const char* q : {"xylophone", "marimba", "tlr", "juno", "blk rian", "nights", "xn", "zxn"})
                 expect_same(*con, QString::fromUtf8(q), roll(rng, 4), roll(rng, 1) != 0, 50, true);
             if (HasFatalFailure()) return;
         }

@@ -1,11 +1,11 @@
-#include "velmora/library/typos.h"
+#include "velmora/library/search/typo_patterns.h"
 
 #include <set>
 #include <string>
 
 namespace velmora::library {
 
-QStringList _typo_patterns(const QString& tok) {
+QStringList typo_patterns(const QString& tok) {
     // Work on code points so a character outside the BMP counts as one, and so the std::set
     // orders the result by code point (QString compares UTF-16 units).
     const std::u32string w = tok.toStdU32String();

@@ -1,14 +1,16 @@
 #pragma once
 // A copy of what the song search reads from `songs` (the columns of a result row and the
 // search text), brought in line only when the songs changed, so that a keystroke's search needs
-// no pass over the table. Beside the columns it keeps what the loose passes test (initials,
-// first letters of words, the distinct words), made with the copy. It answers exactly as the
+// no pass over the table. Beside the columns it keeps what the loose passes look up (the
+// initials of the names in an InitialsIndex, the words in a WordIndex), made with the copy. It answers exactly as the
 // SQL statements would: SQLite's LIKE and its NOCASE ordering are reproduced. One copy per
 // database file, shared by every connection that keeps one (one search at a time uses it) and
 // freed when the last of them closes.
 
 #include "velmora/library/columns.h"
-#include "velmora/library/search_like.h"
+#include "velmora/library/search/initials_index.h"
+#include "velmora/library/search/word_index.h"
+#include "velmora/library/search/like_pattern.h"
 #include "velmora/library/song_rows.h"
 
 #include <QString>
@@ -137,22 +139,10 @@ public:
     std::vector<uint32_t> rows_with_run(std::string_view bytes) const;
     // Live rows (sorted) whose artist's or title's initials are `w`.
     std::vector<uint32_t> rows_with_initials(std::u32string_view w) const;
-    // Which words `rows_with_word` hands to its test: those that begin with `first` (any when
-    // 0), lack at most `missing` of the bits of `letters` (`letter_bits`), and have `shortest`
-    // to `longest` characters.
-    struct WordFilter {
-        char32_t first = 0;
-        uint32_t letters = 0;
-        int missing = 0;
-        size_t shortest = 0, longest = SIZE_MAX;
-    };
     // Live rows (sorted) with a word of the search text (cut at white space) that passes
     // `filter` and for which `test` holds; each distinct word is tested once.
-    std::vector<uint32_t> rows_with_word(const WordFilter& filter,
+    std::vector<uint32_t> rows_with_word(const WordIndex::Filter& filter,
                                          const std::function<bool(std::u32string_view)>& test) const;
-    // Bit 0-25 for the letters a-z, 26-28 for digits, 29-31 for any other character (shared):
-    // a word that lacks k of a text's bits lacks at least k of its characters.
-    static uint32_t letter_bits(std::u32string_view text);
 
     struct Version {
         int64_t data = 0, changes = 0, schema = 0, temp_schema = 0;
@@ -205,6 +195,11 @@ private:
     // Appends the row `s` stands on (columns as `ROW_COLUMNS`); false when it holds something
     // the copy cannot mirror.
     bool append(sqlite3_stmt* s);
+    // Its parts: the text columns; the search text (`text` the row's, empty when it has none)
+    // and its sketch; the duration.
+    bool append_texts(sqlite3_stmt* s);
+    bool append_search(sqlite3_stmt* s, std::string_view& text);
+    bool append_duration(sqlite3_stmt* s);
     // Marks a row as gone: no search finds it again.
     void drop(uint32_t row);
     // Sort ranks of one column: equal values (letter case aside) share a rank, no value ranks 0.
@@ -254,41 +249,16 @@ private:
     // Gives a row added after the ranks were made its rank; false when no rank is left between
     // its neighbours.
     bool place(LibraryColumn column, uint32_t row);
-    // Per row: start and length of the artist's and the title's initials in `_initials_text`.
-    struct InitialsSpan {
-        uint32_t at;             // the artist's, the title's right after
-        uint8_t artist, title;   // lengths
-    };
-    std::vector<InitialsSpan> _initials_span;
-    std::u32string _initials_text;
-    // Per row: the first character of every word of the search text, followed by a NUL.
-    std::string _starts;
-    std::vector<uint32_t> _starts_at;
-    // Every distinct word of the search texts: where it first occurs in `_search`, its bytes
-    // and letters (for a quick pass over them all); the words by
-    // first character; and the rows that hold each: those of the whole read one after the other,
-    // rows added later in a chain through `_occ_row`/`_occ_next`, latest first.
-    std::vector<uint32_t> _word_at;
-    std::vector<uint16_t> _word_bytes;
-    std::vector<uint32_t> _word_bits;
-    std::unordered_map<char32_t, std::vector<uint32_t>> _words_starting;  // first character -> words
-    std::vector<uint32_t> _word_rows_at;  // per word read whole, where its rows start in `_word_rows`
-    std::vector<uint32_t> _word_rows;
-    std::vector<uint32_t> _word_head;  // per word, when rows were added later
-    std::vector<uint32_t> _occ_row, _occ_next;
-    // While the table is read whole: each occurrence's row and word, and each word's last row.
-    std::vector<uint32_t> _load_occ_row, _load_occ_word, _load_last_row;
-    // Words by their bytes: open addressing, a power of two of slots at most half full. Made
-    // when rows are added to the copy, not kept after the whole table was read.
-    std::vector<uint32_t> _word_slots;
+    // The initials of each row's artist and title.
+    InitialsIndex _initials;
+    // The words of the search texts and the rows of each.
+    WordIndex _words;
     // The row of a live id: rows before `_sorted_rows` were read in id order and are found by
     // halving; the rest are in `_row_of`.
     size_t _sorted_rows = 0;
     bool _reading_all = false;
     std::unordered_map<int64_t, uint32_t> _row_of;
     std::optional<uint32_t> row_of(int64_t id) const;
-    // The id of the word `bytes` (from `_search`), added when new.
-    uint32_t word_id(std::string_view bytes, uint32_t at);
     // The rows of the last few texts looked for with rows_with (the passes of one search often
     // look for the same word).
     mutable std::vector<std::pair<std::string, std::vector<uint32_t>>> _found;

@@ -11,8 +11,8 @@
 #include "velmora/library/search/search.h"
 #include "velmora/library/watch.h"
 #include "velmora/base/log.h"
-#include "velmora/platform/folder_watch.h"
-#include "velmora/platform/priority.h"
+#include "velmora/platform/files/folder_watch.h"
+#include "velmora/platform/processes/priority.h"
 #include "velmora/base/threads.h"
 
 namespace velmora::library {

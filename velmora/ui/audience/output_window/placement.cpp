@@ -22,7 +22,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/platform/window_system.h"
+#include "velmora/platform/windows/window_system.h"
 #include "velmora/ui/audience/output_window/screen_logic.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/widgets/screen_order.h"

@@ -1,8 +1,11 @@
 // The library's bulk writes in batches: the watch's changes of many files commit a batch at a
 // time and leave the same rows, stamp and journal notes as a write per file did; the bound of a
-// batch's work holds; and a show change that waits for the lock while a bulk writer runs gets
-// the very next turn. Commits are counted with SQLite's commit hook, never timed.
+// batch's work holds; no batch syncs the disk on its own, a copy's batches are synced once at
+// its end; and a show change that waits for the lock while a bulk writer runs gets the very next
+// turn, also in the middle of a batch's writing. Commits are counted with SQLite's commit hook,
+// syncs with a VFS that counts them, never timed.
 
+#include "tests/support/fault_vfs.h"
 #include "tests/support/library_fixture.h"
 #include "velmora/db/sql.h"
 #include "velmora/db/write_turns.h"
@@ -51,6 +54,7 @@ protected:
 // The rows, stamp and notes of a copy of many songs, written as the watch does now and as a
 // write per file (the watch before batches) on a database of its own.
 TEST_F(SongBatchTest, TheWatchCommitsInBatchesAndWritesWhatAWritePerFileWrote) {
+    db::set_bulk_limits({250, std::chrono::hours(1)});
     const QSet<QString> made = make_songs(540);  // 648 files: 540 songs, 108 of them CD+G pairs
     const QString other = dir + QStringLiteral("/per_file.db");
     db::init_db(other);
@@ -117,6 +121,93 @@ TEST_F(SongBatchTest, ABatchEndsWithItsRowsOrItsTime) {
     batch.flush();
     EXPECT_EQ(paths(), (QStringList{QStringLiteral("/k/a.mp4"), QStringLiteral("/k/b.mp4"), QStringLiteral("/k/d.mp4")}));
     EXPECT_EQ(sqlite3_get_autocommit(con->getHandle()), 1);
+}
+
+// The watch's batches of a copy make no sync of the disk (their commits don't, nor does anything
+// after them); the one sync of the log that the library's worker makes at the end of its task
+// brings them all to the disk, and a second one with nothing new written makes none.
+TEST_F(SongBatchTest, ACopysBatchesAreSyncedOnceAtItsEnd) {
+    test::FaultVfs vfs;  // (first: it outlives the connection opened through it)
+    auto bulk = db::connect(db_path);
+    db::tune_for_bulk(*bulk);
+    // A first write starts the log, whose new header SQLite syncs: that is no batch's.
+    bulk->exec("PRAGMA user_version=" + std::to_string(bulk->execAndGet("PRAGMA user_version").getInt()));
+    db::set_bulk_limits({100, std::chrono::hours(1)});
+    const QSet<QString> made = make_songs(540);  // 756 changes (see above)
+    vfs.reset_counts();
+    EXPECT_EQ(LibraryTest::commits_during(*bulk, [&] { mgr->_process_paths(*bulk, made); }), 8);
+    EXPECT_EQ(vfs.syncs_here(), 0);
+    db::sync_log(*bulk);
+    EXPECT_EQ(vfs.syncs_here(), 1);
+    db::sync_log(*bulk);
+    EXPECT_EQ(vfs.syncs_here(), 1);
+    EXPECT_EQ(vfs.syncs_elsewhere(), 0);
+    EXPECT_EQ(test::songs_table_text(*bulk).size(), 540);
+}
+
+// A batch gathered whole is written in one transaction unless a change comes to wait for the
+// lock while it is written: the transaction then ends after the change under way, the waiting
+// change goes next, and the batch goes on after it.
+TEST_F(SongBatchTest, AShowChangeThatComesDuringABatchsWritingGoesBeforeItsRest) {
+    auto bulk = db::connect(db_path);
+    db::tune_for_bulk(*bulk);
+    auto show = db::connect(db_path);
+    struct Hold {
+        std::mutex lock;
+        std::condition_variable wake;
+        std::atomic<int> commits{0};
+        bool writing = false;    // the batch is being written
+        bool announced = false;  // the show change has announced itself
+    } hold;
+    sqlite3_commit_hook(
+        bulk->getHandle(), [](void* h) { return ++static_cast<Hold*>(h)->commits, 0; }, &hold);
+    // Once the writing is under way (some steps into its statements) the show change comes.
+    sqlite3_progress_handler(
+        bulk->getHandle(), 50,
+        [](void* h) {
+            auto& held = *static_cast<Hold*>(h);
+            std::unique_lock lock(held.lock);
+            if (!held.writing) {
+                held.writing = true;
+                held.wake.notify_all();
+            }
+            held.wake.wait(lock, [&] { return held.announced; });
+            return 0;
+        },
+        &hold);
+    int seen = -1;
+    std::thread changer([&] {
+        {
+            std::unique_lock lock(hold.lock);
+            hold.wake.wait(lock, [&] { return hold.writing; });
+        }
+        db::ShowTurn turn;
+        {
+            std::lock_guard lock(hold.lock);
+            hold.announced = true;
+        }
+        hold.wake.notify_all();
+        db::Transaction tx(*show);
+        seen = hold.commits.load();
+        db::exec(*show, "INSERT INTO state(k, v) VALUES ('turn', 'taken')");
+        tx.commit();
+    });
+    library::SongBatch batch(*bulk, {1000, std::chrono::hours(1)});
+    for (int i = 0; i < 300; ++i) {
+        library::SongFileRow r;
+        r.path = QStringLiteral("/k/%1.mp4").arg(i);
+        r.root = QStringLiteral("/k");
+        batch.upsert(std::move(r));
+    }
+    EXPECT_EQ(hold.commits.load(), 0);  // gathered, none written yet
+    batch.flush();
+    changer.join();
+    sqlite3_progress_handler(bulk->getHandle(), 0, nullptr, nullptr);
+    sqlite3_commit_hook(bulk->getHandle(), nullptr, nullptr);
+    EXPECT_EQ(seen, 1);  // after the batch's first transaction, before its second
+    EXPECT_EQ(hold.commits.load(), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM songs"), 300);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM state WHERE k = 'turn'"), 1);
 }
 
 // A show change that asks for the lock while a bulk writer holds it gets it as soon as the

@@ -51,6 +51,49 @@ protected:
     }
 };
 
+// A bulk writer held at a chosen moment of its work, and a show change that comes then.
+struct Hold {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<int> commits{0};  // the writer's, counted by its commit hook
+    bool there = false;           // the writer has reached the moment
+    bool announced = false;       // the show change has announced itself
+
+    static int count_commit(void* h) {
+        ++static_cast<Hold*>(h)->commits;
+        return 0;
+    }
+    // The writer at the moment (again, maybe): held there until the show change has announced itself.
+    void reached() {
+        std::unique_lock held(lock);
+        if (!there) {
+            there = true;
+            wake.notify_all();
+        }
+        wake.wait(held, [&] { return announced; });
+    }
+    // Once the writer is at the moment, the show change announces itself, as a change asking for
+    // the lock then does (its transaction announces itself too, just after), lets the writer go
+    // on and writes a row on `show`; the writer's commits when the change had the lock.
+    int show_change(SQLite::Database& show) {
+        {
+            std::unique_lock held(lock);
+            wake.wait(held, [&] { return there; });
+        }
+        db::ShowTurn turn;
+        {
+            std::lock_guard held(lock);
+            announced = true;
+        }
+        wake.notify_all();
+        db::Transaction tx(show);
+        const int seen = commits.load();
+        db::exec(show, "INSERT INTO state(k, v) VALUES ('turn', 'taken')");
+        tx.commit();
+        return seen;
+    }
+};
+
 // The rows, stamp and notes of a copy of many songs, written as the watch does now and as a
 // write per file (the watch before batches) on a database of its own.
 TEST_F(SongBatchTest, TheWatchCommitsInBatchesAndWritesWhatAWritePerFileWrote) {
@@ -152,46 +195,18 @@ TEST_F(SongBatchTest, AShowChangeThatComesDuringABatchsWritingGoesBeforeItsRest)
     auto bulk = db::connect(db_path);
     db::tune_for_bulk(*bulk);
     auto show = db::connect(db_path);
-    struct Hold {
-        std::mutex lock;
-        std::condition_variable wake;
-        std::atomic<int> commits{0};
-        bool writing = false;    // the batch is being written
-        bool announced = false;  // the show change has announced itself
-    } hold;
-    sqlite3_commit_hook(
-        bulk->getHandle(), [](void* h) { return ++static_cast<Hold*>(h)->commits, 0; }, &hold);
+    Hold hold;
+    sqlite3_commit_hook(bulk->getHandle(), Hold::count_commit, &hold);
     // Once the writing is under way (some steps into its statements) the show change comes.
     sqlite3_progress_handler(
         bulk->getHandle(), 50,
         [](void* h) {
-            auto& held = *static_cast<Hold*>(h);
-            std::unique_lock lock(held.lock);
-            if (!held.writing) {
-                held.writing = true;
-                held.wake.notify_all();
-            }
-            held.wake.wait(lock, [&] { return held.announced; });
+            static_cast<Hold*>(h)->reached();
             return 0;
         },
         &hold);
     int seen = -1;
-    std::thread changer([&] {
-        {
-            std::unique_lock lock(hold.lock);
-            hold.wake.wait(lock, [&] { return hold.writing; });
-        }
-        db::ShowTurn turn;
-        {
-            std::lock_guard lock(hold.lock);
-            hold.announced = true;
-        }
-        hold.wake.notify_all();
-        db::Transaction tx(*show);
-        seen = hold.commits.load();
-        db::exec(*show, "INSERT INTO state(k, v) VALUES ('turn', 'taken')");
-        tx.commit();
-    });
+    std::thread changer([&] { seen = hold.show_change(*show); });
     library::SongBatch batch(*bulk, {1000, std::chrono::hours(1)});
     for (int i = 0; i < 300; ++i) {
         library::SongFileRow r;
@@ -223,23 +238,12 @@ TEST_F(SongBatchTest, AShowChangeThatWaitsGetsTheNextTurn) {
     }
     EXPECT_FALSE(db::change_waiting());
 
-    struct Hold {
-        std::mutex lock;
-        std::condition_variable wake;
-        std::atomic<int> commits{0};
-        bool at_second = false;  // the writer is committing its second batch
-        bool announced = false;  // the show change has announced itself
-    } hold;
+    Hold hold;
     sqlite3_commit_hook(
         bulk->getHandle(),
         [](void* h) {
-            auto& held = *static_cast<Hold*>(h);
-            if (++held.commits == 2) {
-                std::unique_lock lock(held.lock);
-                held.at_second = true;
-                held.wake.notify_all();
-                held.wake.wait(lock, [&] { return held.announced; });
-            }
+            Hold::count_commit(h);
+            if (static_cast<Hold*>(h)->commits == 2) static_cast<Hold*>(h)->reached();  // the second batch's commit
             return 0;
         },
         &hold);
@@ -248,25 +252,7 @@ TEST_F(SongBatchTest, AShowChangeThatWaitsGetsTheNextTurn) {
                                   [](SQLite::Statement& st, qsizetype i) { db::bind_all(st, QStringLiteral("/k/%1.mp4").arg(i)); },
                                   100);
     });
-    {
-        std::unique_lock lock(hold.lock);
-        hold.wake.wait(lock, [&] { return hold.at_second; });
-    }
-    int seen = -1;
-    {
-        // Announced before the writer's second commit has ended, as a change asking for the lock
-        // then is (the transaction announces itself too, just after).
-        db::ShowTurn turn;
-        {
-            std::lock_guard lock(hold.lock);
-            hold.announced = true;
-        }
-        hold.wake.notify_all();
-        db::Transaction tx(*show);
-        seen = hold.commits.load();
-        db::exec(*show, "INSERT INTO state(k, v) VALUES ('turn', 'taken')");
-        tx.commit();
-    }
+    const int seen = hold.show_change(*show);
     writer.join();
     sqlite3_commit_hook(bulk->getHandle(), nullptr, nullptr);
     EXPECT_EQ(seen, 2);

@@ -179,8 +179,7 @@ void batch_written(SQLite::Database& con) {
 }
 
 void sync_log(SQLite::Database& con) {
-    const bool ours = t_bulk_log.con == con.getHandle();
-    if (ours) {
+    if (t_bulk_log.con == con.getHandle()) {
         batch_written(con);
         if (!t_bulk_log.unsynced) return;
         t_bulk_log.unsynced = false;
@@ -192,6 +191,7 @@ void tune_for_bulk(SQLite::Database& con, int checkpoint_pages) {
     guarded([&] { con.exec("PRAGMA synchronous=NORMAL"); });
     // In place of SQLite's automatic checkpoint, which runs inside the commit (sync_log says why).
     sqlite3_wal_hook(con.getHandle(), on_bulk_commit, reinterpret_cast<void*>(intptr_t(checkpoint_pages)));
+    t_bulk_log = {con.getHandle(), false, false};  // (the thread that tunes it writes on it)
     // SQLite's own busy wait: asleep in it, a bulk writer is no change the others make way for.
     sqlite3_busy_timeout(con.getHandle(), busy_timeout_ms());
 }

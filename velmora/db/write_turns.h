@@ -124,6 +124,7 @@ void sync_log(SQLite::Database& con);
 //   show's changes, never in front of one another's;
 // - no automatic checkpoint in its commits: batch_written runs it once a batch has left the log
 //   at `checkpoint_pages` pages or more.
+// On the thread that writes on the connection.
 void tune_for_bulk(SQLite::Database& con, int checkpoint_pages = 1000);
 
 }  // namespace velmora::db

@@ -50,7 +50,7 @@ TEST(BgmKaraoke, ThePlaybackEngineDrivesTheMusicsStep) {
 
     // Paused with bgm_during_pause on: the song does not count either; the pause is a step.
     m->seam()._handoff_until = 0.0;
-    k.seam()._fade_timer->stop();
+    k.seam().fade_timer->stop();
     m->seam().opt["bgm_during_pause"] = true;
     k.seam().loaded = true;
     k.seam().paused = false;
@@ -62,7 +62,7 @@ TEST(BgmKaraoke, ThePlaybackEngineDrivesTheMusicsStep) {
     k.seam().paused = false;
     k.fade_stop(1.0);
     ASSERT_EQ(steps.count(), 3);
-    while (k.loaded()) k._fade_step();
+    while (k.loaded()) k.fade_step();
     EXPECT_FALSE(k.fade_running());
     EXPECT_GE(steps.count(), 4);
     EXPECT_FALSE(m->_karaoke_active());
@@ -71,6 +71,6 @@ TEST(BgmKaraoke, ThePlaybackEngineDrivesTheMusicsStep) {
     m.reset();
     k.seam().loaded = true;
     k.fade_stop(1.0);
-    k.seam()._fade_timer->stop();
+    k.seam().fade_timer->stop();
 }
 }  // namespace VELMORA_UNITY_ID

@@ -54,7 +54,7 @@ void BackgroundMusic::toggle_hold() {
             }
         }
     }
-    _tick();
+    tick();
 }
 
 void BackgroundMusic::_drop_other_cue(const QString& path) {
@@ -66,22 +66,22 @@ void BackgroundMusic::play_now(const QString& path) {
     if (path.isEmpty() || !_tracks.contains(path)) return;
     _bad.remove(path);
     _drop_other_cue(path);
-    if (_karaoke_active()) {
+    if (karaoke_active()) {
         _queued = path;
         _swap_on_resume = true;
         _held = false;
         Q_EMIT message(QStringLiteral("Plays when the singer finishes: ") + song_title(path));
     } else if (_level > 0.0 && !current().isEmpty()) {
-        _crossfade_to(path, 2.0);
+        crossfade_to(path, 2.0);
     } else {
         _held = false;
         _resume_at = 0.0;
         // A crossfade that was running is dropped with its outgoing song.
         if (_xf) _finish_xf();
         _xf.reset();
-        _load(_active_deck(), path, 0.0);
+        load(_active_deck(), path, 0.0);
     }
-    _tick();
+    tick();
 }
 
 void BackgroundMusic::take_song(const QString& path, bool at_once) {
@@ -89,14 +89,14 @@ void BackgroundMusic::take_song(const QString& path, bool at_once) {
     if (!_tracks.contains(path)) {
         const QString cur = current();
         const qsizetype at = cur.isEmpty() ? -1 : _tracks.indexOf(cur);
-        _insert({path}, at < 0 ? std::nullopt : std::optional<qsizetype>(at + 1));
+        insert({path}, at < 0 ? std::nullopt : std::optional<qsizetype>(at + 1));
     }
     if (at_once) {
         play_now(path);
         return;
     }
     _bad.remove(path);
-    const bool swap = _karaoke_active() && (_swap_on_resume || !_cue.isEmpty());
+    const bool swap = karaoke_active() && (_swap_on_resume || !_cue.isEmpty());
     _queued = path;
     _swap_on_resume = swap;
     // A start point of another song goes (this one's stays, as with play_now).
@@ -111,13 +111,13 @@ void BackgroundMusic::set_volume(double vol) {
     const int v = int(std::clamp(cut, 0.0, 100.0));
     _opt[config::bgm_option::Volume.key] = v;
     if (audible_target() > 0.0 && std::abs(_level - old) < 0.6) _level = double(v);
-    _tick();
+    tick();
 }
 
 void BackgroundMusic::set_auto(bool on) {
     _opt[config::bgm_option::Auto.key] = on;
     if (on) _held = false;
-    _tick();
+    tick();
 }
 
 void BackgroundMusic::set_option(const QString& key, const json::Json& value) {
@@ -132,7 +132,7 @@ void BackgroundMusic::set_option(const QString& key, const json::Json& value) {
     } else if (key == QLatin1String(config::bgm_option::Shuffle.key)) {
         _bag.clear();
     }
-    _tick();
+    tick();
 }
 
 void BackgroundMusic::seek(double t) {

@@ -26,7 +26,7 @@ void BackgroundMusic::set_cue(const QString& path, double t, bool quiet) {
     if (path.isEmpty()) return;
     double at = std::isfinite(t) ? std::max(0.0, t) : 0.0;
     if (const Analysis a = _info.get(path); a && a->dur != 0.0) at = std::min(at, std::max(0.0, a->dur - 2.0));
-    const bool singer = _karaoke_active();
+    const bool singer = karaoke_active();
     const auto c = _cue.constFind(path);
     if ((c == _cue.constEnd() || *c != at) && !quiet)
         log::info(bgm_log(), QString::asprintf("bgm: start point %.1fs picked for %s (singer on: %s)", at,
@@ -48,7 +48,7 @@ void BackgroundMusic::clear_cue() {
     if (_cue.isEmpty()) return;
     _cue.clear();
     const std::optional<CuePrev> prev = std::exchange(_cue_prev, std::nullopt);
-    const bool singer = _karaoke_active();
+    const bool singer = karaoke_active();
     if (prev && singer) {
         _queued = prev->queued;
         _swap_on_resume = prev->swap_on_resume;

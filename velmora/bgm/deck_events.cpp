@@ -7,7 +7,7 @@
 
 namespace velmora::bgm {
 
-void BackgroundMusic::_on_prop(Deck& d, const QString& name, const json::Json& value) {
+void BackgroundMusic::on_prop(Deck& d, const QString& name, const json::Json& value) {
     if (!value.is_number()) return;
     if (name == QLatin1String("time-pos"))
         d.pos = value.get<double>();
@@ -15,7 +15,7 @@ void BackgroundMusic::_on_prop(Deck& d, const QString& name, const json::Json& v
         d.dur = value.get<double>();
 }
 
-void BackgroundMusic::_on_loaded(Deck& d) {
+void BackgroundMusic::on_loaded(Deck& d) {
     d.loading = false;
     if (d.lead_due) {
         d.lead_due = false;
@@ -26,7 +26,7 @@ void BackgroundMusic::_on_loaded(Deck& d) {
     want_analysis(upcoming());
 }
 
-void BackgroundMusic::_fail(Deck& d) {
+void BackgroundMusic::fail(Deck& d) {
     _fails += 1;
     if (!d.path.isEmpty()) {
         _bad.insert(d.path);
@@ -47,7 +47,7 @@ void BackgroundMusic::_fail(Deck& d) {
     }
 }
 
-void BackgroundMusic::_on_end(Deck& d, const QString& reason, const QString& err) {
+void BackgroundMusic::on_end(Deck& d, const QString& reason, const QString& err) {
     if (reason == QLatin1String("eof")) {
         // Only the end of the file the deck is opening now is a stale report of the file it
         // replaced; a short song that opened and ended is a real end.
@@ -68,13 +68,13 @@ void BackgroundMusic::_on_end(Deck& d, const QString& reason, const QString& err
             _held = true;
             Q_EMIT message(QStringLiteral("Song finished (autoplay is off). Press Play for the next one."));
         }
-        _tick();
+        tick();
     } else if (reason == QLatin1String("error")) {
         log::warning(bgm_log(), QStringLiteral("bgm: couldn't play %1: %2").arg(d.path, err));
-        _fail(d);
-        _tick();
+        fail(d);
+        tick();
     } else {
-        _tick();
+        tick();
     }
 }
 
@@ -91,13 +91,13 @@ void BackgroundMusic::_on_ready(Deck& d) {
         QString path = d.path;
         double at = std::max(0.0, d.pos - 0.5);
         bool audible = _level > 0.0 || audible_target() > 0.0;
-        _load(d, path, at > 0.5 ? at : 0.0);
+        load(d, path, at > 0.5 ? at : 0.0);
         if (!audible && d.player && d.path == path) {
             d.player->set(QStringLiteral("pause"), true);
             d.paused = true;
         }
     }
-    _tick();
+    tick();
 }
 
 }  // namespace velmora::bgm

@@ -29,14 +29,14 @@ QString BackgroundMusic::title() const {
 
 double BackgroundMusic::_open_patience() { return library::scans_running.load() > 0 ? 45.0 : 10.0; }
 
-void BackgroundMusic::_load(Deck& d, const QString& path, double start) {
+void BackgroundMusic::load(Deck& d, const QString& path, double start) {
     if (path.isEmpty() || d.player == nullptr) return;
     // mpv is handed only existing regular files, by absolute path: a text that mpv would read
     // as an address, an option or a protocol never reaches it.
     QFileInfo fi(path);
     if (!fi.isFile() || !fi.isAbsolute()) {
         d.path = path;
-        _fail(d);
+        fail(d);
         return;
     }
     d.cued = false;
@@ -71,14 +71,14 @@ void BackgroundMusic::_load(Deck& d, const QString& path, double start) {
     Q_EMIT changed();
 }
 
-void BackgroundMusic::_crossfade_to(const QString& path, double length) {
+void BackgroundMusic::crossfade_to(const QString& path, double length) {
     if (_xf) _finish_xf();
     Deck& out = _active_deck();
     _active = 1 - _active;
     Deck& in = _active_deck();
     in.gain = 0.0;
     out.gain = 1.0;
-    _load(in, path, 0.0);
+    load(in, path, 0.0);
     _xf = std::make_pair(now(), std::max(0.1, length));
 }
 

@@ -49,19 +49,19 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
     };
     _last_tick = now();
     _mailbox = std::make_shared<Mailbox>(this);
-    connect(this, &BackgroundMusic::_scanned, this, [this](int gen, const QStringList& found, qlonglong at) {
-        _on_scanned(gen, found, at < 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(at)));
+    connect(this, &BackgroundMusic::scan_arrived, this, [this](int gen, const QStringList& found, qlonglong at) {
+        on_scanned(gen, found, at < 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(at)));
     });
-    connect(this, &BackgroundMusic::_analysis, this, &BackgroundMusic::_on_analysis);
-    connect(this, &BackgroundMusic::_vocals_sig, this, &BackgroundMusic::_on_vocals);
-    connect(this, &BackgroundMusic::_lyrics_sig, this, &BackgroundMusic::_on_lyrics);
+    connect(this, &BackgroundMusic::analysis_arrived, this, &BackgroundMusic::on_analysis);
+    connect(this, &BackgroundMusic::vocals_arrived, this, &BackgroundMusic::on_vocals);
+    connect(this, &BackgroundMusic::lyrics_arrived, this, &BackgroundMusic::on_lyrics);
     _timer = new QTimer(this);
     _timer->setTimerType(Qt::PreciseTimer);
     _timer->setInterval(TICK_MS);
-    connect(_timer, &QTimer::timeout, this, [this] { _tick(); });
+    connect(_timer, &QTimer::timeout, this, [this] { tick(); });
     // A karaoke change runs a step at once; an engine that announces nothing leaves the step
     // to the timer.
-    if (_engine) _engine->on_state_changed(this, [this] { _tick(); });
+    if (_engine) _engine->on_state_changed(this, [this] { tick(); });
 }
 
 BackgroundMusic::~BackgroundMusic() { _mailbox->close(); }
@@ -73,7 +73,7 @@ double BackgroundMusic::num(const char* key) const {
 
 bool BackgroundMusic::flag(const char* key) const { return json::truthy(option_by_key(_opt, key)); }
 
-bool BackgroundMusic::_karaoke_fading() const {
+bool BackgroundMusic::karaoke_fading() const {
     try {
         return _engine != nullptr && _engine->fade_running();
     } catch (...) {
@@ -81,11 +81,11 @@ bool BackgroundMusic::_karaoke_fading() const {
     }
 }
 
-bool BackgroundMusic::_karaoke_active() const {
+bool BackgroundMusic::karaoke_active() const {
     try {
         if (!_busy()) return false;
         if (_engine == nullptr || !_engine->karaoke_loaded()) return true;
-        if (now() < _handoff_until && _karaoke_fading()) return false;
+        if (now() < _handoff_until && karaoke_fading()) return false;
         if (_engine->karaoke_paused() && option(config::bgm_option::DuringPause)) return false;
         return true;
     } catch (...) {
@@ -96,7 +96,7 @@ bool BackgroundMusic::_karaoke_active() const {
 double BackgroundMusic::audible_target() const {
     if (_held) return 0.0;
     if (current().isEmpty() && !_playable(1)) return 0.0;
-    if (_karaoke_active()) return 0.0;
+    if (karaoke_active()) return 0.0;
     if (now() < _resume_at) return 0.0;
     return option(config::bgm_option::Volume);
 }

@@ -1,14 +1,14 @@
 #pragma once
 // The background-music engine: music between singers on two audio-only players of its own.
 //
-// One number, `level`, says how loud the music is, and one step (`_tick`, every TICK_MS) moves
+// One number, `level`, says how loud the music is, and one step (`tick`, every TICK_MS) moves
 // it toward one target worked out afresh from the karaoke engine's actual state. Events only
 // change the inputs of that target, so fades never stack or fight. The volume of a deck is
 // `level` times the deck's `gain`; two decks let one song crossfade into the next. Fully faded
 // out, the players pause in place; a player that crashes restarts and picks its song back up.
 //
 // Paths are compared as exact strings; an empty path means "no song". Everything runs on the
-// main thread; worker threads hand results over through the private signals, never after
+// main thread; worker threads hand results over through the hand-over signals, never after
 // CLOSING is set.
 
 #include "velmora/base/json.h"
@@ -122,33 +122,33 @@ public:
     double pos() const { return deck().pos; }
     double duration() const { return deck().dur; }
     QString title() const;
-    bool _player_paused() const { return deck().paused; }
-    bool _loading() const { return deck().loading; }
+    bool player_paused() const { return deck().paused; }
+    bool loading() const { return deck().loading; }
 
     // --- players and devices ---------------------------------------------------------------
-    QStringList _args() const;
+    QStringList player_args() const;
     void start();
     void shutdown();
-    double _buffer() const;
-    QString _device() const;
+    double audio_buffer() const;
+    QString sound_device() const;
     void follow_device();
     void stop();
 
     // --- playlist --------------------------------------------------------------------------
     void add_paths(const QStringList& paths, std::optional<qsizetype> at = std::nullopt);
-    void _on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at);
-    void _insert(const QStringList& files, std::optional<qsizetype> at);
+    void on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at);
+    void insert(const QStringList& files, std::optional<qsizetype> at);
     void set_order(const QStringList& paths);
 private:
     void _playlist_changed();
 public:
-    QStringList _ok_tracks() const;
+    QStringList ok_tracks() const;
 private:
     // At least n playable songs (stops at the n-th).
     bool _playable(qsizetype n) const;
 public:
     QString upcoming();
-    QString _take_next();
+    QString take_next();
 
     // --- playlist files (playlist_files.cpp) ------------------------------------------------
     // Replaces the playlist with the songs of the file; the number of songs, missing ones
@@ -179,7 +179,7 @@ public:
     // --- track data ------------------------------------------------------------------------
     // Starts the analysis of a track on a "bgm-wave" worker unless it is known or under way.
     void want_analysis(const QString& path);
-    void _on_analysis(const QString& path, velmora::bgm::Analysis res);
+    void on_analysis(const QString& path, velmora::bgm::Analysis res);
 private:
     // Sends the deck to the end of the silent intro its analysis found, unless the deck is
     // already past it or its start was picked.
@@ -197,10 +197,10 @@ public:
     // Sung spans from the song's stem file on a "bgm-vocals" worker; a song without a stem file
     // gets an empty entry at once.
     void want_vocals(const QString& path);
-    void _on_vocals(const QString& path, velmora::bgm::Spans spans);
+    void on_vocals(const QString& path, velmora::bgm::Spans spans);
     // Timed lyrics (".lrc" file, cache or service) on a "bgm-lyrics" worker.
     void want_lyrics(const QString& path);
-    void _on_lyrics(const QString& path, velmora::bgm::LyricLines lines);
+    void on_lyrics(const QString& path, velmora::bgm::LyricLines lines);
     // The lyrics lookup run by the workers (tests replace it): path, title, artist, length,
     // cache folder, further names.
     using LyricsLookup = std::function<std::vector<std::pair<double, QString>>(
@@ -208,21 +208,21 @@ public:
         const std::vector<std::pair<QString, QString>>& alts)>;
 
     // --- the karaoke side ---------------------------------------------------------------
-    bool _karaoke_fading() const;
-    bool _karaoke_active() const;
+    bool karaoke_fading() const;
+    bool karaoke_active() const;
     double audible_target() const;
 
     // --- engine internals (the timer and the players' reports run them; tests drive them) ----
-    void _crossfade_to(const QString& path, double length);
+    void crossfade_to(const QString& path, double length);
 private:
     void _finish_xf();
 public:
-    void _tick();
-    void _load(Deck& d, const QString& path, double start = 0.0);
-    void _fail(Deck& d);
-    void _on_loaded(Deck& d);
-    void _on_prop(Deck& d, const QString& name, const json::Json& value);
-    void _on_end(Deck& d, const QString& reason, const QString& err);
+    void tick();
+    void load(Deck& d, const QString& path, double start = 0.0);
+    void fail(Deck& d);
+    void on_loaded(Deck& d);
+    void on_prop(Deck& d, const QString& name, const json::Json& value);
+    void on_end(Deck& d, const QString& reason, const QString& err);
 private:
     void _on_ready(Deck& d);
 
@@ -327,12 +327,12 @@ Q_SIGNALS:
     void analyzed(const QString& path);
     void lyrics_ready(const QString& path);
     // Hand-over of an analysis (path, record or none).
-    void _analysis(const QString& path, velmora::bgm::Analysis res);
+    void analysis_arrived(const QString& path, velmora::bgm::Analysis res);
     // Hand-overs of sung spans and of lyric lines (path, list).
-    void _vocals_sig(const QString& path, velmora::bgm::Spans spans);
-    void _lyrics_sig(const QString& path, velmora::bgm::LyricLines lines);
+    void vocals_arrived(const QString& path, velmora::bgm::Spans spans);
+    void lyrics_arrived(const QString& path, velmora::bgm::LyricLines lines);
     // Hand-over of a folder scan (scan number, found paths, row or -1 for the end).
-    void _scanned(int gen, const QStringList& found, qlonglong at);
+    void scan_arrived(int gen, const QStringList& found, qlonglong at);
 
 private:
     // The active deck, for the operations that change it.

@@ -54,7 +54,7 @@ void BackgroundMusic::want_vocals(const QString& path) {
             const QString& path;
             const Spans& spans;
             ~HandBack() {
-                box->post([s = self, p = path, r = spans] { Q_EMIT s->_vocals_sig(p, r); });
+                box->post([s = self, p = path, r = spans] { Q_EMIT s->vocals_arrived(p, r); });
             }
         } hand_back{box, self, path, spans};
         try {
@@ -70,7 +70,7 @@ void BackgroundMusic::want_vocals(const QString& path) {
     }).detach();
 }
 
-void BackgroundMusic::_on_vocals(const QString& path, Spans spans) {
+void BackgroundMusic::on_vocals(const QString& path, Spans spans) {
     _voc_busy.remove(path);
     const bool any = spans && !spans->empty();
     _vocals.store(path, any ? spans : empty_spans());
@@ -99,7 +99,7 @@ void BackgroundMusic::want_lyrics(const QString& path) {
             const QString& path;
             const LyricLines& lines;
             ~HandBack() {
-                box->post([s = self, p = path, r = lines] { Q_EMIT s->_lyrics_sig(p, r); });
+                box->post([s = self, p = path, r = lines] { Q_EMIT s->lyrics_arrived(p, r); });
             }
         } hand_back{box, self, path, lines};
         try {
@@ -118,7 +118,7 @@ void BackgroundMusic::want_lyrics(const QString& path) {
     }).detach();
 }
 
-void BackgroundMusic::_on_lyrics(const QString& path, LyricLines lines) {
+void BackgroundMusic::on_lyrics(const QString& path, LyricLines lines) {
     _lyr_busy.remove(path);
     _lyrics.store(path, lines && !lines->empty() ? lines : empty_lyrics());
     _trim(_lyrics);

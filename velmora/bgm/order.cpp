@@ -16,7 +16,7 @@ QString BackgroundMusic::upcoming() {
         // only has to drop the songs that failed since and the one that plays.
         _bag.removeIf([&](const QString& p) { return p == cur || _bad.contains(p); });
         if (_bag.isEmpty()) {
-            const QStringList ok = _ok_tracks();
+            const QStringList ok = ok_tracks();
             for (const QString& p : ok)
                 if (p != cur) _bag << p;
             if (_bag.isEmpty()) _bag = ok;
@@ -33,7 +33,7 @@ QString BackgroundMusic::upcoming() {
     return QString();
 }
 
-QString BackgroundMusic::_take_next() {
+QString BackgroundMusic::take_next() {
     const QString pick = upcoming();
     if (pick.isEmpty()) return pick;
     if (pick == _queued)

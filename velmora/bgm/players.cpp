@@ -11,7 +11,7 @@
 
 namespace velmora::bgm {
 
-double BackgroundMusic::_buffer() const {
+double BackgroundMusic::audio_buffer() const {
     // The karaoke player's buffer, read as the setting it comes from is read.
     json::Json v;
     try {
@@ -22,7 +22,7 @@ double BackgroundMusic::_buffer() const {
     return config::read_setting(config::setting::AudioBufferSeconds, &v);
 }
 
-QString BackgroundMusic::_device() const {
+QString BackgroundMusic::sound_device() const {
     const QString dev = option(config::bgm_option::Device);
     if (!dev.isEmpty() && dev != QLatin1String("same")) return dev;
     QString k;
@@ -34,14 +34,14 @@ QString BackgroundMusic::_device() const {
     return k.isEmpty() ? QStringLiteral("auto") : k;
 }
 
-QStringList BackgroundMusic::_args() const {
+QStringList BackgroundMusic::player_args() const {
     QStringList a{QStringLiteral("--vid=no"),
                   QStringLiteral("--force-window=no"),
                   QStringLiteral("--audio-exclusive=no"),
                   QStringLiteral("--audio-fallback-to-null=yes"),
-                  QStringLiteral("--audio-device=") + _device(),
+                  QStringLiteral("--audio-device=") + sound_device(),
                   QStringLiteral("--volume=0"),
-                  QStringLiteral("--audio-buffer=") + QString::number(_buffer(), 'f', 2),
+                  QStringLiteral("--audio-buffer=") + QString::number(audio_buffer(), 'f', 2),
                   QStringLiteral("--gapless-audio=no"),
                   QStringLiteral("--replaygain=track"),
                   QStringLiteral("--replaygain-fallback=0")};
@@ -60,7 +60,7 @@ void BackgroundMusic::start() {
             Q_EMIT message(text);
         };
         for (Deck& d : _decks) {
-            auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgm%1").arg(d.n + 1), _mpv_path, _args(),
+            auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgm%1").arg(d.n + 1), _mpv_path, player_args(),
                                                 QStringList{QStringLiteral("time-pos"), QStringLiteral("duration")} +
                                                     mpvplayer::DEVICE_OBSERVE,
                                                 this);
@@ -70,10 +70,10 @@ void BackgroundMusic::start() {
             connect(watch, &mpvplayer::DeviceWatch::back, this, tell);
             Deck* dp = &d;
             connect(p, &mpvplayer::MpvProcess::property_changed, this,
-                    [this, dp](const QString& name, const json::Json& value) { _on_prop(*dp, name, value); });
+                    [this, dp](const QString& name, const json::Json& value) { on_prop(*dp, name, value); });
             connect(p, &mpvplayer::MpvProcess::end_file, this,
-                    [this, dp](const QString& reason, const QString& err) { _on_end(*dp, reason, err); });
-            connect(p, &mpvplayer::MpvProcess::file_loaded, this, [this, dp] { _on_loaded(*dp); });
+                    [this, dp](const QString& reason, const QString& err) { on_end(*dp, reason, err); });
+            connect(p, &mpvplayer::MpvProcess::file_loaded, this, [this, dp] { on_loaded(*dp); });
             connect(p, &mpvplayer::MpvProcess::ready, this, [this, dp] { _on_ready(*dp); });
             connect(p, &mpvplayer::MpvProcess::crashed, this,
                     [](const QString& text) { log::warning(bgm_log(), QStringLiteral("bgm: %1").arg(text)); });
@@ -81,7 +81,7 @@ void BackgroundMusic::start() {
             p->start(std::nullopt);
         }
     }
-    _was_active = _karaoke_active();
+    _was_active = karaoke_active();
     _last_tick = now();
     _held = true;
     _timer->start();
@@ -96,7 +96,7 @@ void BackgroundMusic::start() {
 
 void BackgroundMusic::follow_device() {
     for (Deck& d : _decks)
-        if (d.player) d.player->set(QStringLiteral("audio-device"), _device().toStdString());
+        if (d.player) d.player->set(QStringLiteral("audio-device"), sound_device().toStdString());
 }
 
 void BackgroundMusic::shutdown() {
@@ -119,7 +119,7 @@ void BackgroundMusic::stop() {
     _held = true;
     _handoff_until = 0.0;
     _stop_pending = true;
-    _tick();
+    tick();
 }
 
 }  // namespace velmora::bgm

@@ -13,7 +13,7 @@
 
 namespace velmora::bgm {
 
-QStringList BackgroundMusic::_ok_tracks() const {
+QStringList BackgroundMusic::ok_tracks() const {
     QStringList ok;
     ok.reserve(_tracks.size());
     for (const QString& p : _tracks)
@@ -38,7 +38,7 @@ void BackgroundMusic::add_paths(const QStringList& paths, std::optional<qsizetyp
         else if (fi.isDir())
             folders << p;
     }
-    if (!songs.isEmpty()) _insert(songs, at);
+    if (!songs.isEmpty()) insert(songs, at);
     if (folders.isEmpty()) return;
     const int gen = ++_scan_gen;
     _scanning = true;
@@ -57,7 +57,7 @@ void BackgroundMusic::add_paths(const QStringList& paths, std::optional<qsizetyp
             qlonglong row;
             ~HandBack() {
                 QStringList copy = found;
-                if (!box->post([s = self, copy, g = gen, r = row] { Q_EMIT s->_scanned(g, copy, r); }))
+                if (!box->post([s = self, copy, g = gen, r = row] { Q_EMIT s->scan_arrived(g, copy, r); }))
                     threads::log_dropped_result(QStringLiteral("bgm-scan"));
             }
         } hand_back{box, self, found, gen, row};
@@ -71,16 +71,16 @@ void BackgroundMusic::add_paths(const QStringList& paths, std::optional<qsizetyp
     }).detach();
 }
 
-void BackgroundMusic::_on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at) {
+void BackgroundMusic::on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at) {
     if (gen == _scan_gen) _scanning = false;
     if (!found.isEmpty())
-        _insert(found, at);
+        insert(found, at);
     else
         Q_EMIT message(QStringLiteral("No music files found in that folder."));
     Q_EMIT changed();
 }
 
-void BackgroundMusic::_insert(const QStringList& files, std::optional<qsizetype> at) {
+void BackgroundMusic::insert(const QStringList& files, std::optional<qsizetype> at) {
     const QSet<QString> have(_tracks.begin(), _tracks.end());
     QStringList fresh;
     for (const QString& f : files)
@@ -105,7 +105,7 @@ void BackgroundMusic::_playlist_changed() {
     _opt[config::bgm_option::Playlist.key] = std::move(list);
     _fails = 0;
     Q_EMIT changed();
-    _tick();
+    tick();
 }
 
 }  // namespace velmora::bgm

@@ -34,7 +34,7 @@ void BackgroundMusic::want_analysis(const QString& path) {
             const QString& path;
             const Analysis& res;
             ~HandBack() {
-                box->post([s = self, p = path, r = res] { Q_EMIT s->_analysis(p, r); });
+                box->post([s = self, p = path, r = res] { Q_EMIT s->analysis_arrived(p, r); });
             }
         } hand_back{box, self, path, res};
         platform::lower_thread_priority();
@@ -50,7 +50,7 @@ void BackgroundMusic::want_analysis(const QString& path) {
     }).detach();
 }
 
-void BackgroundMusic::_on_analysis(const QString& path, Analysis res) {
+void BackgroundMusic::on_analysis(const QString& path, Analysis res) {
     _analyzing.remove(path);
     if (!res) return;
     _info.store(path, res);

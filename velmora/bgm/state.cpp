@@ -19,7 +19,7 @@ QString BackgroundMusic::state_text() const {
         if (pos() <= lead + 0.05) return QStringLiteral("Stopped");
         return QStringLiteral("Paused");
     }
-    if (_karaoke_active())
+    if (karaoke_active())
         return _level <= 0.0 ? QStringLiteral("Singer on: background music waits")
                             : QStringLiteral("Fading out for the singer");
     if (now() < _resume_at) return QStringLiteral("Song ended: music comes back in a moment");
@@ -29,7 +29,7 @@ QString BackgroundMusic::state_text() const {
 }
 
 std::optional<ScreenState> BackgroundMusic::screen_state() const {
-    if (_karaoke_active() || _level <= 0.0) return std::nullopt;
+    if (karaoke_active() || _level <= 0.0) return std::nullopt;
     double bright = std::min(1.0, _level / std::max(1.0, double(option(config::bgm_option::Volume))));
     const Deck* d = &deck();
     if (_xf) {

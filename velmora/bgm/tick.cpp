@@ -11,14 +11,14 @@
 
 namespace velmora::bgm {
 
-void BackgroundMusic::_tick() {
+void BackgroundMusic::tick() {
     // 1. clock
     const double t = now();
     const double dt = std::clamp(t - _last_tick, 0.0, 0.25);
     _last_tick = t;
 
     // 2-5. the karaoke side
-    const bool k_active = _karaoke_active();
+    const bool k_active = karaoke_active();
     const bool auto_on = option(config::bgm_option::Auto);
     if (k_active && !_was_active && auto_on && _held && !_tracks.isEmpty()) {
         _held = false;
@@ -64,9 +64,9 @@ void BackgroundMusic::_tick() {
             _swap_on_resume = false;
             // A deck without a player (before start, after shutdown) uses no song up, and music
             // that is going out starts no new song: it would sound through the fade-out.
-            QString next = d.player && target > 0.0 ? _take_next() : QString();
+            QString next = d.player && target > 0.0 ? take_next() : QString();
             if (!next.isEmpty()) {
-                _load(d, next, 0.0);
+                load(d, next, 0.0);
                 // During a crossfade the curves own the gain: the song that replaces a missing
                 // incoming file comes in along them.
                 if (!_xf) d.gain = 1.0;
@@ -74,14 +74,14 @@ void BackgroundMusic::_tick() {
         } else if (d.loading && t - d.load_started > _open_patience()) {
             log::warning(bgm_log(), QStringLiteral("bgm: track took too long to open, skipping"));
             d.loading = false;
-            _fail(d);
+            fail(d);
         } else if (!d.path.isEmpty() && d.paused && !d.loading) {
             if (_swap_on_resume && !_queued.isEmpty() && _tracks.contains(_queued) && !_bad.contains(_queued)) {
                 _swap_on_resume = false;
-                _load(d, _take_next(), 0.0);
+                load(d, take_next(), 0.0);
             } else if (d.dur != 0.0 && d.dur - d.pos < 15.0) {
-                QString next = _take_next();
-                if (!next.isEmpty()) _load(d, next, 0.0);
+                QString next = take_next();
+                if (!next.isEmpty()) load(d, next, 0.0);
             } else {
                 if (d.player) d.player->set(QStringLiteral("pause"), false);
                 d.paused = false;
@@ -96,8 +96,8 @@ void BackgroundMusic::_tick() {
             const Analysis rec = _info.get(a.path);
             const double end = rec ? rec->tail : a.dur;
             if (xf > 0.0 && end != 0.0 && a.pos >= end - xf && a.pos > 1.0) {
-                QString next = _take_next();
-                if (!next.isEmpty()) _crossfade_to(next, std::min(xf, std::max(0.5, end - a.pos)));
+                QString next = take_next();
+                if (!next.isEmpty()) crossfade_to(next, std::min(xf, std::max(0.5, end - a.pos)));
             }
         }
     } else {

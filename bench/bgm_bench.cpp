@@ -37,7 +37,7 @@ std::unique_ptr<bgm::BackgroundMusic> engine() {
 void BM_Tick(benchmark::State& state) {
     auto m = engine();
     m->upcoming();
-    for (auto _ : state) m->_tick();
+    for (auto _ : state) m->tick();
 }
 BENCHMARK(BM_Tick);
 

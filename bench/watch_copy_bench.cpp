@@ -5,7 +5,8 @@
 // - the write per file the watch did before its batches: each file's row in its own write
 //   transaction on a connection that syncs every commit.
 // "show_wait_ms_max" is the longest a show change (a one-row write transaction every 20 ms,
-// on a connection of its own) waited for the lock while the writing ran.
+// on a connection of its own) waited for the lock while the writing ran; the "Alone" case writes
+// with no show change beside, the library's own pace on the disk.
 // VELMORA_WATCH_BENCH_DIR names the folder that holds the tree and the database (a mount of a
 // slow disk, say); a throw-away folder otherwise.
 
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace velmora;
@@ -139,9 +141,9 @@ int count_commits(void* n) {
 }
 
 // Runs `write` once per iteration on a connection of its own (tuned by `tune`), the table
-// emptied before each, with a show change beside it.
+// emptied before each, with a show change beside it unless `beside` is false.
 template <class Tune, class Write>
-void copy_bench(benchmark::State& state, Tune tune, Write write) {
+void copy_bench(benchmark::State& state, Tune tune, Write write, bool beside = true) {
     Pack& p = pack();
     auto con = db::connect(p.db_path);
     tune(*con);
@@ -155,9 +157,10 @@ void copy_bench(benchmark::State& state, Tune tune, Write write) {
         sqlite3_commit_hook(con->getHandle(), count_commits, &commits);
         const auto t0 = Clock::now();
         {
-            ShowChanges show(p.db_path);
+            std::optional<ShowChanges> show;
+            if (beside) show.emplace(p.db_path);
             write(p, *con);
-            show_wait = std::max(show_wait, show.longest());
+            if (show) show_wait = std::max(show_wait, show->longest());
         }
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
         sqlite3_commit_hook(con->getHandle(), nullptr, nullptr);
@@ -165,7 +168,7 @@ void copy_bench(benchmark::State& state, Tune tune, Write write) {
     if (songs_in(*con) != p.songs) state.SkipWithError("not every song was written");
     state.counters["commits"] = commits;
     state.counters["songs_per_s"] = double(p.songs) * double(state.iterations()) / seconds;
-    state.counters["show_wait_ms_max"] = show_wait;
+    if (beside) state.counters["show_wait_ms_max"] = show_wait;
 }
 
 void BM_ReadRowsOnly(benchmark::State& state) {
@@ -203,16 +206,26 @@ void BM_CopyWritePerFile(benchmark::State& state) {
         });
 }
 
-// The watch now: the batches of _process_paths on the library's own connection.
+// The watch now: the batches of process_paths on the library's own connection, and the sync of
+// the log the library's worker makes after each task.
+void watch_batches(Pack& p, SQLite::Database& con) {
+    p.mgr->process_paths(con, p.files);
+    db::sync_log(con);
+}
+
 void BM_CopyWatchBatches(benchmark::State& state) {
-    copy_bench(
-        state, [](SQLite::Database& con) { db::tune_for_bulk(con); },
-        [](Pack& p, SQLite::Database& con) { p.mgr->process_paths(con, p.files); });
+    copy_bench(state, [](SQLite::Database& con) { db::tune_for_bulk(con); }, watch_batches);
+}
+
+// The same with no show change beside: the library's own pace on the disk.
+void BM_CopyWatchBatchesAlone(benchmark::State& state) {
+    copy_bench(state, [](SQLite::Database& con) { db::tune_for_bulk(con); }, watch_batches, false);
 }
 
 BENCHMARK(BM_ReadRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CopyWritePerFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CopyWatchBatches)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CopyWatchBatchesAlone)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -131,7 +131,7 @@ TEST(BgmCommands, VolumeAutoOptionsAndSeekWithoutAPlayer) {
     r.m->set_volume(80);
     EXPECT_EQ(r.m->level(), 20.0);  // no time passed: the step moved nothing
     r.clock += 0.04;
-    r.m->_tick();
+    r.m->tick();
     EXPECT_NEAR(r.m->level(), 20.0 + 80 * 0.04 / 3.0, 1e-9);
     // Held: not audible, no jump.
     r.m->seam().held = true;

@@ -154,7 +154,7 @@ TEST_F(BgmE2E, CrossfadeWaitsForASlowOpeningSongThenFollowsEqualPowerCurves) {
     step(37);  // the clock runs from the last step that saw the song opening
     EXPECT_NEAR(m->seam()._xf_f, 37 * 0.04 / 3.0, 1e-9);
     m->seam()._xf = std::make_pair(clock - 1.5, 3.0);  // exactly at the midpoint
-    m->_tick();
+    m->tick();
     EXPECT_NEAR(a.gain, 0.70710678, 1e-6);
     EXPECT_NEAR(b.gain, 0.70710678, 1e-6);
     EXPECT_EQ(a.sent, 42.4);
@@ -172,7 +172,7 @@ TEST_F(BgmE2E, CrossfadeWaitsForASlowOpeningSongThenFollowsEqualPowerCurves) {
     QString gone = test::make_temp_dir(QStringLiteral("bgm-gone")) + "/gone.mp3";
     m->seam().tracks = {tone_b, gone, tone_a};
     m->seam()._last = tone_b;
-    m->_crossfade_to(gone, 3.0);
+    m->crossfade_to(gone, 3.0);
     EXPECT_EQ(m->active(), 0);
     EXPECT_TRUE(m->bad().contains(gone));
     ASSERT_TRUE(m->seam()._xf.has_value());
@@ -199,7 +199,7 @@ TEST_F(BgmE2E, OpenTimeOutAndPlayerRefreshOnlyWhileSilent) {
         d.loading = true;
         d.load_started = clock + 0.04 - c.waited;
         m->seam()._last = tone_b;
-        m->_tick();  // dt 0: the clock stands still for this step
+        m->tick();  // dt 0: the clock stands still for this step
         EXPECT_EQ(m->bad().contains(tone_a), c.skipped) << c.scans << " " << c.waited;
         EXPECT_EQ(d.loading, !c.skipped);
     }

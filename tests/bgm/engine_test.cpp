@@ -88,19 +88,19 @@ TEST(BgmOptions, ExtensionsDefaultsAndTheOptionsRecord) {
 TEST(BgmPlayers, OptionListBufferAndDevice) {
     FakeKaraoke k;
     BackgroundMusic m(&k, "mpv", Json{{"bgm_level", false}});
-    QStringList a = m._args();
+    QStringList a = m.player_args();
     ASSERT_EQ(a.size(), 10);
     EXPECT_EQ(a[4], "--audio-device=auto");
     EXPECT_EQ(a[6], "--audio-buffer=0.50");
     m.seam().opt["bgm_level"] = true;
-    EXPECT_EQ(m._args().size(), 11);
-    EXPECT_EQ(m._args().last(), QStringLiteral("--af=lavfi=[apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.5:m=6]"));
+    EXPECT_EQ(m.player_args().size(), 11);
+    EXPECT_EQ(m.player_args().last(), QStringLiteral("--af=lavfi=[apad=whole_dur=0.5,dynaudnorm=f=500:g=31:p=0.5:m=6]"));
 
     struct Case { Json buffer; double want; };
     for (const Case& c : {Case{5, 2.0}, Case{0, 0.5}, Case{"0.05", 0.1}, Case{"lots", 0.5}, Case{nullptr, 0.5},
                           Case{"", 0.5}, Case{1.25, 1.25}}) {
         k.buffer = c.buffer;
-        EXPECT_DOUBLE_EQ(m._buffer(), c.want) << c.buffer.dump();
+        EXPECT_DOUBLE_EQ(m.audio_buffer(), c.want) << c.buffer.dump();
     }
 
     struct Dev { Json option; QString karaoke; QString want; };
@@ -108,7 +108,7 @@ TEST(BgmPlayers, OptionListBufferAndDevice) {
                          Dev{"alsa/front", "pulse/x", "alsa/front"}}) {
         m.seam().opt["bgm_device"] = c.option;
         k.device = c.karaoke;
-        EXPECT_EQ(m._device(), c.want) << c.option.dump();
+        EXPECT_EQ(m.sound_device(), c.want) << c.option.dump();
     }
     m.follow_device();  // before start: no players, nothing happens
 }
@@ -119,7 +119,7 @@ TEST(BgmPlaylist, RowsDuplicatesAndSetOrder) {
         BackgroundMusic m(nullptr, "mpv");
         m.set_order(names({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
         QSignalSpy changed(&m, &BackgroundMusic::changed);
-        m._insert(names({"n1", "n2", "3"}), c.at);
+        m.insert(names({"n1", "n2", "3"}), c.at);
         ASSERT_EQ(m.tracks().size(), 12);
         EXPECT_EQ(m.tracks().indexOf("/m/n1.mp3"), c.first_row);
         EXPECT_EQ(m.tracks().indexOf("/m/n2.mp3"), c.first_row + 1);
@@ -127,7 +127,7 @@ TEST(BgmPlaylist, RowsDuplicatesAndSetOrder) {
         EXPECT_GE(changed.count(), 1);
         // All already listed: nothing changes, no signal.
         changed.clear();
-        m._insert(names({"n1", "0"}), 0);
+        m.insert(names({"n1", "0"}), 0);
         EXPECT_EQ(changed.count(), 0);
         EXPECT_EQ(m.tracks().size(), 12);
     }
@@ -174,9 +174,9 @@ TEST(BgmPlaylist, FilesAndFoldersFromDisk) {
 
     // An earlier scan's result leaves `scanning` alone.
     m.seam().scanning = true;
-    m._on_scanned(1, {}, std::nullopt);
+    m.on_scanned(1, {}, std::nullopt);
     EXPECT_TRUE(m.scanning());
-    m._on_scanned(2, {}, std::nullopt);
+    m.on_scanned(2, {}, std::nullopt);
     EXPECT_FALSE(m.scanning());
 
     // After shutdown nothing comes back: the scan's worker drops its result. (The scan starts
@@ -207,17 +207,17 @@ TEST(BgmOrder, PlaylistOrderAndLinedUpSong) {
         m.seam()._last = c.last;
         m.seam().bad = QSet<QString>(c.bad.begin(), c.bad.end());
         EXPECT_EQ(m.upcoming(), c.want) << c.last;
-        EXPECT_EQ(m._take_next(), c.want);
+        EXPECT_EQ(m.take_next(), c.want);
     }
 
     BackgroundMusic m(nullptr, "mpv");
     m.seam().tracks = names({"a", "b", "c"});
     m.seam()._queued = "/m/c.mp3";
     m.seam().bad = {"/m/c.mp3"};
-    EXPECT_EQ(m._take_next(), "/m/a.mp3");  // a bad lined-up song is passed over but stays set
+    EXPECT_EQ(m.take_next(), "/m/a.mp3");  // a bad lined-up song is passed over but stays set
     EXPECT_EQ(m.seam()._queued, "/m/c.mp3");
     m.seam().bad.clear();
-    EXPECT_EQ(m._take_next(), "/m/c.mp3");
+    EXPECT_EQ(m.take_next(), "/m/c.mp3");
     EXPECT_TRUE(m.seam()._queued.isEmpty());
     EXPECT_TRUE(m.upcoming().isEmpty() == false);
 }
@@ -231,7 +231,7 @@ TEST(BgmOrder, ShuffleCycles) {
     EXPECT_EQ(m.upcoming(), first);  // asking uses nothing up
     EXPECT_NE(first, "/m/c.mp3");
     QSet<QString> cycle;
-    for (int i = 0; i < 4; ++i) cycle.insert(m._take_next());
+    for (int i = 0; i < 4; ++i) cycle.insert(m.take_next());
     EXPECT_EQ(cycle, QSet<QString>({"/m/a.mp3", "/m/b.mp3", "/m/d.mp3", "/m/e.mp3"}));
     // A fresh cycle never starts with the playing song.
     for (int round = 0; round < 20; ++round) {
@@ -243,7 +243,7 @@ TEST(BgmOrder, ShuffleCycles) {
     m.upcoming();
     QStringList bag = m.seam()._bag;
     m.seam()._queued = "/m/a.mp3";
-    EXPECT_EQ(m._take_next(), "/m/a.mp3");
+    EXPECT_EQ(m.take_next(), "/m/a.mp3");
     EXPECT_EQ(m.seam()._bag, bag);
     // One playable song that is playing: chosen again.
     m.seam().tracks = names({"c"});
@@ -261,16 +261,16 @@ TEST(BgmDeckEvents, FailureStreakAndProperties) {
     bgm::Deck& d = m.seam().decks[0];
     for (int i = 0; i < 8; ++i) {
         d.path = many[i];
-        m._on_end(d, "error", "unrecognized file format");
+        m.on_end(d, "error", "unrecognized file format");
         EXPECT_EQ(messages.count(), i == 7 ? 1 : 0) << i;
     }
     EXPECT_EQ(m.seam()._fails, 0);
     EXPECT_EQ(m.bad().size(), 8);
     EXPECT_EQ(messages.at(0).at(0).toString(), "Background music stopped: several files in a row wouldn't play.");
     d.path = many[8];
-    m._fail(d);
+    m.fail(d);
     EXPECT_EQ(m.seam()._fails, 1);
-    m._on_loaded(d);  // a file that opens ends the streak
+    m.on_loaded(d);  // a file that opens ends the streak
     EXPECT_EQ(m.seam()._fails, 0);
 
     // With one song, its first failure stops the music.
@@ -278,14 +278,14 @@ TEST(BgmDeckEvents, FailureStreakAndProperties) {
     one.seam().tracks = names({"a"});
     QSignalSpy one_messages(&one, &BackgroundMusic::message);
     one.seam().decks[0].path = "/m/a.mp3";
-    one._fail(one.seam().decks[0]);
+    one.fail(one.seam().decks[0]);
     EXPECT_TRUE(one.held());
     EXPECT_EQ(one_messages.count(), 1);
 
-    m._on_prop(d, "time-pos", nullptr);
-    m._on_prop(d, "time-pos", 12.5);
-    m._on_prop(d, "duration", 215.5);
-    m._on_prop(d, "time-pos", nullptr);
+    m.on_prop(d, "time-pos", nullptr);
+    m.on_prop(d, "time-pos", 12.5);
+    m.on_prop(d, "duration", 215.5);
+    m.on_prop(d, "time-pos", nullptr);
     EXPECT_DOUBLE_EQ(d.pos, 12.5);
     EXPECT_DOUBLE_EQ(d.dur, 215.5);
 }
@@ -301,7 +301,7 @@ TEST(BgmLevel, KaraokeStateDrivesTheTarget) {
     auto step = [&](int n) {
         for (int i = 0; i < n; ++i) {
             clock += 0.04;
-            m._tick();
+            m.tick();
         }
     };
     m.seam().held = true;
@@ -372,13 +372,13 @@ TEST(BgmDeckEvents, EndsOfFile) {
     // While the deck opens its file, an end of file is the replaced file's: ignored.
     a.path = "/m/a.mp3";
     a.loading = true;
-    m._on_end(a, "eof", "");
+    m.on_end(a, "eof", "");
     EXPECT_EQ(a.path, "/m/a.mp3");
     EXPECT_TRUE(a.loading);
     // A short song that opened and ended is a real end, however soon after its load.
     a.loading = false;
     a.load_started = m.now();
-    m._on_end(a, "eof", "");
+    m.on_end(a, "eof", "");
     EXPECT_TRUE(a.path.isEmpty());
     EXPECT_TRUE(m.held());
     EXPECT_EQ(messages.count(), 1);
@@ -389,7 +389,7 @@ TEST(BgmDeckEvents, EndsOfFile) {
     a.path = "/m/a.mp3";
     b.path = "/m/b.mp3";
     m.seam()._xf = std::make_pair(m.now(), 5.0);
-    m._on_end(a, "eof", "");
+    m.on_end(a, "eof", "");
     EXPECT_TRUE(a.path.isEmpty() && a.gain == 0.0);
     EXPECT_TRUE(m.seam()._xf.has_value());
     EXPECT_EQ(messages.count(), 1);
@@ -398,7 +398,7 @@ TEST(BgmDeckEvents, EndsOfFile) {
     a.path = "/m/a.mp3";
     a.gain = 0.4;
     a.paused = false;
-    m._on_end(b, "eof", "");
+    m.on_end(b, "eof", "");
     EXPECT_FALSE(m.seam()._xf.has_value());
     EXPECT_EQ(m.active(), 0);
     EXPECT_EQ(a.gain, 1.0);
@@ -411,7 +411,7 @@ TEST(BgmDeckEvents, EndsOfFile) {
     b.path = "/m/b.mp3";
     a.gain = 0.3;
     m.seam()._xf = std::make_pair(m.now(), 5.0);
-    m._on_end(b, "error", "no such codec");
+    m.on_end(b, "error", "no such codec");
     EXPECT_EQ(m.active(), 0);
     EXPECT_EQ(a.gain, 1.0);
     EXPECT_TRUE(m.bad().contains("/m/b.mp3"));

@@ -137,7 +137,7 @@ TEST(BgmLyricRequests, LyricsOptionsAndWhatTheLookupGets) {
     BackgroundMusic m(nullptr, "mpv");
     m.seam()._lyrics_lookup = rec.fn();
     const QString other = test::write_file(dir + QStringLiteral("/Album/Band - Other.mp3"), "not audio");
-    m._on_analysis(other, std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, 0.0, 0.0, 215.4}));
+    m.on_analysis(other, std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, 0.0, 0.0, 215.4}));
     m.want_lyrics(song);
     m.want_lyrics(other);
     ASSERT_TRUE(test::wait_until([&] { return m.seam()._lyr_busy.isEmpty(); }));
@@ -194,10 +194,10 @@ TEST(BgmLyricRequests, TrimsPast300SparePlayingAndNext) {
     ASSERT_EQ(m.upcoming(), path(10));
     const auto line = std::make_shared<const std::vector<std::pair<double, QString>>>(
         std::vector<std::pair<double, QString>>{{1.0, "a"}});
-    for (int i = 0; i < 300; ++i) m._on_lyrics(path(i), i % 2 ? line : nullptr);
+    for (int i = 0; i < 300; ++i) m.on_lyrics(path(i), i % 2 ? line : nullptr);
     EXPECT_EQ(m.lyrics().size(), 300);
     EXPECT_EQ(m.lyrics().get(path(0)), bgm::empty_lyrics());
-    m._on_lyrics(path(300), line);
+    m.on_lyrics(path(300), line);
     EXPECT_EQ(m.lyrics().size(), 203);
     EXPECT_TRUE(m.lyrics().contains(path(5)) && m.lyrics().contains(path(10)));
     EXPECT_FALSE(m.lyrics().contains(path(0)) || m.lyrics().contains(path(99)));
@@ -206,7 +206,7 @@ TEST(BgmLyricRequests, TrimsPast300SparePlayingAndNext) {
     for (int i = 0; i < 350; ++i) m.want_vocals(path(i));
     EXPECT_EQ(m.vocals().size(), 350);
     QSignalSpy ready(&m, &BackgroundMusic::lyrics_ready);
-    m._on_vocals(path(400), nullptr);
+    m.on_vocals(path(400), nullptr);
     EXPECT_EQ(m.vocals().size(), 253);
     EXPECT_TRUE(m.vocals().contains(path(5)) && m.vocals().contains(path(10)) && m.vocals().contains(path(400)));
     EXPECT_EQ(ready.count(), 0);

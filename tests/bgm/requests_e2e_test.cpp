@@ -73,7 +73,7 @@ protected:
 TEST_F(BgmRequestsE2E, RealAnalysisSkipsTheSilentIntro) {
     bgm::Deck& d = m->seam().deck;
     QSignalSpy analyzed(m.get(), &BackgroundMusic::analyzed);
-    m->_load(d, song);  // asks for the analysis; the song opens at 0 (nothing known yet)
+    m->load(d, song);  // asks for the analysis; the song opens at 0 (nothing known yet)
     // Held at 0:00 (sent after the load, so the file opens paused): only the engine's seek can
     // move it, and the song cannot end before a slow analysis is back.
     d.player->set(QStringLiteral("pause"), true);
@@ -91,7 +91,7 @@ TEST_F(BgmRequestsE2E, RealAnalysisSkipsTheSilentIntro) {
 TEST_F(BgmRequestsE2E, IntroSkipRule) {
     bgm::Deck& d = m->seam().deck;
     m->seam().ffmpeg.clear();  // the test hands the records over itself
-    m->_load(d, song);
+    m->load(d, song);
     ASSERT_TRUE(test::wait_until([&] { return !d.loading; }, LONG_WAIT_MS));
     d.player->set(QStringLiteral("pause"), true);
     QSignalSpy analyzed(m.get(), &BackgroundMusic::analyzed);
@@ -131,7 +131,7 @@ TEST_F(BgmRequestsE2E, IntroSkipRule) {
         d.pos = c.pos;
         d.cued = c.cued;
         const QString path = c.other_path ? QStringLiteral("/elsewhere/next.mp3") : song;
-        m->_on_analysis(path, std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, c.lead, 5.5, 6.0}));
+        m->on_analysis(path, std::make_shared<const bgm::AnalysisRecord>(bgm::AnalysisRecord{{}, {}, c.lead, 5.5, 6.0}));
         ASSERT_EQ(analyzed.count(), ++n);
         EXPECT_EQ(analyzed.last().at(0).toString(), path);
         // The question about time-pos passes the relay after anything sent before it.

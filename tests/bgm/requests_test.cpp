@@ -113,18 +113,18 @@ TEST(BgmRequests, TrimAt301SparesPlayingAndNext) {
     m.seam().deck.path = path(5);
     m.set_order({path(10)});
     ASSERT_EQ(m.upcoming(), path(10));
-    for (int i = 0; i < 300; ++i) m._on_analysis(path(i), record(0.0, i + 1));
+    for (int i = 0; i < 300; ++i) m.on_analysis(path(i), record(0.0, i + 1));
     EXPECT_EQ(m.info().size(), 300);
-    m._on_analysis(path(0), record(0.0));  // a known path keeps its place: no trim
+    m.on_analysis(path(0), record(0.0));  // a known path keeps its place: no trim
     EXPECT_EQ(m.info().size(), 300);
-    m._on_analysis(path(300), record(0.0));
+    m.on_analysis(path(300), record(0.0));
     EXPECT_EQ(m.info().size(), 203);
     EXPECT_TRUE(m.info().contains(path(5)) && m.info().contains(path(10)));
     EXPECT_FALSE(m.info().contains(path(0)) || m.info().contains(path(99)));
     EXPECT_EQ(m.info().keys().first(), path(5));
     EXPECT_EQ(m.dur_of(path(99)), 0.0);
     EXPECT_EQ(m.dur_of(path(150)), 151.0);
-    m._on_analysis(path(400), nullptr);
+    m.on_analysis(path(400), nullptr);
     EXPECT_EQ(m.info().size(), 203);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -1,8 +1,11 @@
 // The library's bulk writes in batches: the watch's changes of many files commit a batch at a
 // time and leave the same rows, stamp and journal notes as a write per file did; the bound of a
-// batch's work holds; and a show change that waits for the lock while a bulk writer runs gets
-// the very next turn. Commits are counted with SQLite's commit hook, never timed.
+// batch's work holds; no batch syncs the disk on its own, a copy's batches are synced once at
+// its end; and a show change that waits for the lock while a bulk writer runs gets the very next
+// turn, also in the middle of a batch's writing. Commits are counted with SQLite's commit hook,
+// syncs with a VFS that counts them, never timed.
 
+#include "tests/support/fault_vfs.h"
 #include "tests/support/library_fixture.h"
 #include "velmora/db/sql.h"
 #include "velmora/db/write_turns.h"
@@ -48,9 +51,53 @@ protected:
     }
 };
 
+// A bulk writer held at a chosen moment of its work, and a show change that comes then.
+struct Hold {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<int> commits{0};  // the writer's, counted by its commit hook
+    bool there = false;           // the writer has reached the moment
+    bool announced = false;       // the show change has announced itself
+
+    static int count_commit(void* h) {
+        ++static_cast<Hold*>(h)->commits;
+        return 0;
+    }
+    // The writer at the moment (again, maybe): held there until the show change has announced itself.
+    void reached() {
+        std::unique_lock held(lock);
+        if (!there) {
+            there = true;
+            wake.notify_all();
+        }
+        wake.wait(held, [&] { return announced; });
+    }
+    // Once the writer is at the moment, the show change announces itself, as a change asking for
+    // the lock then does (its transaction announces itself too, just after), lets the writer go
+    // on and writes a row on `show`; the writer's commits when the change had the lock.
+    int show_change(SQLite::Database& show) {
+        {
+            std::unique_lock held(lock);
+            wake.wait(held, [&] { return there; });
+        }
+        db::ShowTurn turn;
+        {
+            std::lock_guard held(lock);
+            announced = true;
+        }
+        wake.notify_all();
+        db::Transaction tx(show);
+        const int seen = commits.load();
+        db::exec(show, "INSERT INTO state(k, v) VALUES ('turn', 'taken')");
+        tx.commit();
+        return seen;
+    }
+};
+
 // The rows, stamp and notes of a copy of many songs, written as the watch does now and as a
 // write per file (the watch before batches) on a database of its own.
 TEST_F(SongBatchTest, TheWatchCommitsInBatchesAndWritesWhatAWritePerFileWrote) {
+    db::set_bulk_limits({250, std::chrono::hours(1)});
     const QSet<QString> made = make_songs(540);  // 648 files: 540 songs, 108 of them CD+G pairs
     const QString other = dir + QStringLiteral("/per_file.db");
     db::init_db(other);
@@ -119,6 +166,65 @@ TEST_F(SongBatchTest, ABatchEndsWithItsRowsOrItsTime) {
     EXPECT_EQ(sqlite3_get_autocommit(con->getHandle()), 1);
 }
 
+// The watch's batches of a copy make no sync of the disk (their commits don't, nor does anything
+// after them); the one sync of the log that the library's worker makes at the end of its task
+// brings them all to the disk, and a second one with nothing new written makes none.
+TEST_F(SongBatchTest, ACopysBatchesAreSyncedOnceAtItsEnd) {
+    test::FaultVfs vfs;  // (first: it outlives the connection opened through it)
+    auto bulk = db::connect(db_path);
+    db::tune_for_bulk(*bulk);
+    // A first write starts the log, whose new header SQLite syncs: that is no batch's.
+    bulk->exec("PRAGMA user_version=" + std::to_string(bulk->execAndGet("PRAGMA user_version").getInt()));
+    db::set_bulk_limits({100, std::chrono::hours(1)});
+    const QSet<QString> made = make_songs(540);  // 756 changes (see above)
+    vfs.reset_counts();
+    EXPECT_EQ(LibraryTest::commits_during(*bulk, [&] { mgr->process_paths(*bulk, made); }), 8);
+    EXPECT_EQ(vfs.syncs_here(), 0);
+    db::sync_log(*bulk);
+    EXPECT_EQ(vfs.syncs_here(), 1);
+    db::sync_log(*bulk);
+    EXPECT_EQ(vfs.syncs_here(), 1);
+    EXPECT_EQ(vfs.syncs_elsewhere(), 0);
+    EXPECT_EQ(test::songs_table_text(*bulk).size(), 540);
+}
+
+// A batch gathered whole is written in one transaction unless a change comes to wait for the
+// lock while it is written: the transaction then ends after the change under way, the waiting
+// change goes next, and the batch goes on after it.
+TEST_F(SongBatchTest, AShowChangeThatComesDuringABatchsWritingGoesBeforeItsRest) {
+    auto bulk = db::connect(db_path);
+    db::tune_for_bulk(*bulk);
+    auto show = db::connect(db_path);
+    Hold hold;
+    sqlite3_commit_hook(bulk->getHandle(), Hold::count_commit, &hold);
+    // Once the writing is under way (some steps into its statements) the show change comes.
+    sqlite3_progress_handler(
+        bulk->getHandle(), 50,
+        [](void* h) {
+            static_cast<Hold*>(h)->reached();
+            return 0;
+        },
+        &hold);
+    int seen = -1;
+    std::thread changer([&] { seen = hold.show_change(*show); });
+    library::SongBatch batch(*bulk, {1000, std::chrono::hours(1)});
+    for (int i = 0; i < 300; ++i) {
+        library::SongFileRow r;
+        r.path = QStringLiteral("/k/%1.mp4").arg(i);
+        r.root = QStringLiteral("/k");
+        batch.upsert(std::move(r));
+    }
+    EXPECT_EQ(hold.commits.load(), 0);  // gathered, none written yet
+    batch.flush();
+    changer.join();
+    sqlite3_progress_handler(bulk->getHandle(), 0, nullptr, nullptr);
+    sqlite3_commit_hook(bulk->getHandle(), nullptr, nullptr);
+    EXPECT_EQ(seen, 1);  // after the batch's first transaction, before its second
+    EXPECT_EQ(hold.commits.load(), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM songs"), 300);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM state WHERE k = 'turn'"), 1);
+}
+
 // A show change that asks for the lock while a bulk writer holds it gets it as soon as the
 // writer's batch is committed: no other batch of the writer comes before it.
 TEST_F(SongBatchTest, AShowChangeThatWaitsGetsTheNextTurn) {
@@ -132,23 +238,12 @@ TEST_F(SongBatchTest, AShowChangeThatWaitsGetsTheNextTurn) {
     }
     EXPECT_FALSE(db::change_waiting());
 
-    struct Hold {
-        std::mutex lock;
-        std::condition_variable wake;
-        std::atomic<int> commits{0};
-        bool at_second = false;  // the writer is committing its second batch
-        bool announced = false;  // the show change has announced itself
-    } hold;
+    Hold hold;
     sqlite3_commit_hook(
         bulk->getHandle(),
         [](void* h) {
-            auto& held = *static_cast<Hold*>(h);
-            if (++held.commits == 2) {
-                std::unique_lock lock(held.lock);
-                held.at_second = true;
-                held.wake.notify_all();
-                held.wake.wait(lock, [&] { return held.announced; });
-            }
+            Hold::count_commit(h);
+            if (static_cast<Hold*>(h)->commits == 2) static_cast<Hold*>(h)->reached();  // the second batch's commit
             return 0;
         },
         &hold);
@@ -157,25 +252,7 @@ TEST_F(SongBatchTest, AShowChangeThatWaitsGetsTheNextTurn) {
                                   [](SQLite::Statement& st, qsizetype i) { db::bind_all(st, QStringLiteral("/k/%1.mp4").arg(i)); },
                                   100);
     });
-    {
-        std::unique_lock lock(hold.lock);
-        hold.wake.wait(lock, [&] { return hold.at_second; });
-    }
-    int seen = -1;
-    {
-        // Announced before the writer's second commit has ended, as a change asking for the lock
-        // then is (the transaction announces itself too, just after).
-        db::ShowTurn turn;
-        {
-            std::lock_guard lock(hold.lock);
-            hold.announced = true;
-        }
-        hold.wake.notify_all();
-        db::Transaction tx(*show);
-        seen = hold.commits.load();
-        db::exec(*show, "INSERT INTO state(k, v) VALUES ('turn', 'taken')");
-        tx.commit();
-    }
+    const int seen = hold.show_change(*show);
     writer.join();
     sqlite3_commit_hook(bulk->getHandle(), nullptr, nullptr);
     EXPECT_EQ(seen, 2);

@@ -121,7 +121,7 @@ TEST(DeviceListing, KeepsWhatAHostCanPickEachOnce) {
 }
 
 TEST_F(DevicesTest, RealMpvListsItsDevicesAfterTheDefaultEntry) {
-    const AudioDevices devices = _list_audio_devices(QStringLiteral("mpv"));
+    const AudioDevices devices = list_audio_devices_now(QStringLiteral("mpv"));
     ASSERT_FALSE(devices.empty());
     EXPECT_EQ(devices.front(), DEFAULT_AUDIO_DEVICE);
     for (size_t i = 1; i < devices.size(); ++i) {
@@ -142,7 +142,7 @@ TEST_F(DevicesTest, FailuresLeaveTheDefaultEntryAndAreNotCached) {
 
     // A listing that outsleeps the limit is killed: one warning, the default entry alone.
     const QString slow = listing_script(QStringLiteral("slow"), USB_LISTING, 5);
-    EXPECT_EQ(_list_audio_devices(slow, 300), AudioDevices{DEFAULT_AUDIO_DEVICE});
+    EXPECT_EQ(list_audio_devices_now(slow, 300), AudioDevices{DEFAULT_AUDIO_DEVICE});
     const QString log = test::read_log();
     EXPECT_EQ(log.count(QStringLiteral("WARNING [MainThread] velmora.playback: Couldn't list audio devices: ")), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("Couldn't list audio devices: ") + slow)) << log.toStdString();

@@ -124,7 +124,7 @@ TEST_F(EngineE2ETest, PlayersCrashReportsSoundEffectsAndShutdownOrder) {
 
     // Shutdown: the master quits first, then the effects, then the mirrors in the order added.
     engine->shutdown();
-    EXPECT_FALSE(engine->seam()._sync_timer->isActive());
+    EXPECT_FALSE(engine->seam().sync_timer->isActive());
     log.reload();
     std::vector<std::pair<double, QString>> quits;
     for (const test::RelayRecord& r : log.records())
@@ -260,7 +260,7 @@ TEST_F(EngineE2ETest, ChainAndLiveSettingsOnAPlayingMaster) {
     engine->seam().tempo = 90;
     engine->seam().mode = QStringLiteral("video");
     engine->seam().audio_delay_ms = 250;
-    engine->_apply_master_settings();
+    engine->apply_master_settings();
     ASSERT_TRUE(test::wait_until([&] {
         log.reload();
         return set_names(log, QStringLiteral("vid1")).size() >= before + 5;

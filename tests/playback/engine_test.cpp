@@ -119,8 +119,8 @@ TEST_F(EngineTest, NewEngineHoldsNoPlayersAndItsDefaults) {
     engine->seam().eq["low"] = 4;
     EXPECT_EQ(EQ_FLAT["low"], 0);
     EXPECT_FALSE(engine->fade_running());
-    EXPECT_TRUE(engine->seam()._sync_timer->isActive());
-    EXPECT_TRUE(engine->seam()._hang_timer->isActive());
+    EXPECT_TRUE(engine->seam().sync_timer->isActive());
+    EXPECT_TRUE(engine->seam().hang_timer->isActive());
     ASSERT_NE(engine->cdg(), nullptr);
     EXPECT_EQ(engine->cdg()->parent(), nullptr);
 }
@@ -264,11 +264,11 @@ TEST_F(EngineTest, LiveSettingsReachTheRightPlaceWithOrWithoutMaster) {
         EXPECT_EQ(sticky["volume"], want);
     }
     // During a fade the value waits for the fade's end.
-    engine->seam()._fade_timer->start(60000);
+    engine->seam().fade_timer->start(60000);
     engine->set_volume(80);
     EXPECT_EQ(engine->volume(), 80);
     EXPECT_EQ(sticky["volume"], 42);
-    engine->seam()._fade_timer->stop();
+    engine->seam().fade_timer->stop();
 
     engine->set_muted(false);
     EXPECT_EQ(sticky["mute"], false);
@@ -350,7 +350,7 @@ TEST_F(EngineTest, ChainChangesAndRepliesRealMpvNeverGives) {
 
     // The key goes live; an EQ change after it keeps the pitch stage as the player was given it,
     // so mpv leaves the shifter (moved to the new key) running and makes only the EQ stage anew.
-    engine->_af_chain();  // the player holds the chain at key 0
+    engine->master_chain();  // the player holds the chain at key 0
     engine->set_key(1);
     ASSERT_TRUE(test::wait_until([&] { return !sent(*ch, "af-command").empty(); }));
     Json key_cmd = sent(*ch, "af-command").back();
@@ -409,7 +409,7 @@ TEST_F(EngineTest, StallWatchOnTheEnginesClock) {
     engine->seam().audio_delay_ms = 200;
     auto report = [&](double t, double at) {
         clock = at;
-        engine->_watch_stall(t);
+        engine->watch_stall(t);
         engine->seam().time_pos = t;
     };
     auto seeks = [&] {
@@ -421,7 +421,7 @@ TEST_F(EngineTest, StallWatchOnTheEnginesClock) {
     // report a second later, to the position that report gives.
     report(100.0, 500.0);
     report(100.2, 502.0);
-    EXPECT_EQ(engine->seam()._resync_at, 503.0);
+    EXPECT_EQ(engine->seam().resync_at, 503.0);
     report(100.9, 502.7);
     EXPECT_TRUE(seeks().empty());
     engine->cdg()->offset = 0.0;
@@ -429,7 +429,7 @@ TEST_F(EngineTest, StallWatchOnTheEnginesClock) {
     ASSERT_TRUE(test::wait_until([&] { return seeks().size() == 1; }));
     EXPECT_EQ(seeks()[0]["command"], Json::array({"seek", 101.25, "absolute+exact"}));
     EXPECT_EQ(engine->cdg()->offset, 0.2);  // the sync offset applied again
-    EXPECT_EQ(engine->seam()._resync_at, 0.0);
+    EXPECT_EQ(engine->seam().resync_at, 0.0);
     QString log = test::read_log();
     EXPECT_EQ(log.count(QStringLiteral("WARNING [MainThread] velmora.playback: Song stalled for 2.0 s at 100.2 s - will re-sync the lyrics")), 1);
     EXPECT_EQ(log.count(QStringLiteral("INFO [MainThread] velmora.playback: Re-synced lyrics after the stall")), 1);
@@ -442,35 +442,35 @@ TEST_F(EngineTest, StallWatchOnTheEnginesClock) {
     };
     for (const Quiet& q : {Quiet{100, 1.2, 2.0}, Quiet{100, 0.0, 1.5}, Quiet{50, 0.6, 2.0}}) {
         engine->seam().tempo = q.tempo;
-        engine->seam()._tp_seen.reset();  // as a song start does
+        engine->seam().tp_seen.reset();  // as a song start does
         report(200.0, 600.0);
         report(200.0 + q.progress, 600.0 + q.gap);
-        EXPECT_EQ(engine->seam()._resync_at, 0.0) << q.tempo << " " << q.progress << " " << q.gap;
+        EXPECT_EQ(engine->seam().resync_at, 0.0) << q.tempo << " " << q.progress << " " << q.gap;
     }
     engine->seam().tempo = 100;
 
     // Due at a position of 1.0 s or less: dropped without a seek.
-    engine->seam()._tp_seen.reset();
+    engine->seam().tp_seen.reset();
     report(0.2, 700.0);
     report(0.3, 702.0);
-    ASSERT_EQ(engine->seam()._resync_at, 703.0);
+    ASSERT_EQ(engine->seam().resync_at, 703.0);
     report(1.0, 703.0);
-    EXPECT_EQ(engine->seam()._resync_at, 0.0);
+    EXPECT_EQ(engine->seam().resync_at, 0.0);
     EXPECT_EQ(seeks().size(), 1u);
 
     // Pending across a pause: the first report after the resume only records the position,
     // the second one re-syncs.
-    engine->seam()._tp_seen.reset();
+    engine->seam().tp_seen.reset();
     report(50.0, 800.0);
     report(50.1, 802.0);
-    ASSERT_EQ(engine->seam()._resync_at, 803.0);
+    ASSERT_EQ(engine->seam().resync_at, 803.0);
     engine->seam().paused = true;
-    engine->seam()._tp_seen.reset();
+    engine->seam().tp_seen.reset();
     report(50.1, 804.0);
     engine->seam().paused = false;
-    engine->seam()._tp_seen.reset();
+    engine->seam().tp_seen.reset();
     report(50.1, 805.0);
-    EXPECT_EQ(engine->seam()._resync_at, 803.0);
+    EXPECT_EQ(engine->seam().resync_at, 803.0);
     report(50.3, 805.2);
     ASSERT_TRUE(test::wait_until([&] { return seeks().size() == 2; }));
     EXPECT_EQ(seeks()[1]["command"], Json::array({"seek", 50.3, "absolute+exact"}));

@@ -28,21 +28,21 @@ TEST_F(FadeTest, VolumeStepsPictureAndTheEndOfAFade) {
     // Volume 100 over 1.0 s: 5.0 a tick, the picture dimming with it on every video player;
     // tick 20 stops the song, undoes the dimming and gives the next song the host's volume.
     ASSERT_TRUE(engine->play_file(video));
-    engine->_on_master_prop(QStringLiteral("time-pos"), 61.5);
+    engine->on_master_prop(QStringLiteral("time-pos"), 61.5);
     for (auto& [name, s] : players) sent(name);
     engine->fade_stop(1.0);
-    EXPECT_EQ(engine->seam()._fade_dec, 5.0);
+    EXPECT_EQ(engine->seam().fade_dec, 5.0);
     EXPECT_TRUE(engine->fade_running());
     std::vector<Json> master_want, mirror_want;
     for (int tick = 1; tick <= 19; ++tick) {
-        engine->_fade_step();
+        engine->fade_step();
         master_want.push_back(vol(100.0 - 5.0 * tick));
         master_want.push_back(bright(-5 * tick));
         mirror_want.push_back(bright(-5 * tick));
     }
     EXPECT_TRUE(engine->loaded());
     EXPECT_EQ(ended.count(), 0);
-    engine->_fade_step();
+    engine->fade_step();
     EXPECT_FALSE(engine->fade_running());
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended[0][0].toString(), QStringLiteral("stopped"));
@@ -57,14 +57,14 @@ TEST_F(FadeTest, VolumeStepsPictureAndTheEndOfAFade) {
     ASSERT_TRUE(engine->play_file(video));
     for (auto& [name, s] : players) sent(name);
     engine->fade_stop(4.0);
-    for (int i = 0; i < 4; ++i) engine->_fade_step();
+    for (int i = 0; i < 4; ++i) engine->fade_step();
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({vol(98.8), bright(-1), vol(97.5), bright(-3), vol(96.2),
                                                                 bright(-4), vol(95.0), bright(-5)}));
 
     // A new song cancels the fade: the picture comes back before the new song's settings.
     ASSERT_TRUE(engine->play_file(video));
     EXPECT_FALSE(engine->fade_running());
-    EXPECT_FALSE(engine->seam()._pic_level);
+    EXPECT_FALSE(engine->seam().pic_level);
     const std::vector<Json> got = sent(QStringLiteral("vid1"));
     ASSERT_GE(got.size(), 2u);
     EXPECT_EQ(got[0], bright(0));
@@ -84,10 +84,10 @@ TEST_F(FadeTest, VolumeStepsPictureAndTheEndOfAFade) {
         ASSERT_TRUE(engine->play_file(video));
         ended.clear();
         engine->fade_stop(t.seconds);
-        EXPECT_DOUBLE_EQ(engine->seam()._fade_dec, t.dec);
+        EXPECT_DOUBLE_EQ(engine->seam().fade_dec, t.dec);
         int ticks = 0;
         while (engine->loaded() && ticks < 1000) {
-            engine->_fade_step();
+            engine->fade_step();
             ++ticks;
         }
         EXPECT_EQ(ticks, t.ticks);
@@ -105,7 +105,7 @@ TEST_F(FadeTest, RepeatsImmediateStopsAndAVolumeChangeDuringAFade) {
     // next tick gives the volume back.
     ASSERT_TRUE(engine->play_file(video));
     engine->fade_stop(2.0);
-    engine->_fade_step();
+    engine->fade_step();
     clock += 0.5;
     engine->fade_stop(2.0);
     EXPECT_TRUE(engine->loaded());
@@ -115,7 +115,7 @@ TEST_F(FadeTest, RepeatsImmediateStopsAndAVolumeChangeDuringAFade) {
     EXPECT_EQ(ended.count(), 1);
     EXPECT_TRUE(engine->fade_running());
     sent(QStringLiteral("vid1"));
-    engine->_fade_step();
+    engine->fade_step();
     EXPECT_FALSE(engine->fade_running());
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({FadeTest::set("volume", 100)}));
 
@@ -142,12 +142,12 @@ TEST_F(FadeTest, RepeatsImmediateStopsAndAVolumeChangeDuringAFade) {
     // The host's new volume waits for the fade's end; the fade goes on from its own level.
     ASSERT_TRUE(engine->play_file(video));
     engine->fade_stop(1.0);
-    engine->_fade_step();
+    engine->fade_step();
     sent(QStringLiteral("vid1"));
     engine->set_volume(60);
-    engine->_fade_step();
+    engine->fade_step();
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({vol(90.0), bright(-10)}));
-    while (engine->loaded()) engine->_fade_step();
+    while (engine->loaded()) engine->fade_step();
     EXPECT_EQ(engine->master()->sticky()["volume"], 60);
 }
 
@@ -168,26 +168,26 @@ TEST_F(FadeTest, EachKindOfSongDimsItsOwnWay) {
     for (const Level& l : {Level{1.5, 0}, Level{1.0, std::nullopt}, Level{0.875, -12}, Level{0.975, -3},
                            Level{0.9749, std::nullopt}, Level{-2.0, -100}}) {
         SCOPED_TRACE(l.level);
-        engine->_set_picture(l.level);
+        engine->set_picture(l.level);
         const Json want = l.sent ? Json::array({bright(*l.sent)}) : Json::array();
         for (auto& [name, s] : players) EXPECT_EQ(Json(sent(name)), want) << name.toStdString();
     }
-    engine->_set_picture(0.6);
-    engine->_reset_picture();
+    engine->set_picture(0.6);
+    engine->reset_picture();
     for (auto& [name, s] : players) EXPECT_EQ(Json(sent(name)), Json::array({bright(-40), bright(0)}));
-    EXPECT_FALSE(engine->seam()._pic_level);
-    engine->_reset_picture();  // nothing dimmed: nothing sent
+    EXPECT_FALSE(engine->seam().pic_level);
+    engine->reset_picture();  // nothing dimmed: nothing sent
     for (auto& [name, s] : players) EXPECT_TRUE(sent(name).empty());
 
     // CD+G: the renderer darkens, no player hears of it; the stop brings it back.
     ASSERT_TRUE(engine->play_file(cdg));
     for (auto& [name, s] : players) sent(name);
     engine->fade_stop(1.0);
-    for (int i = 0; i < 10; ++i) engine->_fade_step();
+    for (int i = 0; i < 10; ++i) engine->fade_step();
     EXPECT_DOUBLE_EQ(engine->cdg()->fade(), 0.5);
-    EXPECT_FALSE(engine->seam()._pic_level);
+    EXPECT_FALSE(engine->seam().pic_level);
     EXPECT_EQ(sent(QStringLiteral("vid1")).size(), 10u);  // the volumes only
-    while (engine->loaded()) engine->_fade_step();
+    while (engine->loaded()) engine->fade_step();
     EXPECT_EQ(engine->cdg()->fade(), 1.0);
 
     // Audio only, and a video with fade_picture off: the volume alone fades.
@@ -196,11 +196,11 @@ TEST_F(FadeTest, EachKindOfSongDimsItsOwnWay) {
         ASSERT_TRUE(engine->play_file(path));
         for (auto& [name, s] : players) sent(name);
         engine->fade_stop(1.0);
-        for (int i = 0; i < 5; ++i) engine->_fade_step();
+        for (int i = 0; i < 5; ++i) engine->fade_step();
         const std::vector<Json> got = sent(QStringLiteral("vid1"));
         EXPECT_EQ(got.size(), 5u);
         for (const Json& c : got) EXPECT_EQ(c[1], "volume");
-        EXPECT_FALSE(engine->seam()._pic_level);
+        EXPECT_FALSE(engine->seam().pic_level);
         engine->stop();
     }
 }

@@ -126,7 +126,7 @@ TEST_F(InterruptionE2ETest, TheSongsEndComesBeforeTheHandOver) {
     // A song that ends on its own during the fade hands over the same way.
     play();
     ASSERT_TRUE(fade->begin(10, 2.0));
-    engine->_finish(QStringLiteral("eof"), 60.0);
+    engine->finish(QStringLiteral("eof"), 60.0);
     ASSERT_TRUE(wait_ready());
     EXPECT_EQ(events, QStringList({QStringLiteral("ended eof"), QStringLiteral("ready 10")}));
 }
@@ -134,7 +134,7 @@ TEST_F(InterruptionE2ETest, TheSongsEndComesBeforeTheHandOver) {
 TEST_F(InterruptionE2ETest, ASongThatNeverGoesQuietIsCutOffAtTheDeadline) {
     play();
     ASSERT_TRUE(fade->begin(11, 0.2));
-    engine->seam()._fade_timer->stop();  // the song stays loaded as if it never got quiet
+    engine->seam().fade_timer->stop();  // the song stays loaded as if it never got quiet
     EXPECT_TRUE(engine->loaded());
     ASSERT_TRUE(wait_ready());
     EXPECT_FALSE(engine->loaded());

@@ -36,9 +36,9 @@ protected:
         engine->seam().player_timings.stop_wait_ms = 20;
         engine->set_clock([this] { return clock; });
         // The tests drive the mirror lock, the hang check and the fade steps themselves.
-        engine->seam()._sync_timer->stop();
-        engine->seam()._hang_timer->stop();
-        engine->seam()._fade_timer->setInterval(3600 * 1000);
+        engine->seam().sync_timer->stop();
+        engine->seam().hang_timer->stop();
+        engine->seam().fade_timer->setInterval(3600 * 1000);
         dir = make_temp_dir(QStringLiteral("songs"));
     }
     void TearDown() override {

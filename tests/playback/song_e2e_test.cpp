@@ -96,7 +96,7 @@ TEST_F(SongE2ETest, AVideoWithTwoMirrorsFromItsStartToItsFadeOut) {
     ASSERT_TRUE(wait_playing(3.0));
     const std::vector<Json> loading = {set("audio-files", Json::array()), set("start", "2.500"), set("pause", false),
                                        Json::array({"loadfile", video.toStdString(), "replace"})};
-    std::vector<Json> want = {set("af", engine->_af_chain().toStdString()), set("speed", 0.9), set("volume", 100),
+    std::vector<Json> want = {set("af", engine->master_chain().toStdString()), set("speed", 0.9), set("volume", 100),
                               set("mute", false), set("audio-delay", 0.0)};
     want.insert(want.end(), loading.begin(), loading.end());
     std::vector<Json> got = since(log, QStringLiteral("vid1"), m0);
@@ -210,7 +210,7 @@ TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     ASSERT_FALSE(tone.isEmpty());
     test::RelayRun run;
     make_engine();
-    engine->seam()._hang_timer->stop();  // ticked by the test, on a clock it moves on
+    engine->seam().hang_timer->stop();  // ticked by the test, on a clock it moves on
     MpvProcess* master = engine->create_master(std::nullopt);
     ASSERT_TRUE(wait_alive(master));
     test::RelayLog log(run.log_path());
@@ -254,8 +254,8 @@ TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     // A report already on its way counts as progress: move on again until the query goes.
     ASSERT_TRUE(test::wait_until([&] {
         skipped += 8.5;
-        engine->_check_hung();
-        return engine->seam()._hang_ping_at != 0.0;
+        engine->check_hung();
+        return engine->seam().hang_ping_at != 0.0;
     }, LONG_WAIT_MS));
     ASSERT_TRUE(test::wait_until([&] {
         log.reload();
@@ -267,7 +267,7 @@ TEST_F(SongE2ETest, AHungOrKilledMasterComesBackAndTheSongPicksUp) {
     const QString gave_up = QStringLiteral("Player stopped responding - restarting it (the song picks up where it was)");
     ASSERT_TRUE(test::wait_until([&] {
         skipped += 4.5;
-        engine->_check_hung();
+        engine->check_hung();
         return mark.text().contains(gave_up);
     }, LONG_WAIT_MS));
     expect_resumed(1);

@@ -84,7 +84,7 @@ TEST_F(SongTest, EachKindOfSongStartsWithItsSettingsThenItsLoads) {
         }
         const double speed = k.tempo / 100.0;
         // The settings first, so the file opens with them; a CD+G song plays its audio alone.
-        const std::vector<Json> settings = {set("af", engine->_af_chain().toStdString()), set("speed", speed),
+        const std::vector<Json> settings = {set("af", engine->master_chain().toStdString()), set("speed", speed),
                                             set("volume", 100), set("mute", false), set("audio-delay", 0.0)};
         const bool is_cdg = engine->mode() == QLatin1String("cdg");
         EXPECT_EQ(Json(sent(QStringLiteral("vid1"))),
@@ -123,11 +123,11 @@ TEST_F(SongTest, RefusedSongsLeaveThePlayingSongAndItsFadeAlone) {
     serve_players();
     const QString playing = file(QStringLiteral("playing.mp4"));
     ASSERT_TRUE(engine->play_file(playing, 1, 95, 3.0));
-    engine->_on_master_prop(QStringLiteral("time-pos"), 40.0);
+    engine->on_master_prop(QStringLiteral("time-pos"), 40.0);
     engine->fade_stop(4.0);
-    engine->_fade_step();
-    engine->_fade_step();
-    ASSERT_EQ(engine->seam()._pic_level, -3);
+    engine->fade_step();
+    engine->fade_step();
+    ASSERT_EQ(engine->seam().pic_level, -3);
     for (auto& [name, s] : players) sent(name);
 
     const QString lonely = file(QStringLiteral("lonely.cdg"), test::cdg_bytes());
@@ -167,7 +167,7 @@ TEST_F(SongTest, RefusedSongsLeaveThePlayingSongAndItsFadeAlone) {
         EXPECT_EQ(engine->time_pos(), 40.0);
         // The fade still owns the song it is ending, and its picture stays where it was.
         EXPECT_TRUE(engine->fade_running());
-        EXPECT_EQ(engine->seam()._pic_level, -3);
+        EXPECT_EQ(engine->seam().pic_level, -3);
         for (auto& [name, s] : players) EXPECT_TRUE(sent(name).empty()) << name.toStdString();
     }
     EXPECT_EQ(changed.count(), 0);
@@ -192,14 +192,14 @@ TEST_F(SongTest, EndsAreReportedOnceWithTheSecondsPlayed) {
     // stop: the players stop, the end report that follows is ignored, the position stays.
     ASSERT_TRUE(engine->play_file(song));
     changed.clear();
-    engine->_on_master_prop(QStringLiteral("time-pos"), 95.2);
+    engine->on_master_prop(QStringLiteral("time-pos"), 95.2);
     for (auto& [name, s] : players) sent(name);
     EXPECT_EQ(engine->stop(), 95.2);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(take_end(), std::make_pair(QStringLiteral("stopped"), 95.2));
     for (auto& [name, s] : players) EXPECT_EQ(Json(sent(name)), Json::array({Json::array({"stop"})})) << name.toStdString();
-    engine->_on_master_end(QStringLiteral("stop"), QString());
-    engine->_on_master_end(QStringLiteral("eof"), QString());
+    engine->on_master_end(QStringLiteral("stop"), QString());
+    engine->on_master_end(QStringLiteral("eof"), QString());
     EXPECT_EQ(engine->stop(), 0.0);
     EXPECT_EQ(ended.count(), 0);
     EXPECT_EQ(engine->time_pos(), 95.2);
@@ -227,11 +227,11 @@ TEST_F(SongTest, EndsAreReportedOnceWithTheSecondsPlayed) {
         engine->stop();
         ended.clear();
         ASSERT_TRUE(engine->play_file(song, 0, 100, 12.5));
-        if (e.pos != 12.5) engine->_on_master_prop(QStringLiteral("time-pos"), e.pos);
-        if (e.duration != 0.0) engine->_on_master_prop(QStringLiteral("duration"), e.duration);
+        if (e.pos != 12.5) engine->on_master_prop(QStringLiteral("time-pos"), e.pos);
+        if (e.duration != 0.0) engine->on_master_prop(QStringLiteral("duration"), e.duration);
         for (auto& [name, s] : players) sent(name);
         changed.clear();
-        engine->_on_master_end(QString::fromLatin1(e.reason), QString::fromLatin1(e.err));
+        engine->on_master_end(QString::fromLatin1(e.reason), QString::fromLatin1(e.err));
         if (!e.reported) {
             EXPECT_TRUE(engine->loaded());
             EXPECT_EQ(ended.count(), 0);
@@ -249,7 +249,7 @@ TEST_F(SongTest, EndsAreReportedOnceWithTheSecondsPlayed) {
         // The mirrors stop; the master's file has ended already.
         EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());
         EXPECT_EQ(Json(sent(QStringLiteral("preview"))), Json::array({Json::array({"stop"})}));
-        engine->_on_master_end(QString::fromLatin1(e.reason), QString());
+        engine->on_master_end(QString::fromLatin1(e.reason), QString());
         EXPECT_EQ(ended.count(), 0);
     }
 }
@@ -261,14 +261,14 @@ TEST_F(SongTest, SeekPauseRestartAndTheMastersReports) {
     QSignalSpy errors(engine.get(), &PlaybackEngine::error);
 
     // Reports without a song: a position still counts, a missing value never does.
-    engine->_on_master_prop(QStringLiteral("time-pos"), Json());
-    engine->_on_master_prop(QStringLiteral("duration"), Json());
-    engine->_on_master_prop(QStringLiteral("pause"), true);
-    engine->_on_master_prop(QStringLiteral("current-ao"), "null");
+    engine->on_master_prop(QStringLiteral("time-pos"), Json());
+    engine->on_master_prop(QStringLiteral("duration"), Json());
+    engine->on_master_prop(QStringLiteral("pause"), true);
+    engine->on_master_prop(QStringLiteral("current-ao"), "null");
     engine->seek(10.0);
     EXPECT_EQ(positions.count(), 0);
     EXPECT_EQ(errors.count(), 0);
-    engine->_on_master_prop(QStringLiteral("time-pos"), 7.0);
+    engine->on_master_prop(QStringLiteral("time-pos"), 7.0);
     EXPECT_EQ(engine->time_pos(), 7.0);
     ASSERT_EQ(positions.count(), 1);
     clock += 1.0;
@@ -292,7 +292,7 @@ TEST_F(SongTest, SeekPauseRestartAndTheMastersReports) {
         const QString path = dir + QLatin1Char('/') + QLatin1String(s.file);
         if (!QFile::exists(path)) file(QLatin1String(s.file));
         ASSERT_TRUE(engine->play_file(path, 0, 80));
-        if (s.duration != 0.0) engine->_on_master_prop(QStringLiteral("duration"), s.duration);
+        if (s.duration != 0.0) engine->on_master_prop(QStringLiteral("duration"), s.duration);
         for (auto& [name, p] : players) sent(name);
         positions.clear();
         engine->seek(s.to);
@@ -312,7 +312,7 @@ TEST_F(SongTest, SeekPauseRestartAndTheMastersReports) {
 
     // Pause twice, a report that agrees, one that doesn't, then restart from a pause.
     ASSERT_TRUE(engine->play_file(file(QStringLiteral("v.mp4"))));
-    engine->_on_master_prop(QStringLiteral("time-pos"), 50.0);
+    engine->on_master_prop(QStringLiteral("time-pos"), 50.0);
     for (auto& [name, p] : players) sent(name);
     changed.clear();
     engine->set_paused(true);
@@ -322,25 +322,25 @@ TEST_F(SongTest, SeekPauseRestartAndTheMastersReports) {
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({set("pause", true), set("pause", false), set("pause", true)}));
     EXPECT_EQ(Json(sent(QStringLiteral("preview"))), Json::array({set("pause", true), set("pause", false), set("pause", true)}));
-    engine->seam()._tp_seen = std::make_pair(1.0, 1.0);
-    engine->_on_master_prop(QStringLiteral("pause"), true);
+    engine->seam().tp_seen = std::make_pair(1.0, 1.0);
+    engine->on_master_prop(QStringLiteral("pause"), true);
     EXPECT_EQ(changed.count(), 3);
-    EXPECT_FALSE(engine->seam()._tp_seen);  // the stall watch starts afresh on every pause report
+    EXPECT_FALSE(engine->seam().tp_seen);  // the stall watch starts afresh on every pause report
     clock += 1.0;
     EXPECT_DOUBLE_EQ(engine->cdg()->now(), 50.0);
     engine->restart();
     EXPECT_FALSE(engine->paused());
     EXPECT_EQ(changed.count(), 4);
     EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json::array({Json::array({"seek", 0.0, "absolute+exact"}), set("pause", false)}));
-    engine->_on_master_prop(QStringLiteral("pause"), true);
+    engine->on_master_prop(QStringLiteral("pause"), true);
     EXPECT_TRUE(engine->paused());
     EXPECT_EQ(changed.count(), 5);
     EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());  // a report is not echoed back
 
     // No sound device: told at every such report while a song is loaded.
-    engine->_on_master_prop(QStringLiteral("current-ao"), "null");
-    engine->_on_master_prop(QStringLiteral("current-ao"), "pulse");
-    engine->_on_master_prop(QStringLiteral("current-ao"), "null");
+    engine->on_master_prop(QStringLiteral("current-ao"), "null");
+    engine->on_master_prop(QStringLiteral("current-ao"), "pulse");
+    engine->on_master_prop(QStringLiteral("current-ao"), "null");
     ASSERT_EQ(errors.count(), 2);
     EXPECT_EQ(errors[0][0].toString(),
 #ifdef Q_OS_WIN
@@ -356,7 +356,7 @@ TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {
     serve_players(false);
     QSignalSpy statuses(engine.get(), &PlaybackEngine::status);
     QSignalSpy changed(engine.get(), &PlaybackEngine::state_changed);
-    engine->_on_master_ready(true);  // the first start: nothing to resume
+    engine->on_master_ready(true);  // the first start: nothing to resume
     EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());
 
     const QString video = file(QStringLiteral("v.mp4"));
@@ -372,14 +372,14 @@ TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {
     for (const Resume& r : {Resume{video, 65.3, false, "64.300", video}, Resume{video, 0.4, true, "none", video},
                             Resume{cdg, 20.0, true, "19.000", audio}}) {
         ASSERT_TRUE(engine->play_file(r.path, 0, 100));
-        engine->_on_master_prop(QStringLiteral("time-pos"), r.pos);
+        engine->on_master_prop(QStringLiteral("time-pos"), r.pos);
         if (r.paused) engine->set_paused(true);
         sent(QStringLiteral("vid1"));
         changed.clear();
         // A player that connects for the first time once the song has started (Next Singer
         // before it was up) was handed the load with its connection: nothing is resumed.
         const qsizetype said = statuses.count();
-        engine->_on_master_ready(true);
+        engine->on_master_ready(true);
         EXPECT_TRUE(sent(QStringLiteral("vid1")).empty());
         EXPECT_EQ(statuses.count(), said);
 
@@ -389,13 +389,13 @@ TEST_F(SongTest, AMasterStartedAnewPicksTheSongUpASecondBack) {
         clock += 3.0;
         EXPECT_DOUBLE_EQ(engine->cdg()->now(), r.pos);
 
-        engine->_on_master_ready(false);
-        const std::vector<Json> settings = {set("af", engine->_af_chain().toStdString()), set("speed", 1.0),
+        engine->on_master_ready(false);
+        const std::vector<Json> settings = {set("af", engine->master_chain().toStdString()), set("speed", 1.0),
                                             set("volume", 100), set("mute", false), set("audio-delay", 0.0)};
         EXPECT_EQ(Json(sent(QStringLiteral("vid1"))), Json(settings + load(r.loads, Json::array(), r.start, r.paused)));
         EXPECT_EQ(changed.count(), 0);
         EXPECT_EQ(engine->time_pos(), r.pos);
-        engine->_on_master_prop(QStringLiteral("time-pos"), r.pos + 0.5);
+        engine->on_master_prop(QStringLiteral("time-pos"), r.pos + 0.5);
         clock += 1.0;
         EXPECT_DOUBLE_EQ(engine->cdg()->now(), r.pos + (r.paused ? 0.5 : 1.5));  // going again
         engine->stop();

@@ -45,12 +45,12 @@ TEST_F(WatchTest, MirrorsAreHeldToTheMastersPosition) {
         SCOPED_TRACE(r.what);
         ASSERT_TRUE(engine->play_file(r.path));
         if (r.pause) engine->set_paused(true);
-        engine->_on_master_prop(QStringLiteral("time-pos"), r.master);
-        engine->_on_mirror_prop(QStringLiteral("preview"), QStringLiteral("time-pos"), r.preview);
-        engine->_on_mirror_prop(QStringLiteral("vid2"), QStringLiteral("time-pos"), r.master);
+        engine->on_master_prop(QStringLiteral("time-pos"), r.master);
+        engine->player().on_mirror_prop(QStringLiteral("preview"), QStringLiteral("time-pos"), r.preview);
+        engine->player().on_mirror_prop(QStringLiteral("vid2"), QStringLiteral("time-pos"), r.master);
         for (auto& [name, s] : players) sent(name);
-        engine->_sync_mirrors();
-        engine->_sync_mirrors();  // once sent, a mirror counts as there until it reports again
+        engine->sync_mirrors();
+        engine->sync_mirrors();  // once sent, a mirror counts as there until it reports again
         const Json want = r.seek_to ? Json::array({Json::array({"seek", *r.seek_to, "absolute+exact"})}) : Json::array();
         const std::vector<Json> got = sent(QStringLiteral("preview"));
         ASSERT_EQ(got.size(), want.size());
@@ -67,23 +67,23 @@ TEST_F(WatchTest, MirrorsAreHeldToTheMastersPosition) {
     // A mirror that starts anew gets the tempo and the video at the master's position, paused
     // as the song is; with no video song it gets nothing.
     ASSERT_TRUE(engine->play_file(video, 0, 90));
-    engine->_on_master_prop(QStringLiteral("time-pos"), 33.0);
+    engine->on_master_prop(QStringLiteral("time-pos"), 33.0);
     engine->set_paused(true);
     for (auto& [name, s] : players) sent(name);
-    engine->_on_mirror_ready(QStringLiteral("vid2"));
-    engine->_on_mirror_ready(QStringLiteral("nobody"));
+    engine->on_mirror_ready(QStringLiteral("vid2"));
+    engine->on_mirror_ready(QStringLiteral("nobody"));
     EXPECT_EQ(Json(sent(QStringLiteral("vid2"))),
               Json(std::vector<Json>{set("speed", 0.9)} + load(video, Json::array(), "33.000", true)));
     EXPECT_TRUE(sent(QStringLiteral("preview")).empty());
     for (const QString& path : {cdg, audio}) {
         ASSERT_TRUE(engine->play_file(path));
         sent(QStringLiteral("vid2"));
-        engine->_on_mirror_ready(QStringLiteral("vid2"));
+        engine->on_mirror_ready(QStringLiteral("vid2"));
         EXPECT_TRUE(sent(QStringLiteral("vid2")).empty());
     }
     engine->stop();
     sent(QStringLiteral("vid2"));
-    engine->_on_mirror_ready(QStringLiteral("vid2"));
+    engine->on_mirror_ready(QStringLiteral("vid2"));
     EXPECT_TRUE(sent(QStringLiteral("vid2")).empty());
 }
 
@@ -92,11 +92,11 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     QSignalSpy errors(engine.get(), &PlaybackEngine::error);
     ASSERT_TRUE(engine->play_file(file(QStringLiteral("v.mp4"))));
     clock = 100.0;
-    engine->_on_master_prop(QStringLiteral("time-pos"), 30.0);
+    engine->on_master_prop(QStringLiteral("time-pos"), 30.0);
     sent(QStringLiteral("vid1"));
     auto tick = [&](double at) {
         clock = at;
-        engine->_check_hung();
+        engine->check_hung();
         return sent(QStringLiteral("vid1"));
     };
     auto queries = [&](double at) {
@@ -109,18 +109,18 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     // Quiet until 8.0 s without progress; then one query, and an answer at 109 counts as progress.
     for (double at : {102.0, 104.0, 106.0}) EXPECT_EQ(queries(at), 0) << at;
     clock = 108.0;
-    engine->_check_hung();
+    engine->check_hung();
     test::Served& m = players.at(QStringLiteral("vid1"));
     ASSERT_TRUE(m.ch->wait_lines(m.mark + 1));
     const Json query = json::loads(m.ch->lines()[m.mark]);
     EXPECT_EQ(query["command"], Json::array({"get_property", "pid"}));
-    EXPECT_EQ(engine->seam()._hang_ping_at, 108.0);
+    EXPECT_EQ(engine->seam().hang_ping_at, 108.0);
     EXPECT_EQ(test::read_log().count(WARN.arg(8)), 1);
     clock = 109.0;
     Json answer = {{"error", "success"}, {"data", 4242}, {"request_id", query["request_id"]}};
     m.ch->send(QByteArray::fromStdString(json::dumps(answer) + "\n"));
-    ASSERT_TRUE(test::wait_until([&] { return engine->seam()._hang_ping_at == 0.0; }));
-    EXPECT_EQ(engine->seam()._last_tp_wall, 109.0);
+    ASSERT_TRUE(test::wait_until([&] { return engine->seam().hang_ping_at == 0.0; }));
+    EXPECT_EQ(engine->seam().last_tp_wall, 109.0);
     sent(QStringLiteral("vid1"));
 
     // Paused, ended or nothing loaded: an outstanding query is forgotten, nothing is sent.
@@ -128,7 +128,7 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     EXPECT_EQ(queries(118.0), 1);
     engine->set_paused(true);
     EXPECT_EQ(queries(120.0), 0);
-    EXPECT_EQ(engine->seam()._hang_ping_at, 0.0);
+    EXPECT_EQ(engine->seam().hang_ping_at, 0.0);
     engine->set_paused(false);
     sent(QStringLiteral("vid1"));
 
@@ -137,9 +137,9 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     EXPECT_EQ(queries(124.0), 0);
     EXPECT_EQ(queries(126.0), 0);
     clock = 128.0;
-    engine->_check_hung();
-    EXPECT_EQ(engine->seam()._last_tp_wall, 128.0);
-    EXPECT_EQ(engine->seam()._hang_ping_at, 0.0);
+    engine->check_hung();
+    EXPECT_EQ(engine->seam().last_tp_wall, 128.0);
+    EXPECT_EQ(engine->seam().hang_ping_at, 0.0);
     EXPECT_TRUE(test::read_log().contains(
         QStringLiteral("ERROR [MainThread] velmora.playback: Player stopped responding - restarting it (the song picks up where it was)")));
     ASSERT_TRUE(test::wait_until([&] { return errors.count() == 1; }));
@@ -148,7 +148,7 @@ TEST_F(WatchTest, ASilentMasterIsQuestionedThenKilled) {
     clock = 140.0;
     EXPECT_DOUBLE_EQ(engine->cdg()->now(), 30.0);
     EXPECT_FALSE(engine->master()->alive());
-    engine->_check_hung();
-    EXPECT_EQ(engine->seam()._hang_ping_at, 0.0);
+    engine->check_hung();
+    EXPECT_EQ(engine->seam().hang_ping_at, 0.0);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -32,7 +32,7 @@ void BgmPlayersTest::make(const json::Json& options, bool stepped) {
 void BgmPlayersTest::step(int n) {
     for (int i = 0; i < n; ++i) {
         clock += 0.04;
-        m->_tick();
+        m->tick();
     }
 }
 

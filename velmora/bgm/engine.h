@@ -1,21 +1,24 @@
 #pragma once
-// The background-music engine: music between singers on two audio-only players of its own.
-//
-// One number, `level`, says how loud the music is, and one step (`_tick`, every TICK_MS) moves
+// The background-music engine: music between singers on two audio-only decks (decks.h), played
+// from its playlist (playlist.h), with the words of its tracks (track_lyrics.h).
+// One number, `level`, says how loud the music is, and one step (`tick`, every TICK_MS) moves
 // it toward one target worked out afresh from the karaoke engine's actual state. Events only
 // change the inputs of that target, so fades never stack or fight. The volume of a deck is
 // `level` times the deck's `gain`; two decks let one song crossfade into the next. Fully faded
 // out, the players pause in place; a player that crashes restarts and picks its song back up.
 //
 // Paths are compared as exact strings; an empty path means "no song". Everything runs on the
-// main thread; worker threads hand results over through the private signals, never after
+// main thread; worker threads hand results over through the mailbox (handover.h), never after
 // CLOSING is set.
 
 #include "velmora/base/json.h"
+#include "velmora/bgm/decks.h"
 #include "velmora/bgm/folder_scan.h"
 #include "velmora/bgm/handover.h"
 #include "velmora/bgm/karaoke.h"
+#include "velmora/bgm/playlist.h"
 #include "velmora/bgm/track_data.h"
+#include "velmora/bgm/track_lyrics.h"
 #include "velmora/config/option_rows.h"
 #include "velmora/mpvplayer/mpv_process.h"
 
@@ -79,31 +82,6 @@ struct ScreenState {
 // finishes: <title>".
 QString cue_message(double t, const QString& title);
 
-// Playlist files: "%xx" escapes decoded as UTF-8 bytes (a "+" stays; bad UTF-8 gives U+FFFD),
-// and the songs of a playlist file's bytes, relative lines joined to `folder`.
-QString percent_decode(const QString& s);
-QStringList parse_playlist(const QByteArray& data, const QString& folder);
-
-// One deck: one audio-only player and the song on it.
-struct Deck {
-    explicit Deck(int number) : n(number) {}
-    int n;
-    mpvplayer::MpvProcess* player = nullptr;
-    QString path;          // empty: the deck is empty
-    double pos = 0.0;
-    double dur = 0.0;
-    bool paused = true;
-    bool loading = false;
-    double load_started = 0.0;
-    double gain = 0.0;
-    std::optional<double> sent;
-    int loads = 0;
-    bool cued = false;
-    bool lead_due = false;  // an analysis came while the file was opening: skip its intro once open
-
-    // Empties the deck and stops its player's playback (the player stays).
-    void clear();
-};
 
 class BackgroundMusic : public QObject {
     Q_OBJECT
@@ -117,40 +95,37 @@ public:
     ~BackgroundMusic() override;
 
     // --- the active deck -------------------------------------------------------------------
-    const Deck& deck() const { return _decks[size_t(_active)]; }
+    const Deck& deck() const { return _decks.active(); }
     QString current() const { return deck().path; }
     double pos() const { return deck().pos; }
     double duration() const { return deck().dur; }
     QString title() const;
-    bool _player_paused() const { return deck().paused; }
-    bool _loading() const { return deck().loading; }
+    bool player_paused() const { return deck().paused; }
+    bool loading() const { return deck().loading; }
 
     // --- players and devices ---------------------------------------------------------------
-    QStringList _args() const;
+    QStringList player_args() const;
     void start();
     void shutdown();
-    double _buffer() const;
-    QString _device() const;
+    double audio_buffer() const;
+    QString sound_device() const;
     void follow_device();
     void stop();
 
     // --- playlist --------------------------------------------------------------------------
     void add_paths(const QStringList& paths, std::optional<qsizetype> at = std::nullopt);
-    void _on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at);
-    void _insert(const QStringList& files, std::optional<qsizetype> at);
+    void on_scanned(int gen, const QStringList& found, std::optional<qsizetype> at);
+    void insert(const QStringList& files, std::optional<qsizetype> at);
     void set_order(const QStringList& paths);
 private:
     void _playlist_changed();
 public:
-    QStringList _ok_tracks() const;
-private:
-    // At least n playable songs (stops at the n-th).
-    bool _playable(qsizetype n) const;
-public:
+    QStringList ok_tracks() const { return _playlist.ok_tracks(); }
+    // The next song without taking it, and taken (playlist.h).
     QString upcoming();
-    QString _take_next();
+    QString take_next();
 
-    // --- playlist files (playlist_files.cpp) ------------------------------------------------
+    // --- playlist files -------------------------------------------------------------------
     // Replaces the playlist with the songs of the file; the number of songs, missing ones
     // included. Throws OSError, changing nothing, when the file can't be read.
     qsizetype load_playlist(const QString& path);
@@ -158,7 +133,7 @@ public:
     // stays as it was.
     void save_playlist(const QString& path) const;
 
-    // --- the host's commands (commands.cpp) --------------------------------------------------
+    // --- the host's commands ---------------------------------------------------------------
     void toggle_hold();
     void play_now(const QString& path);
     void take_song(const QString& path, bool at_once);
@@ -167,19 +142,19 @@ public:
     void set_option(const QString& key, const json::Json& value);
     void seek(double t);
 
-    // --- start points (cues.cpp) -------------------------------------------------------------
+    // --- start points ---------------------------------------------------------------------
     void set_cue(const QString& path, double t, bool quiet = false);
     void clear_cue();
     std::optional<double> cue_for(const QString& path) const;
 
-    // --- views (state.cpp) -------------------------------------------------------------------
+    // --- views ----------------------------------------------------------------------------
     QString state_text() const;
     std::optional<ScreenState> screen_state() const;
 
     // --- track data ------------------------------------------------------------------------
     // Starts the analysis of a track on a "bgm-wave" worker unless it is known or under way.
     void want_analysis(const QString& path);
-    void _on_analysis(const QString& path, velmora::bgm::Analysis res);
+    void on_analysis(const QString& path, velmora::bgm::Analysis res);
 private:
     // Sends the deck to the end of the silent intro its analysis found, unless the deck is
     // already past it or its start was picked.
@@ -193,36 +168,32 @@ private:
     static double _open_patience();
 
 public:
-    // --- sung spans and lyrics (lyric_requests.cpp) ------------------------------------------
+    // --- sung spans and lyrics (track_lyrics.h) -----------------------------------------------
     // Sung spans from the song's stem file on a "bgm-vocals" worker; a song without a stem file
     // gets an empty entry at once.
-    void want_vocals(const QString& path);
-    void _on_vocals(const QString& path, velmora::bgm::Spans spans);
+    void want_vocals(const QString& path) { _track_lyrics.want_vocals(path); }
+    void on_vocals(const QString& path, velmora::bgm::Spans spans) { _track_lyrics.on_vocals(path, std::move(spans)); }
     // Timed lyrics (".lrc" file, cache or service) on a "bgm-lyrics" worker.
-    void want_lyrics(const QString& path);
-    void _on_lyrics(const QString& path, velmora::bgm::LyricLines lines);
-    // The lyrics lookup run by the workers (tests replace it): path, title, artist, length,
-    // cache folder, further names.
-    using LyricsLookup = std::function<std::vector<std::pair<double, QString>>(
-        const QString& path, const QString& title, const QString& artist, double dur, const QString& cache_dir,
-        const std::vector<std::pair<QString, QString>>& alts)>;
+    void want_lyrics(const QString& path) { _track_lyrics.want_lyrics(path); }
+    void on_lyrics(const QString& path, velmora::bgm::LyricLines lines) { _track_lyrics.on_lyrics(path, std::move(lines)); }
+    using LyricsLookup = TrackLyrics::LyricsLookup;
 
     // --- the karaoke side ---------------------------------------------------------------
-    bool _karaoke_fading() const;
-    bool _karaoke_active() const;
+    bool karaoke_fading() const;
+    bool karaoke_active() const;
     double audible_target() const;
 
     // --- engine internals (the timer and the players' reports run them; tests drive them) ----
-    void _crossfade_to(const QString& path, double length);
+    void crossfade_to(const QString& path, double length);
 private:
     void _finish_xf();
 public:
-    void _tick();
-    void _load(Deck& d, const QString& path, double start = 0.0);
-    void _fail(Deck& d);
-    void _on_loaded(Deck& d);
-    void _on_prop(Deck& d, const QString& name, const json::Json& value);
-    void _on_end(Deck& d, const QString& reason, const QString& err);
+    void tick();
+    void load(Deck& d, const QString& path, double start = 0.0);
+    void fail(Deck& d);
+    void on_loaded(Deck& d);
+    void on_prop(Deck& d, const QString& name, const json::Json& value);
+    void on_end(Deck& d, const QString& reason, const QString& err);
 private:
     void _on_ready(Deck& d);
 
@@ -250,14 +221,14 @@ public:
     // Stores an option the window keeps with the music's own (list name, zoom, pins, columns,
     // folder): unlike set_option, no player changes and no step runs.
     void remember_option(const char* key, json::Json value) { _opt[key] = std::move(value); }
-    const std::array<Deck, 2>& decks() const { return _decks; }
-    int active() const { return _active; }
+    const std::array<Deck, 2>& decks() const { return _decks.all(); }
+    int active() const { return _decks.active_index(); }
     // How loud the music is (0..100 before the deck gains).
     double level() const { return _level; }
     bool held() const { return _held; }
-    const QStringList& tracks() const { return _tracks; }
+    const QStringList& tracks() const { return _playlist.tracks(); }
     // Songs that failed to open.
-    const QSet<QString>& bad() const { return _bad; }
+    const QSet<QString>& bad() const { return _playlist.bad(); }
     bool scanning() const { return _scanning; }
     // Picked start points by song.
     const QHash<QString, double>& cue() const { return _cue; }
@@ -265,8 +236,8 @@ public:
     // were picked for is no longer next); clear_cue also restores what the engine meant before.
     void forget_cues() { _cue.clear(); }
     const InfoCache& info() const { return _info; }
-    const TrackCache<Spans>& vocals() const { return _vocals; }
-    const TrackCache<LyricLines>& lyrics() const { return _lyrics; }
+    const TrackCache<Spans>& vocals() const { return _track_lyrics.vocals(); }
+    const TrackCache<LyricLines>& lyrics() const { return _track_lyrics.lyrics(); }
 
     // What the engine meant to do before the first start point was picked.
     struct CuePrev {
@@ -327,22 +298,13 @@ Q_SIGNALS:
     void analyzed(const QString& path);
     void lyrics_ready(const QString& path);
     // Hand-over of an analysis (path, record or none).
-    void _analysis(const QString& path, velmora::bgm::Analysis res);
-    // Hand-overs of sung spans and of lyric lines (path, list).
-    void _vocals_sig(const QString& path, velmora::bgm::Spans spans);
-    void _lyrics_sig(const QString& path, velmora::bgm::LyricLines lines);
+    void analysis_arrived(const QString& path, velmora::bgm::Analysis res);
     // Hand-over of a folder scan (scan number, found paths, row or -1 for the end).
-    void _scanned(int gen, const QStringList& found, qlonglong at);
+    void scan_arrived(int gen, const QStringList& found, qlonglong at);
 
 private:
-    // The active deck, for the operations that change it.
-    Deck& _active_deck() { return _decks[size_t(_active)]; }
     // The active deck's player.
     mpvplayer::MpvProcess* player() const { return deck().player; }
-    // Trims a per-track cache that has grown past 300 entries by its oldest 100, sparing the
-    // playing and the next song.
-    template <class Cache>
-    void _trim(Cache& cache);
     // Drops a start point of any song but `path`, and the state remembered before it.
     void _drop_other_cue(const QString& path);
 
@@ -354,8 +316,7 @@ private:
     json::Json _opt;
     StopKaraoke _stop_karaoke;
 
-    std::array<Deck, 2> _decks{Deck(0), Deck(1)};
-    int _active = 0;
+    Decks _decks;
     std::optional<std::pair<double, double>> _xf;  // start time, length
     double _level = 0.0;
     bool _held = false;
@@ -367,25 +328,17 @@ private:
     bool _stop_pending = false;
     bool _swap_on_resume = false;
     int _fails = 0;
-    QStringList _tracks;
-    QSet<QString> _bad;
-    QStringList _bag;
-    QString _queued;
-    QString _last;
+    Playlist _playlist;
     int _scan_gen = 0;
     bool _scanning = false;
     QHash<QString, double> _cue;
     std::optional<CuePrev> _cue_prev;
     InfoCache _info;
     QSet<QString> _analyzing;
-    TrackCache<Spans> _vocals;
-    TrackCache<LyricLines> _lyrics;
-    QSet<QString> _voc_busy;
-    QSet<QString> _lyr_busy;
     QTimer* _timer = nullptr;
     Analyzer _analyzer;
-    LyricsLookup _lyrics_lookup;
     MailboxPtr _mailbox;
+    TrackLyrics _track_lyrics{*this, _mailbox};
     mpvplayer::Clock _clock = mpvplayer::monotonic_seconds;
     std::mt19937 _rng{std::random_device{}()};
 };

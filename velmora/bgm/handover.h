@@ -12,7 +12,7 @@ namespace velmora::bgm {
 
 class Mailbox {
 public:
-    explicit Mailbox(QObject* receiver) : _receiver(receiver) {}
+    explicit Mailbox(QObject* receiver) : _receiver{receiver} {}
     // Posts f to run on the receiver's thread; false (and nothing posted) when CLOSING is set or
     // the receiver has gone.
     bool post(std::function<void()> f);

@@ -2,6 +2,7 @@
 
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
+#include "velmora/bgm/playlist.h"
 
 #include <QDir>
 #include <QSet>

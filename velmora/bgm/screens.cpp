@@ -27,7 +27,7 @@ BgmScreens::BgmScreens(BackgroundMusic* bgm_, Outputs outputs_, QObject* parent)
 
 void BgmScreens::shutdown() { _t->stop(); }
 
-void BgmScreens::_reset(screens::Screen& s) {
+void BgmScreens::reset(screens::Screen& s) {
     s.path.reset();
     s.paused.reset();
     s.bright.reset();
@@ -58,7 +58,7 @@ screens::Screen* BgmScreens::_screen(BgmvHost* w) {
     });
     connect(p, &mpvplayer::MpvProcess::ready, this, [this, p] {
         auto r = _screens.find(p);
-        if (r != _screens.end()) _reset(*r);
+        if (r != _screens.end()) reset(*r);
     });
     return &s;
 }
@@ -82,7 +82,7 @@ void BgmScreens::update() {
         if (!pass_on) {
             if (s->path) {
                 p->stop_playback();
-                _reset(*s);
+                reset(*s);
             }
             if (s->loads >= screens::REFRESH_AFTER) {
                 s->loads = 0;

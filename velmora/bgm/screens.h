@@ -67,7 +67,7 @@ private:
     screens::Screen* _screen(BgmvHost* w);
 public:
     // Forgets what was sent to a player, so the next pass with a state loads the file again.
-    static void _reset(screens::Screen& s);
+    static void reset(screens::Screen& s);
     // Stops the pass timer; the players are their windows'.
     void shutdown();
 

@@ -7,7 +7,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/own_waits.h"
 #include "velmora/base/threads.h"
-#include "velmora/platform/private_files.h"
+#include "velmora/platform/files/private_files.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

@@ -52,17 +52,19 @@ int on_busy(void* wait_ms, int tries) {
     return busy_step(tries, std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms)), BUSY_STEP) ? 1 : 0;
 }
 
-// The last commit of a bulk writer's connection on this thread as its log hook saw it: whether it
-// left the log at the connection's checkpoint size or more (sync_log then runs the checkpoint).
+// The log of a bulk writer's connection on this thread as its log hook saw it: whether its last
+// commit left the log at the connection's checkpoint size or more (batch_written then runs the
+// checkpoint), and whether it committed since the log was last synced (sync_log).
 struct BulkLog {
     sqlite3* con = nullptr;
     bool full = false;
+    bool unsynced = false;
 };
 thread_local BulkLog t_bulk_log;
 
 int on_bulk_commit(void* checkpoint_pages, sqlite3* h, const char* name, int pages) {
     (void)name;
-    t_bulk_log = {h, pages >= int(reinterpret_cast<intptr_t>(checkpoint_pages))};
+    t_bulk_log = {h, pages >= int(reinterpret_cast<intptr_t>(checkpoint_pages)), true};
     return SQLITE_OK;
 }
 
@@ -168,11 +170,19 @@ void wait_in_turn(SQLite::Database& con) {
     sqlite3_busy_handler(con.getHandle(), on_busy, reinterpret_cast<void*>(intptr_t(busy_timeout_ms())));
 }
 
+void batch_written(SQLite::Database& con) {
+    if (t_bulk_log.con != con.getHandle() || !t_bulk_log.full) return;
+    t_bulk_log.full = false;
+    // A checkpoint that copied the whole log has synced it, and the file, on the way; one that
+    // copied part of it (a reader still needs the rest) leaves the log as it was.
+    if (checkpoint_log(con)) t_bulk_log.unsynced = false;
+}
+
 void sync_log(SQLite::Database& con) {
-    if (t_bulk_log.con == con.getHandle() && t_bulk_log.full) {
-        t_bulk_log.full = false;
-        // A checkpoint that copied the whole log has synced it, and the file, on the way.
-        if (checkpoint_log(con)) return;
+    if (t_bulk_log.con == con.getHandle()) {
+        batch_written(con);
+        if (!t_bulk_log.unsynced) return;
+        t_bulk_log.unsynced = false;
     }
     sync_now(con);
 }
@@ -181,6 +191,7 @@ void tune_for_bulk(SQLite::Database& con, int checkpoint_pages) {
     guarded([&] { con.exec("PRAGMA synchronous=NORMAL"); });
     // In place of SQLite's automatic checkpoint, which runs inside the commit (sync_log says why).
     sqlite3_wal_hook(con.getHandle(), on_bulk_commit, reinterpret_cast<void*>(intptr_t(checkpoint_pages)));
+    t_bulk_log = {con.getHandle(), false, false};  // (the thread that tunes it writes on it)
     // SQLite's own busy wait: asleep in it, a bulk writer is no change the others make way for.
     sqlite3_busy_timeout(con.getHandle(), busy_timeout_ms());
 }

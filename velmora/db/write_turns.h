@@ -45,11 +45,13 @@ inline constexpr std::chrono::milliseconds GIVE_WAY_MOST{2000};
 // thread that holds a ShowTurn itself (a show change that writes in bulk).
 void give_way(SQLite::Database& con, std::chrono::milliseconds most = GIVE_WAY_MOST);
 
-// The bounds of one batch of a bulk writer: a few hundred rows, or about 50 ms of work, so that
-// a change that waits for the lock never waits long, and a commit (a sync of the disk on a
-// connection that syncs) comes once per batch, not once per row.
+// The bounds of one batch of a bulk writer: a thousand rows, or about 50 ms of work, so that a
+// change that waits for the lock never waits long (a batch also ends as soon as one waits), and
+// a commit comes once per batch, not once per row. The larger the batch, the fewer pages it
+// writes per row (the rows of one batch share the pages of each index they land in), and the
+// fewer checkpoints a copy of many songs makes, each three syncs of the disk.
 struct BatchLimits {
-    qsizetype rows = 250;
+    qsizetype rows = 1000;
     std::chrono::microseconds work{50000};
 };
 
@@ -86,29 +88,43 @@ bool busy_step(int tries, std::chrono::milliseconds wait, std::chrono::milliseco
 // busy_timeout_ms() says (the value current now). connect() does this for every connection.
 void wait_in_turn(SQLite::Database& con);
 
-// Brings the write-ahead log of `con` to the disk when its commits do not (tune_for_bulk), for a
-// bulk writer to call after a batch's commit: the batch is then as safe as a commit that syncs,
-// with the sync made outside the lock, and the show's next sync (disk_sync.h) finds little of the
-// library's left to write. A failure is logged (a song row is read again from its file).
-// When the batch left the log at the connection's checkpoint size (tune_for_bulk), it copies the
-// log into the file (which syncs both) and starts the log over on this thread (checkpoint_log,
-// disk_sync.h): SQLite's automatic checkpoint would empty the log and leave its new start, a sync
-// of the disk, to whichever connection writes next, often the window's, which the bulk writer
-// has just let go first.
+// Called by a bulk writer after each batch's commit, with the lock let go. A batch is not synced
+// on its own (tune_for_bulk says why); only when its commit left the log at the connection's
+// checkpoint size does this copy the log into the file (SQLite syncs the log before and the file
+// after) and start the log over on this thread (checkpoint_log, disk_sync.h): SQLite's automatic
+// checkpoint would empty the log and leave its new start, a sync of the disk, to whichever
+// connection writes next, often the window's, which the bulk writer has just let go first. So the
+// library's pages in the log that no sync has covered stay under that size.
+void batch_written(SQLite::Database& con);
+
+// Brings what `con` committed and no sync has covered yet to the disk (one sync of the log,
+// outside any lock), or runs the checkpoint batch_written would have run: for the end of a bulk
+// writer's task (the library worker calls it after each), so a finished copy of songs is on the
+// disk at once for the price of one sync. Does nothing on a connection whose commits sync
+// themselves, or when nothing was committed since the last sync. A failure is logged (a song row
+// is read again from its file).
 void sync_log(SQLite::Database& con);
 
 // Readies a connection of the song library's bulk writers (scan, watch, length fill, row
 // sweeps):
-// - "synchronous=NORMAL": a commit does not wait for the disk. A song row is read again from its
-//   file by the next scan, so a power cut that takes the last of them loses nothing a host did,
-//   while a sync per commit would hold the write lock for the disk's time (~15 ms on a laptop's
-//   hard disk, ~100 ms on an SD card) on top of the work. Its writers sync the log after their
-//   batches instead (sync_log), without the lock. The show's changes are on the disk once the
-//   window's log sync has reported their commit (disk_sync.h);
+// - "synchronous=NORMAL", and no sync per batch either (batch_written): a song row is read again
+//   from its file by the next scan (each start scans every library folder), so a power cut that
+//   takes the last batches loses nothing a host did, while a sync per batch would cost a copy of
+//   20,000 songs hundreds of syncs (~15 ms each on a laptop's hard disk, ~100 ms on an SD card)
+//   and, as the file's only sync under way, hold up the window's next write to the log for as
+//   long. The library's pages reach the disk with the next sync of the log, whoever makes it: the
+//   end of the library's task (sync_log), its checkpoint (batch_written), or the window's log sync
+//   after the show's next commit (disk_sync.h);
+// - the show's changes are never at risk from what the library left unsynced: the log is one file
+//   written in order, and a show change is done only once a sync of that file made after its
+//   commit has returned, which brings every page written before it to the disk, the library's
+//   with them. A power cut before then reopens the log at the last whole commit on the disk: what
+//   it takes is the unsynced tail, none of it a change reported done;
 // - its own busy wait does not count as a waiting change: bulk writers take turns behind the
 //   show's changes, never in front of one another's;
-// - no automatic checkpoint in its commits: sync_log runs it once a batch has left the log at
-//   `checkpoint_pages` pages or more.
+// - no automatic checkpoint in its commits: batch_written runs it once a batch has left the log
+//   at `checkpoint_pages` pages or more.
+// On the thread that writes on the connection.
 void tune_for_bulk(SQLite::Database& con, int checkpoint_pages = 1000);
 
 }  // namespace velmora::db

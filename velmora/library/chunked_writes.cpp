@@ -57,7 +57,7 @@ void in_chunks(SQLite::Database& con, StampQuery& stamp, qsizetype count, qsizet
             } while (start < count && !clock.full());
             if (ending) ending();
             tx.commit();
-            db::sync_log(con);
+            db::batch_written(con);
         }
     });
 }
@@ -118,7 +118,7 @@ int _change_in_ranges(SQLite::Database& con, const std::string& change,
             changed += st.exec();
             st.reset();
             tx.commit();
-            db::sync_log(con);
+            db::batch_written(con);
             after = *upto;
         }
         return changed;

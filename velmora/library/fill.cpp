@@ -161,7 +161,7 @@ void LibraryManager::fill_durations(SQLite::Database& con) {
             }
             tx.commit();
         });
-        db::sync_log(con);
+        db::batch_written(con);
 
         if (updates.empty() && bad.empty()) continue;  // every file of the batch out of reach
         dirty = true;

@@ -11,8 +11,8 @@
 #include "velmora/library/search/search.h"
 #include "velmora/library/watch.h"
 #include "velmora/base/log.h"
-#include "velmora/platform/folder_watch.h"
-#include "velmora/platform/priority.h"
+#include "velmora/platform/files/folder_watch.h"
+#include "velmora/platform/processes/priority.h"
 #include "velmora/base/threads.h"
 
 namespace velmora::library {
@@ -210,6 +210,8 @@ void LibraryManager::_run() {
             log::exception(lcLibrary(), QStringLiteral("Library task failed: '%1'").arg(task->kind));
             Q_EMIT status(QStringLiteral("Library update hit an error (see log) - continuing"));
         }
+        // The task's batches were not synced one by one: one sync for them all, outside the lock.
+        db::sync_log(*con);
     }
 }
 

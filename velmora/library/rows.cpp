@@ -10,7 +10,7 @@
 #include "velmora/library/tags.h"
 #include "velmora/library/zips.h"
 #include "velmora/base/text.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "velmora/library/rows.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/platform/priority.h"
+#include "velmora/platform/processes/priority.h"
 #include "velmora/base/text.h"
 
 #include <QDir>
@@ -182,7 +182,7 @@ public:
             q.reset();
             for (const auto& [name, sql] : _aside) con.exec("DROP INDEX main." + name);
             tx.commit();
-            db::sync_log(con);
+            db::batch_written(con);
         });
         if (_aside.empty()) return;
         try {
@@ -220,7 +220,7 @@ public:
                 there.reset();
                 if (!made) _con.exec(sql);
                 tx.commit();
-                db::sync_log(_con);
+                db::batch_written(_con);
             });
             _aside.pop_back();
         }

@@ -9,7 +9,7 @@
 
 namespace velmora::library {
 
-SongBatch::SongBatch(SQLite::Database& con, db::BatchLimits limits) : _con(con), _clock(limits) {}
+SongBatch::SongBatch(SQLite::Database& con, db::BatchLimits limits) : _con(con), _limits(limits), _clock(limits) {}
 
 SongBatch::~SongBatch() = default;
 
@@ -49,33 +49,42 @@ void SongBatch::flush() {
         st->clearBindings();
         return *st;
     };
-    int removed = 0;
-    db::guarded([&] {
-        SongWrite write(_con);
-        for (const Change& c : changes) {
-            const SongFileRow& r = c.row;
-            switch (c.kind) {
-            case Change::Kind::upsert:
-                db::bind_all(ready(_upsert, LibraryManager::_UPSERT), r.path, r.root, r.artist, r.title, r.discid,
-                             r.category, r.duration, r.mtime, r.size, r.ext, r.search);
-                _upsert->exec();
-                break;
-            case Change::Kind::remove:
-                db::bind_all(ready(_remove, "DELETE FROM songs WHERE path=?"), r.path);
-                if (const int n = _remove->exec(); c.counted) removed += n;
-                break;
-            case Change::Kind::remove_below:
-                // SQLite counts characters, not UTF-16 units.
-                db::bind_all(ready(_remove_below, "DELETE FROM songs WHERE substr(path, 1, ?) = ?"),
-                             qint64(r.path.toUcs4().size()), r.path);
-                removed += _remove_below->exec();
-                break;
-            }
-        }
-        write.commit();
-    });
-    db::sync_log(_con);
-    _removed += removed;
+    // The gathered changes are written in one transaction unless the lock has been held for the
+    // batch's work or a change waits for it meanwhile: that transaction then ends after the
+    // change under way, and the next one gives way first.
+    db::BatchClock held(db::BatchLimits{qsizetype(changes.size()), _limits.work});
+    for (size_t next = 0; next < changes.size();) {
+        int removed = 0;
+        db::guarded([&] {
+            SongWrite write(_con);
+            held.start();
+            do {
+                const Change& c = changes[next++];
+                const SongFileRow& r = c.row;
+                switch (c.kind) {
+                case Change::Kind::upsert:
+                    db::bind_all(ready(_upsert, LibraryManager::_UPSERT), r.path, r.root, r.artist, r.title, r.discid,
+                                 r.category, r.duration, r.mtime, r.size, r.ext, r.search);
+                    _upsert->exec();
+                    break;
+                case Change::Kind::remove:
+                    db::bind_all(ready(_remove, "DELETE FROM songs WHERE path=?"), r.path);
+                    if (const int n = _remove->exec(); c.counted) removed += n;
+                    break;
+                case Change::Kind::remove_below:
+                    // SQLite counts characters, not UTF-16 units.
+                    db::bind_all(ready(_remove_below, "DELETE FROM songs WHERE substr(path, 1, ?) = ?"),
+                                 qint64(r.path.toUcs4().size()), r.path);
+                    removed += _remove_below->exec();
+                    break;
+                }
+                held.add();
+            } while (next < changes.size() && !held.full());
+            write.commit();
+        });
+        db::batch_written(_con);
+        _removed += removed;
+    }
     for (const auto* st : {&_upsert, &_remove, &_remove_below})
         if (*st) (*st)->tryReset();
 }

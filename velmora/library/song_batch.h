@@ -1,11 +1,13 @@
 #pragma once
 // The song row changes of a writer that finds them one file at a time (the folder watch): each
 // is gathered as the files are read, outside any transaction, and the gathered changes are
-// written in their order in one SongWrite once they fill a batch (db::bulk_limits(): a few
-// hundred changes, or about 50 ms since the first was gathered, or sooner when a change of the
-// show waits for the lock), so the lock is held for the writes alone and a copy of thousands of
-// songs costs a commit per batch, not one per file. Every SongWrite gives way to the changes
-// that wait before it begins. LibraryWorker only (the connection's thread).
+// written in their order in one SongWrite once they fill a batch (db::bulk_limits(): a thousand
+// changes, or about 50 ms since the first was gathered, or sooner when a change of the show
+// waits for the lock), so the lock is held for the writes alone and a copy of thousands of songs
+// costs a commit per batch, not one per file. The writing holds the lock for that work at most
+// too: when it takes longer, or a change comes to wait meanwhile, the batch goes on in a second
+// SongWrite. Every SongWrite gives way to the changes that wait before it begins. LibraryWorker
+// only (the connection's thread).
 
 #include "velmora/db/write_turns.h"
 #include "velmora/library/rows.h"
@@ -39,9 +41,10 @@ public:
     // Every row whose path starts with `prefix` (a folder's path and its separator).
     void remove_below(const QString& prefix);
 
-    // Writes what is gathered now. Once it returns, every change gathered so far is committed,
-    // noted in the song journal (the song search's copy takes it over from there) and, on a
-    // connection that does not sync its commits, brought to the disk (db::sync_log).
+    // Writes what is gathered now. Once it returns, every change gathered so far is committed
+    // and noted in the song journal (the song search's copy takes it over from there); on a
+    // connection that does not sync its commits it reaches the disk with the log's next sync
+    // (db::batch_written, db::sync_log).
     void flush();
 
     // The rows the written removals (those counted) took away, in all.
@@ -57,7 +60,8 @@ private:
     void _gathered();
 
     SQLite::Database& _con;
-    db::BatchClock _clock;
+    db::BatchLimits _limits;
+    db::BatchClock _clock;  // of the changes gathered
     std::vector<Change> _changes;
     std::unique_ptr<SQLite::Statement> _upsert, _remove, _remove_below;  // prepared at the first use
     int _removed = 0;

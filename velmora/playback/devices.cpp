@@ -5,7 +5,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/run_then.h"
 #include "velmora/mpvplayer/mpv_process.h"
-#include "velmora/platform/child_run.h"
+#include "velmora/platform/processes/child_run.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -110,7 +110,7 @@ AudioDevices pickable_audio_devices(const AudioDevices& devices, const QStringLi
     return kept;
 }
 
-AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms) {
+AudioDevices list_audio_devices_now(const QString& mpv_path, int timeout_ms) {
     AudioDevices result{DEFAULT_AUDIO_DEVICE};
     if (mpv_path.isEmpty()) return result;
     try {
@@ -133,7 +133,7 @@ AudioDevices list_audio_devices(const QString& mpv_path, double max_age) {
         auto it = DEV_CACHE.constFind(key);
         if (it != DEV_CACHE.constEnd() && now - it->made < max_age) return it->devices;
     }
-    AudioDevices devices = _list_audio_devices(mpv_path);
+    AudioDevices devices = list_audio_devices_now(mpv_path);
     if (devices.size() > 1) {
         std::lock_guard lock(cache_mutex);
         DEV_CACHE.insert(key, CacheEntry{now, devices});

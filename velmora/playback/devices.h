@@ -55,7 +55,7 @@ QString twin_device(const QString& name);
 // The default entry, then the devices mpv lists now (no cache). Every failure (no mpv path,
 // mpv missing, past the time limit, output that is no text) leaves the default entry alone;
 // failures of a run are logged as "Couldn't list audio devices: <why>".
-AudioDevices _list_audio_devices(const QString& mpv_path, int timeout_ms = LIST_DEVICES_TIMEOUT_MS);
+AudioDevices list_audio_devices_now(const QString& mpv_path, int timeout_ms = LIST_DEVICES_TIMEOUT_MS);
 
 // The cached list of mpv_path when it is younger than max_age seconds; else a fresh listing,
 // cached when it names at least one device besides the default entry.

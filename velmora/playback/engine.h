@@ -1,18 +1,16 @@
 #pragma once
-// The karaoke player of the show. One master mpv process ("vid1") plays the song's sound through
-// the filter chain and draws its video on the first audience screen; muted mirrors without an
-// audio track draw the same picture on the host's preview and the other audience screens; a
-// windowless player ("sfx") plays the soundboard; one CD+G renderer, clocked by the master's
-// position, draws CD+G graphics for every screen. Each player is its own process, so a file
-// that crashes a decoder takes down only that player.
+// The karaoke engine of the show: the song that is on, composed of the karaoke player (the
+// master and its mirrors, karaoke_player.h), the CD+G picture (cdg_picture.h) and the sound
+// outputs (the devices, the effect player and the device watches, sound_outputs.h). Each player
+// is its own process, so a file that crashes a decoder takes down only that player. The engine
+// holds what a song is (its file, mode, key, tempo, position, pause) and the settings it plays
+// with (the filter chain of chain.h, volume, mute, sync offset), sends them to its parts, and
+// follows the master's reports: the song's end, a restart, a stall; it fades a song out and runs
+// the two watchdogs (the mirror lock and the hang check).
 //
 // The engine never reads the settings file: its owner hands it the saved values through the
 // setters below after construction, creates the players, and calls the operations below for
 // every later change. Its state is read through the accessors; tests stage it through seam().
-//
-// Concerns, one file each: engine.cpp (construction, the players, sound effects and devices,
-// shutdown), chain.cpp (key, EQ, loudness), live.cpp (tempo, volume, mute, sync offset, stall
-// re-sync), song.cpp, fade.cpp and watch.cpp (the master's and the mirrors' reports, fade, lock).
 //
 // Lives on the GUI thread: every operation, timer, player signal and reply callback runs there.
 
@@ -21,60 +19,28 @@
 #include "velmora/cdg/renderer.h"
 #include "velmora/mpvplayer/device_watch.h"
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/playback/cdg_picture.h"
 #include "velmora/playback/chain.h"
 #include "velmora/playback/devices.h"
+#include "velmora/playback/karaoke_player.h"
+#include "velmora/playback/prepared_song.h"
+#include "velmora/playback/sound_outputs.h"
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
 class QTimer;
 
 namespace velmora::playback {
 
-// The properties the master and each mirror report.
-// (the last three are the device watch's, mpvplayer/device_watch.h)
-inline const QStringList MASTER_OBSERVE = {QStringLiteral("time-pos"),          QStringLiteral("duration"),
-                                           QStringLiteral("pause"),             QStringLiteral("current-ao"),
-                                           QStringLiteral("audio-device-list"), QStringLiteral("audio-device")};
-inline const QStringList MIRROR_OBSERVE = {QStringLiteral("time-pos")};
-// Extensions (lower case, with the dot) of songs that have sound only.
-inline const QSet<QString> AUDIO_ONLY_EXTS = {
-    QStringLiteral(".aac"), QStringLiteral(".flac"), QStringLiteral(".kar"), QStringLiteral(".m4a"),
-    QStringLiteral(".mp3"), QStringLiteral(".ogg"),  QStringLiteral(".wav"), QStringLiteral(".wma"),
-};
-
 // Seconds on the engine's monotonic clock.
 using Clock = mpvplayer::Clock;
-
-// A song read for playing. The reading touches the song's file (its existence, a zip unpacked,
-// the CD+G graphics read whole), and the file may lie on a share that stops answering, so a
-// song start makes it on a worker (prepare_song) and plays it on the GUI thread (play_prepared).
-struct PreparedSong {
-    // The path asked for, the file the players open (absolute) and its separate sound file.
-    QString path;
-    QString main_file;
-    std::optional<QString> audio_file;
-    // "cdg", "audio" or "video".
-    QString mode;
-    // The CD+G graphics, read whole; none when they could not be read.
-    std::optional<QByteArray> cdg;
-    // Why the song cannot be played, as the host reads it after "Can't play 'name': "; empty
-    // when it can be.
-    QString error;
-};
-
-// Reads the song at path for play_prepared. Safe on any thread; never throws.
-PreparedSong prepare_song(const QString& path);
 
 // Also what the background music reads of the karaoke side (bgm::KaraokeView).
 class PlaybackEngine : public QObject, public bgm::KaraokeView {
@@ -90,7 +56,7 @@ public:
                             const QString& hwdec = QString::fromUtf8(config::setting::Hwdec.fallback));
     ~PlaybackEngine() override;
 
-    // --- the players (engine.cpp) ----------------------------------------------------------
+    // --- the players -----------------------------------------------------------------------
     // Creates and starts the master on window wid with the chain of the current key, EQ and
     // loudness, the audio device and buffer; extra options go last. A master that already
     // exists is stopped and released first.
@@ -99,29 +65,26 @@ public:
     // exists is stopped and released first.
     mpvplayer::MpvProcess* add_mirror(const QString& name, std::optional<qint64> wid, const QStringList& extra = {});
     // Stops and releases the mirror of that name; an unknown name does nothing.
-    void remove_mirror(const QString& name);
+    void remove_mirror(const QString& name) { _player.remove_mirror(name); }
     // Creates and starts the windowless sound-effect player at a volume (0..100).
-    void create_sfx(int volume);
+    void create_sfx(int volume) { _outputs.create_sfx(volume, _player.mpv_path(), _player.timings()); }
     // Stops the mirror lock and every player: master, sound effects, mirrors in order added.
     void shutdown();
     // The mirror of that name, or null.
-    mpvplayer::MpvProcess* mirror(const QString& name) const;
+    mpvplayer::MpvProcess* mirror(const QString& name) const { return _player.mirror(name); }
 
-    // --- sound effects and devices (engine.cpp) --------------------------------------------
-    // Plays one sound file on the effect player at a volume of its own (cut toward zero, limited
-    // to 0..100), replacing an effect still playing; a path that is no regular file gives
-    // "Sound file not found: <path>" on error.
-    void play_sound(const QString& path, double volume);
-    void stop_sound();
+    // --- sound effects and devices (sound_outputs.h) ---------------------------------------
+    void play_sound(const QString& path, double volume) { _outputs.play_sound(path, volume); }
+    void stop_sound() { _outputs.stop_sound(); }
     // Moves the master and the effects to these devices live; empty means "auto".
-    void set_audio_devices(const QString& main, const QString& sfx);
+    void set_audio_devices(const QString& main, const QString& sfx) { _outputs.set_devices(main, sfx, master()); }
     // The audio buffer in seconds of the next master made.
-    void set_audio_buffer(double seconds) { _audio_buffer = seconds; }
+    void set_audio_buffer(double seconds) { _outputs.set_audio_buffer(seconds); }
 
-    // --- the filter chain (chain.cpp) ------------------------------------------------------
+    // --- the filter chain (chain.h) --------------------------------------------------------
     // The chain of the current key, EQ and loudness, for the master to be given whole; records
     // its pitch stage as the one the master runs.
-    QString _af_chain();
+    QString master_chain();
     // Stores the cleaned EQ and takes it to a playing song: one setting of the chain per change
     // that alters the sound, in which only the EQ stage is new. Throws ValueError (changing
     // nothing) for a value that holds no number.
@@ -135,24 +98,20 @@ public:
     // Stores the key (cut toward zero) and shifts a playing song live.
     void set_key(double semitones);
 
-    // --- live settings (live.cpp) ----------------------------------------------------------
+    // --- live settings ---------------------------------------------------------------------
     void set_tempo(double percent);
     void set_volume(double vol);
     void set_muted(bool muted);
     void set_audio_delay(double ms);
-private:
-    // Puts the sync offset on the CD+G renderer (CD+G songs) or the master's audio delay.
-    void _apply_sync();
-public:
     // Sends chain, speed, volume, mute and the sync offset to the master, in this order.
-    void _apply_master_settings();
+    void apply_master_settings();
     // The master's settings and its load of the loaded song's file at `at` seconds, in one
     // write.
-    void _load_master(double at, bool paused);
+    void load_master(double at, bool paused);
     // The stall watch, fed with every master position report.
-    void _watch_stall(double t);
+    void watch_stall(double t);
 
-    // --- the song (song.cpp) -----------------------------------------------------------------
+    // --- the song --------------------------------------------------------------------------
     // Loads and starts a song at start seconds with the singer's key (semitones) and tempo
     // (percent), replacing one that is loaded (which then gets no song_ended). False, with a
     // text on error and the loaded song untouched, when the song can't be opened.
@@ -168,36 +127,38 @@ public:
     void toggle_pause();
     void set_paused(bool paused);
     // Ends the loaded song after the master ended it.
-    void _finish(const QString& reason, double played);
+    void finish(const QString& reason, double played);
 
-    // --- fade-out and picture (fade.cpp) ---------------------------------------------------
+    // --- fade-out and picture --------------------------------------------------------------
     // Fades sound (and, with fade_picture, the picture) out over about seconds, then stops.
     void fade_stop(double seconds = 1.0) override;
     // Dims the picture of the loaded song: 1.0 normal, 0.0 black.
-    void _set_picture(double level);
+    void set_picture(double level);
     // Undoes all dimming.
-    void _reset_picture();
+    void reset_picture();
 
-    // --- reports of the players and the engine's ticks (song.cpp, watch.cpp, fade.cpp) -----
+    // --- reports of the players and the engine's ticks -------------------------------------
     // Connected to the players and timers when they are made; tests feed them recorded
-    // reports and ticks directly.
-    void _on_master_prop(const QString& name, const json::Json& value);
+    // reports and ticks directly (a mirror's own reports go to player().on_mirror_prop).
+    void on_master_prop(const QString& name, const json::Json& value);
     // "NO AUDIO DEVICE!" when the song plays into the null output or without its device.
-    void _tell_no_device(bool null_output = false);
-    void _on_master_end(const QString& reason, const QString& err);
-    void _on_master_ready(bool first_connection);
-    void _on_mirror_ready(const QString& name);
-    void _on_mirror_prop(const QString& mirror, const QString& name, const json::Json& value);
-    void _sync_mirrors();
-    void _check_hung();
-    void _fade_step();
+    void tell_no_device(bool null_output = false);
+    void on_master_end(const QString& reason, const QString& err);
+    void on_master_ready(bool first_connection);
+    void on_mirror_ready(const QString& name);
+    // The mirror lock: holds the muted mirrors of a video song on the master's position.
+    void sync_mirrors();
+    // The hang check: questions a master that shows no progress and kills it when it does not
+    // answer, so that it restarts and the song picks up where it was.
+    void check_hung();
+    void fade_step();
 
     // --- what the background music reads (bgm::KaraokeView) -------------------------------
     bool karaoke_loaded() const override { return _loaded; }
     bool karaoke_paused() const override { return _paused; }
     bool fade_running() const override;
     QString karaoke_device() const override;
-    json::Json karaoke_buffer() const override { return _audio_buffer; }
+    json::Json karaoke_buffer() const override { return audio_buffer(); }
     QObject* state_source() override { return this; }
     QMetaObject::Connection on_state_changed(QObject* context, std::function<void()> step) override;
 
@@ -206,21 +167,27 @@ public:
     double now() const { return _clock(); }
     // The waits every player created from now on gets (the program keeps the defaults; tests
     // on a loaded machine give slow starts more room through seam()).
-    const mpvplayer::Timings& player_timings() const { return _player_timings; }
+    const mpvplayer::Timings& player_timings() const { return _player.timings(); }
+
+    // --- the parts ------------------------------------------------------------------------
+    KaraokePlayer& player() { return _player; }
+    const KaraokePlayer& player() const { return _player; }
+    const SoundOutputs& outputs() const { return _outputs; }
+    const CdgPicture& picture() const { return _picture; }
 
     // --- state ----------------------------------------------------------------------------
-    const QString& mpv_path() const { return _mpv_path; }
-    const QString& hwdec() const { return _hwdec; }
-    mpvplayer::MpvProcess* master() const { return _master; }
+    const QString& mpv_path() const { return _player.mpv_path(); }
+    const QString& hwdec() const { return _player.hwdec(); }
+    mpvplayer::MpvProcess* master() const { return _player.master(); }
     // Mirrors in the order they were added.
-    using Mirrors = std::vector<std::pair<QString, mpvplayer::MpvProcess*>>;
-    const Mirrors& mirrors() const { return _mirrors; }
+    using Mirrors = KaraokePlayer::Mirrors;
+    const Mirrors& mirrors() const { return _player.mirrors(); }
     // Each mirror's last known position in seconds.
-    const QHash<QString, double>& mirror_time() const { return _mirror_time; }
-    mpvplayer::MpvProcess* sfx() const { return _sfx; }
+    const QHash<QString, double>& mirror_time() const { return _player.mirror_time(); }
+    mpvplayer::MpvProcess* sfx() const { return _outputs.sfx(); }
     // The watches of the master's and the effects' sound devices (null without the player).
-    mpvplayer::DeviceWatch* master_watch() const { return _master_watch; }
-    mpvplayer::DeviceWatch* sfx_watch() const { return _sfx_watch; }
+    mpvplayer::DeviceWatch* master_watch() const { return _outputs.master_watch(); }
+    mpvplayer::DeviceWatch* sfx_watch() const { return _outputs.sfx_watch(); }
     bool loaded() const { return _loaded; }
     bool paused() const { return _paused; }
     double time_pos() const { return _time_pos; }
@@ -235,12 +202,12 @@ public:
     int audio_delay_ms() const { return _audio_delay_ms; }
     // "none", "video", "audio" or "cdg": what the loaded song shows.
     const QString& mode() const { return _mode; }
-    cdg::CdgRenderer* cdg() const { return _cdg.get(); }
+    cdg::CdgRenderer* cdg() const { return _picture.renderer(); }
     const QString& loudness() const { return _loudness; }
     const json::Json& eq() const { return _eq; }
-    const QString& audio_device() const { return _audio_device; }
-    double audio_buffer() const { return _audio_buffer; }
-    const QString& sfx_device() const { return _sfx_device; }
+    const QString& audio_device() const { return _outputs.audio_device(); }
+    double audio_buffer() const { return _outputs.audio_buffer(); }
+    const QString& sfx_device() const { return _outputs.sfx_device(); }
     // Whether a fade-out also dims the picture.
     bool fade_picture() const { return _fade_picture; }
     void set_fade_picture(bool on) { _fade_picture = on; }
@@ -264,15 +231,15 @@ public:
         QString& audio_device;
         QString& sfx_device;
         QHash<QString, double>& mirror_time;
-        QTimer* _fade_timer;
-        QTimer* _sync_timer;
-        QTimer* _hang_timer;
-        double& _fade_dec;
-        std::optional<int>& _pic_level;
-        double& _resync_at;
-        std::optional<std::pair<double, double>>& _tp_seen;
-        double& _last_tp_wall;
-        double& _hang_ping_at;
+        QTimer* fade_timer;
+        QTimer* sync_timer;
+        QTimer* hang_timer;
+        double& fade_dec;
+        std::optional<int>& pic_level;
+        double& resync_at;
+        std::optional<std::pair<double, double>>& tp_seen;
+        double& last_tp_wall;
+        double& hang_ping_at;
         mpvplayer::Timings& player_timings;
     };
     Seam seam();
@@ -285,6 +252,8 @@ Q_SIGNALS:
     void status(const QString& text);
 
 private:
+    // Puts the sync offset on the CD+G picture (CD+G songs) or the master's audio delay.
+    void _apply_sync();
     // The same chain behind the pitch stage the master runs (as it was given it; key changes
     // since went to it live), so that setting it leaves the pitch shifter as it is.
     QString _chain_keeping_pitch();
@@ -295,17 +264,11 @@ private:
     void _on_master_down();
     // Rebuilds the running chain when a live command's reply carries a refusal.
     void _rebuild_on_refusal(const json::Json& status);
-    void _release(mpvplayer::MpvProcess* player);
+    // The CD+G picture follows the song's clock as it stands.
+    void _follow(bool running) { _picture.follow(_time_pos, running, _tempo); }
 
-    mpvplayer::Timings _player_timings;
-    QString _mpv_path;
-    QString _hwdec;
-    mpvplayer::MpvProcess* _master = nullptr;
-    Mirrors _mirrors;
-    QHash<QString, double> _mirror_time;
-    mpvplayer::MpvProcess* _sfx = nullptr;
-    QPointer<mpvplayer::DeviceWatch> _master_watch;
-    QPointer<mpvplayer::DeviceWatch> _sfx_watch;
+    KaraokePlayer _player;
+    SoundOutputs _outputs{this};
     bool _loaded = false;
     bool _no_device_told = false;  // this song's warning of a device away is given
     bool _paused = false;
@@ -318,18 +281,13 @@ private:
     bool _muted = false;
     int _audio_delay_ms = 0;
     QString _mode = QStringLiteral("none");
-    std::unique_ptr<cdg::CdgRenderer> _cdg;
     QString _loudness = QStringLiteral("off");
     json::Json _eq = EQ_FLAT;
-    QString _audio_device = QStringLiteral("auto");
-    double _audio_buffer = config::setting::AudioBufferSeconds.fallback;
-    QString _sfx_device = QStringLiteral("auto");
     bool _ending = false;
     QTimer* _fade_timer = nullptr;
     double _fade_vol = 0.0;
     double _fade_from = 1.0;
     bool _fade_picture = true;
-    std::optional<int> _pic_level;
     QTimer* _sync_timer = nullptr;
     double _last_tp_wall = 0.0;
     double _hang_ping_at = 0.0;
@@ -343,6 +301,8 @@ private:
     double _fade_dec = 0.0;
 
     Clock _clock = mpvplayer::monotonic_seconds;
+    // Declared last, so it goes first: the renderer reads the engine's clock.
+    CdgPicture _picture{[this] { return _clock(); }};
 };
 
 // An integer cut toward zero from a number: NaN and infinities raise ValueError, values beyond

@@ -23,7 +23,7 @@ constexpr double SNAP_AT_TICK = 1.5;
 }  // namespace
 
 bool BgmWindow::_playing() {
-    return bgm && bgm->level() > 0.0 && !bgm->_player_paused() && !bgm->_loading();
+    return bgm && bgm->level() > 0.0 && !bgm->player_paused() && !bgm->loading();
 }
 
 double BgmWindow::smooth_pos() {

@@ -188,7 +188,7 @@ void BgmWindow::_build_top(const json::Json& theme) {
     vol = new QSlider(Qt::Horizontal);
     vol_cap->setBuddy(vol);
     vol->setAccessibleName(QStringLiteral("Music volume"));
-    vol->setRange(0, 100);
+    vol->setRange(config::bgm_option::Volume.lo, config::bgm_option::Volume.hi);
     vol->setFixedWidth(110);
     vol->setValue(stored_volume(opt_of(bgm, config::bgm_option::Volume.key)));
     window_guard().connect(vol, &QSlider::valueChanged, this, "_build_top", [this](int v) {

@@ -48,7 +48,7 @@ void BgmWindow::refresh(bool force_wave) {
     }
     bgm::BackgroundMusic& m = *bgm;
     sync_clock();
-    zoom->singer_on = m._karaoke_active();
+    zoom->singer_on = m.karaoke_active();
 
     // Rows: rebuilt only when the engine's list changed, and never under the host's own drag.
     if (list && (!_shown || *_shown != m.tracks()) && !list->dragging) _rebuild();

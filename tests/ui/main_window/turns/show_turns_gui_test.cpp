@@ -311,7 +311,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         win.turns().start_item(b);
     }
     EXPECT_EQ(test::probe(win.turns()).pending_start(), b);
-    EXPECT_DOUBLE_EQ(win.playback()->seam()._fade_dec, 100.0 / (2.0 * 20.0));
+    EXPECT_DOUBLE_EQ(win.playback()->seam().fade_dec, 100.0 / (2.0 * 20.0));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
     EXPECT_EQ(show().playing_item(), b);
     EXPECT_TRUE(sdb().queue_item(a).has_value());
@@ -339,7 +339,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         win.turns().start_item(b);
         if (c.fade) {
             EXPECT_EQ(test::probe(win.turns()).pending_start(), b);
-            EXPECT_DOUBLE_EQ(win.playback()->seam()._fade_dec, 100.0 / (*c.fade * 20.0));
+            EXPECT_DOUBLE_EQ(win.playback()->seam().fade_dec, 100.0 / (*c.fade * 20.0));
             ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
         } else {
             EXPECT_TRUE(loaded_with(songs().long_b));
@@ -366,7 +366,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     set("stop_fade_seconds", "1");
     play_a();
     win.turns().start_item(b);
-    win.playback()->seam()._fade_timer->stop();
+    win.playback()->seam().fade_timer->stop();
     EXPECT_TRUE(loaded_with(songs().long_tone));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, LONG_WAIT_MS));
     EXPECT_EQ(show().playing_item(), b);

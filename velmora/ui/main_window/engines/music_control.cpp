@@ -175,7 +175,7 @@ void MusicControl::glow() {
         _stepper->setValue(want);
     }
     const host_logic::BgmState state =
-        host_logic::bgm_state(_music->level(), _music->held(), !_music->_ok_tracks().isEmpty(), _music->current());
+        host_logic::bgm_state(_music->level(), _music->held(), !_music->ok_tracks().isEmpty(), _music->current());
     const host_logic::BgmLook look =
         host_logic::bgm_look(state, _host.ctx.settings.get(config::setting::Theme), host_logic::bgm_pulse(_host.ctx.mono_now()));
     const std::pair<int, int> key{static_cast<int>(look.state), look.step};

@@ -258,7 +258,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::bgm_pv_list() {
             pv->bgmv->stop_playback();
             if (bgm::BgmScreens* screens = _host.music.music_screens()) {
                 auto it = screens->_screens.find(pv->bgmv.data());
-                if (it != screens->_screens.end()) bgm::BgmScreens::_reset(*it);
+                if (it != screens->_screens.end()) bgm::BgmScreens::reset(*it);
             }
         }
     } catch (...) {

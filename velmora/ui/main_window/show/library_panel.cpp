@@ -91,6 +91,12 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
 
 void LibraryPanel::search_for(const QString& text) { _host.ui.search->setText(text); }
 
+void LibraryPanel::search_from_inbox(const QString& text) {
+    search_for(text);
+    _host.ctx.window.activateWindow();
+    _host.ui.search->setFocus();
+}
+
 void LibraryPanel::focus_search() {
     _host.ui.search->setFocus();
     _host.ui.search->selectAll();

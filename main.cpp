@@ -9,9 +9,9 @@
 #include "velmora/base/errors.h"
 #include "velmora/history_import/access_mdb.h"
 #include "velmora/marquee/protocol.h"
-#include "velmora/net/updater.h"
-#include "velmora/platform/installer.h"
-#include "velmora/platform/session_bus.h"
+#include "velmora/update/updater.h"
+#include "velmora/update/installer.h"
+#include "velmora/platform/desktop/session_bus.h"
 #include "velmora/ui/audience/marquee_helper.h"
 #include "velmora/ui/startup.h"
 
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s", velmora::error_report(std::current_exception()).toLocal8Bit().constData());
         return 1;
     }
-    if (velmora::platform::is_install_helper(args))
-        return velmora::platform::run_install_helper(args, velmora::net::update_install_places());
+    if (velmora::update::is_install_helper(args))
+        return velmora::update::run_install_helper(args, velmora::update::update_install_places());
     if (args.contains(velmora::marquee::FLAG)) return velmora::ui::marquee_proc::run_helper(args);
     return velmora::ui::run_host(argc, argv);
 }

@@ -7,7 +7,7 @@
 // before that exit.
 
 #include "bench/scratch.h"
-#include "velmora/platform/process.h"
+#include "velmora/platform/processes/process.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -10,7 +10,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/library_panel.h"

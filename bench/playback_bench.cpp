@@ -16,7 +16,7 @@
 #include "bench/scratch.h"
 #include "velmora/base/json.h"
 #include "velmora/db/sql.h"
-#include "velmora/platform/process.h"
+#include "velmora/platform/processes/process.h"
 #include "velmora/playback/engine.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/frame/menus.h"

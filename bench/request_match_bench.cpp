@@ -13,7 +13,7 @@
 #include "bench/bench_library.h"
 #include "velmora/base/fold.h"
 #include "velmora/db/connection.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/requests/history_pref.h"
 #include "velmora/requests/interpret.h"
 #include "velmora/requests/ranking.h"

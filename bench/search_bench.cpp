@@ -13,9 +13,9 @@
 
 #include "bench/bench_library.h"
 #include "velmora/db/connection.h"
-#include "velmora/library/search.h"
-#include "velmora/library/search_index.h"
-#include "velmora/library/shorthand.h"
+#include "velmora/library/search/search.h"
+#include "velmora/library/search/search_index.h"
+#include "velmora/library/search/shorthand_search.h"
 #include "velmora/library/song_writes.h"
 #include "velmora/db/sql.h"
 
@@ -301,7 +301,7 @@ void table(benchmark::State& state) {
         state.counters["typo_pass_only"] =
             index && window_search(con, TYPO_PASS).total > 0 &&
             library::search_songs(con, typo_pass[0], 0, false, 3000, false).total == 0 &&
-            library::_shorthand_search(*index, typo_pass, {}, 3000, false).total == 0;
+            library::shorthand_search(*index, typo_pass, {}, 3000, false).total == 0;
     }
     state.counters["added_found"] = added ? double(found) / added : 0;
 }

@@ -22,7 +22,7 @@ velmora_read_constant(velmora/base/version.h APP_RELEASED VELMORA_RELEASED)
 velmora_read_constant(velmora/config/paths.h APP_NAME VELMORA_APP_NAME)
 velmora_read_constant(velmora/config/paths.h APP_ID VELMORA_APP_ID)
 velmora_read_constant(velmora/config/paths.h SITE_URL VELMORA_SITE_URL)
-velmora_read_constant(velmora/platform/installer.h PACKAGE_NAME VELMORA_PACKAGE)
+velmora_read_constant(velmora/platform/packages/release.h PACKAGE_NAME VELMORA_PACKAGE)
 velmora_read_constant(velmora/root_install/root_install.h HELPER_PATH VELMORA_INSTALL_HELPER)
 velmora_read_constant(velmora/root_install/root_install.h POLKIT_ACTION VELMORA_POLKIT_ACTION)
 velmora_read_constant(velmora/root_install/root_install.h KEYRING_PATH VELMORA_KEYRING)
@@ -30,7 +30,7 @@ velmora_read_constant(velmora/root_install/root_install.h KEYRING_PATH VELMORA_K
 # against (docs/releases.md says how a release is signed and how this file is made).
 set(VELMORA_RELEASE_KEYRING ${CMAKE_SOURCE_DIR}/packaging/linux/release-keyring.gpg CACHE FILEPATH
     "The public keyring the package installs for checking updates")
-# The package is made for the release that builds it (velmora/platform/release.h): "1.6.0~deb13".
+# The package is made for the release that builds it (velmora/platform/packages/release.h): "1.6.0~deb13".
 if(VELMORA_RELEASE)
   set(VELMORA_PACKAGE_VERSION "${VELMORA_VERSION}~${VELMORA_RELEASE}")
 else()

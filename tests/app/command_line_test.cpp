@@ -2,7 +2,7 @@
 
 #include "velmora/base/version.h"
 #include "velmora/marquee/protocol.h"
-#include "velmora/platform/installer.h"
+#include "velmora/update/installer.h"
 #include "tests/support/profile.h"
 
 #include <QDir>
@@ -58,7 +58,7 @@ TEST(CommandLine, OtherRolesAndQtsOptionsPassOn) {
     const QStringList passing[] = {
         {"velmorahost"},
         {"velmorahost", "x", marquee::FLAG, "srv", "77"},
-        {"velmorahost", platform::INSTALL_UPDATE_FLAG, "/a.deb", "--offered", "2.0", "--after", "9"},
+        {"velmorahost", update::INSTALL_UPDATE_FLAG, "/a.deb", "--offered", "2.0", "--after", "9"},
         {"velmorahost", "-session", "1234abcd", "-platform", "xcb"},
         {"velmorahost", "-style=fusion", "-reverse"},
     };

@@ -3,7 +3,7 @@
 
 #include "tests/support/profile.h"
 #include "velmora/app/single_instance.h"
-#include "velmora/platform/child_process.h"
+#include "velmora/platform/processes/child_process.h"
 
 #include <QFileInfo>
 #include <QLocalServer>

@@ -2,7 +2,7 @@
 
 #include "tests/support/profile.h"
 #include "velmora/bgm/lyrics.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>

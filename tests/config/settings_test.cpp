@@ -69,7 +69,8 @@ TEST(ClampVolume, TurnsAnyValueIntoAWholePercentage) {
         {"0x10", 5, 5},   {nullptr, 150, 100}, {nullptr, -5, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(config::clamp_volume(c.v, c.fallback), c.want) << json::dumps(c.v) << " / " << c.fallback;
+        EXPECT_EQ(config::clamp_volume(c.v, config::WholeSetting<int>{"volume", c.fallback, 0, 100}), c.want)
+            << json::dumps(c.v) << " / " << c.fallback;
 }
 
 TEST(BadCopyPath, ReplacesTheLastExtension) {

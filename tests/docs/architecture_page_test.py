@@ -4,7 +4,9 @@
 floors: every `#include "velmora/<room>/..."` of a room's files goes to the same room or to one
 on a lower floor of the page's floors table (`| floor | room | owns |`), every room under
 velmora/ stands in that table, and only ui/main_window/ and ui/startup.cpp include
-main_window.h.
+main_window.h. Inside velmora/platform/ every file stands in a theme's sub-folder of the page's
+table (`| order | theme | holds |`), every sub-folder stands in that table, and a sub-folder
+includes another's header only when that one's order is lower.
 
 files: every `*.h` or `*.cpp` the page's host-window section names in backticks is there: a
 name with no folder, or with the sub-folder of the concern (`frame/menus.h`), under
@@ -46,11 +48,13 @@ probe (tests/support/probes.h): a public method of a class of a header in velmor
 some file under velmora/ as a member (`.x`, `->x`, `&C::x`), called qualified inside a body, or
 called by its own class's files. Names are matched by name alone: one another class shares passes.
 
-rows: every row of a setting (velmora/config/setting_rows.h, namespace `setting`) and of an
-option inside a value setting (velmora/config/option_rows.h, namespaces ending `_option`) stands in
-exactly one table of its file (`&setting::Name` in LISTED_SETTINGS or STATE_SETTINGS, `&bgm_option::Name`
-in BGM_OPTIONS or BGM_REMEMBERED): a row in no table would be neither written to a fresh file nor
-checked, and the compiler does not notice it.
+rows: every row of a setting (velmora/config/setting_rows.h) and of an option inside a value
+setting (velmora/config/option_rows.h) stands in exactly one table of its file (`&setting::Name` in
+LISTED_SETTINGS or STATE_SETTINGS, `&bgm_option::Name` in BGM_OPTIONS or BGM_REMEMBERED): a row in
+no table would be neither written to a fresh file nor checked, and the compiler does not notice
+it. A row is any variable of a row's kind (config/setting.h, or a file's alias of one), however it
+is declared (inline or not, constexpr or const, `{...}` or `= {...}`) and in whatever namespace;
+one declared in any other file of velmora/ stands in no table and is a fault too.
 
 connection: the host window reaches the show through the show's services, never through the raw
 connection: no file of velmora/ui/main_window/ calls `con()` (the show database's, or the Song
@@ -140,6 +144,53 @@ def check_floors(text):
                     and rel != os.path.join("ui", "startup.cpp")):
                 faults.append(f"velmora/{rel} includes main_window.h: only ui/main_window/ and "
                               "ui/startup.cpp do")
+    return faults + check_themes(text)
+
+
+PLATFORM = os.path.join(SOURCES, "platform")
+
+
+def check_themes(text):
+    """platform/'s files by theme: each in a sub-folder of the page's theme table, in its order."""
+    order = {}
+    for cells in table_rows(text, ["order", "theme", "holds"]):
+        for folder in re.findall(r"`([^`/]+)/`", cells[1]):
+            order[folder] = int(cells[0])
+    if not order:
+        return ["the page has no table of platform/'s themes (| order | theme | holds |)"]
+    faults = [f"velmora/platform/{name} stands beside the themes' sub-folders, in none of them"
+              for name in sorted(os.listdir(PLATFORM)) if os.path.isfile(os.path.join(PLATFORM, name))]
+    return faults + check_sub_folder_order(PLATFORM, "velmora/platform/", order, "velmora/platform/", "theme")
+
+
+def check_sub_folder_order(base, include_prefix, order, shown, kind):
+    """Every sub-folder of `base` stands in `order`, and a file in one includes (as
+    `include_prefix` + sub-folder/...) only the headers of a sub-folder of a lower order."""
+    faults = []
+    for name in sorted(os.listdir(base)):
+        if os.path.isdir(os.path.join(base, name)) and name not in order:
+            faults.append(f"{shown}{name}/ stands in no row of the page's {kind} table")
+    includes = re.compile(r'^\s*#\s*include\s+"' + re.escape(include_prefix) + r'([^"]+)"', re.M)
+    for folder, _, names in os.walk(base):
+        rel_folder = os.path.relpath(folder, base)
+        if rel_folder == ".":
+            continue
+        sub = rel_folder.split(os.sep)[0]
+        for name in sorted(names):
+            if not name.endswith((".h", ".cpp")):
+                continue
+            with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                body = f.read()
+            rel = os.path.join(rel_folder, name)
+            for target in includes.findall(body):
+                to = target.split("/")[0] if "/" in target else None
+                if to is None or to == sub:
+                    continue
+                if to not in order:
+                    faults.append(f"{shown}{rel} includes {target}: {to}/ stands in no row")
+                elif sub in order and order[to] >= order[sub]:
+                    faults.append(f"{shown}{rel} ({sub}/, order {order[sub]}) includes {target} ({to}/, "
+                                  f"order {order[to]}): a sub-folder includes only those below it")
     return faults
 
 
@@ -186,34 +237,19 @@ def check_folders(text):
     if not order:
         return ["the host-window section has no sub-folder table (| order | sub-folder | holds |)"]
     faults = []
-    for name in sorted(os.listdir(HOST_WINDOW)):
-        if os.path.isdir(os.path.join(HOST_WINDOW, name)) and name not in order:
-            faults.append(f"velmora/ui/main_window/{name}/ stands in no row of the sub-folder table")
     for folder, _, names in os.walk(HOST_WINDOW):
         rel_folder = os.path.relpath(folder, HOST_WINDOW)
         if rel_folder == ".":
             continue
-        sub = rel_folder.split(os.sep)[0]
         for name in sorted(names):
             if not name.endswith((".h", ".cpp")):
                 continue
             with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
                 body = f.read()
-            rel = os.path.join(rel_folder, name)
-            for target in HOST_INCLUDE.findall(body):
-                if target == "main_window.h":
-                    faults.append(f"{rel} includes main_window.h: the sub-folders stand below the "
-                                  "composition root")
-                    continue
-                to = target.split("/")[0] if "/" in target else None
-                if to is None or to == sub:
-                    continue
-                if to not in order:
-                    faults.append(f"{rel} includes {target}: {to}/ stands in no row")
-                elif sub in order and order[to] >= order[sub]:
-                    faults.append(f"{rel} ({sub}/, order {order[sub]}) includes {target} ({to}/, "
-                                  f"order {order[to]}): a sub-folder includes only those below it")
-    return faults
+            if "main_window.h" in HOST_INCLUDE.findall(body):
+                faults.append(f"{os.path.join(rel_folder, name)} includes main_window.h: the sub-folders "
+                              "stand below the composition root")
+    return faults + check_sub_folder_order(HOST_WINDOW, "velmora/ui/main_window/", order, "velmora/ui/main_window/", "sub-folder")
 
 
 WIDGET_STRUCT = re.compile(r"^struct (\w+) \{(?:\s*// writer: ([\w ]+))?\n(.*?)^\};", re.M | re.S)
@@ -526,28 +562,60 @@ def _called_by_its_class(program, header, cls, method, line):
 
 
 ROW_FILES = [os.path.join(SOURCES, "config", "setting_rows.h"), os.path.join(SOURCES, "config", "option_rows.h")]
-ROW = re.compile(r"^inline constexpr (?:\w+|WholeSetting<\w+>) (\w+)\{", re.M)
-TABLE = re.compile(r"^inline constexpr auto (\w+) = std::to_array<SettingRow>\(\{(.*?)\}\);", re.M | re.S)
+# The kinds of a row (config/setting.h); a file's own aliases of them (`using WholeInt = ...`) count too.
+ROW_KINDS = r"(?:FlagSetting|WholeSetting\s*<\s*\w+\s*>|DecimalSetting|TextSetting|ChoiceSetting|TextListSetting|ValueSetting)"
+ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*(?:(?:::)?velmora::)?(?:config::)?" + ROW_KINDS + r"\s*;")
+# A table of rows, written with std::to_array or as a std::array, with `=` or without.
+TABLE = re.compile(r"\b(?:auto\s+(\w+)\s*=\s*std::to_array\s*<\s*SettingRow\s*>\s*\(\s*\{(.*?)\}\s*\)"
+                   r"|std::array\s*<\s*SettingRow\s*,[^>]*>\s*(\w+)\s*=?\s*\{(.*?)\})\s*;", re.S)
+SCOPE = re.compile(r"\b(?:namespace\s+([\w:]+)|(?:class|struct)\s+(\w+)(?:\s+final)?(?:\s*:[^{;()]*)?)\s*\{")
+
+
+def row_declarations(body, kinds):
+    """(qualified name, line) of every variable of a row kind `body` declares (comments and strings
+    blanked), however it is written: inline or not, constexpr or const, `{...}` or `= {...}`, in any
+    namespace or class (the name without `velmora::config::`)."""
+    decl = re.compile(r"(?<![\w:<,(&*])(?:(?:::)?velmora::)?(?:config::)?(?:" + kinds + r")\s+(?:const\s+)?(\w+)\s*(?=[{=;,\[])")
+    scopes = []  # (close position, name or None)
+    opens = {}
+    for m in SCOPE.finditer(body):
+        opens[m.end() - 1] = m.group(1) or m.group(2)
+    stack, spans = [], []
+    for i, c in enumerate(body):
+        if c == "{":
+            stack.append((i, opens.get(i)))
+        elif c == "}" and stack:
+            start, name = stack.pop()
+            spans.append((start, i, name))
+    for m in decl.finditer(body):
+        names = [name for start, end, name in sorted(spans) if start < m.start() < end and name]
+        path = "::".join(names).split("::")
+        path = [p for p in path if p]
+        while path[:2] == ["velmora", "config"]:
+            path = path[2:]
+        yield "::".join(path + [m.group(1)]), body.count("\n", 0, m.start()) + 1
 
 
 def check_rows(text):
     faults = []
+    kinds = ROW_KINDS
     for path in ROW_FILES:
         with open(path, encoding="utf-8") as f:
-            raw = f.read()
-        body = without_comments(raw)
+            aliases = ALIAS.findall(without_comments(f.read()))
+        kinds += "".join("|" + a for a in aliases)
+    for path in ROW_FILES:
+        with open(path, encoding="utf-8") as f:
+            body = without_comments(f.read())
         rel = os.path.relpath(path, SOURCES)
-        rows = {}
-        for space in re.finditer(r"^namespace (\w+) \{\n(.*?)^\}  // namespace \1$", raw, re.M | re.S):
-            if space.group(1) == "setting" or space.group(1).endswith("_option"):
-                for row in ROW.finditer(without_comments(space.group(2))):
-                    rows[f"{space.group(1)}::{row.group(1)}"] = 0
-        tables = TABLE.findall(body)
+        tables = [(m.group(1) or m.group(3), m.group(2) or m.group(4)) for m in TABLE.finditer(body)]
+        rows = {name: 0 for name, _ in row_declarations(body, kinds)}
         if not rows or not tables:
             faults.append(f"{rel}: no rows or no tables found")
             continue
         for name, entries in tables:
-            for entry in re.findall(r"&(\w+::\w+)", entries):
+            for entry in re.findall(r"&\s*((?:\w+\s*::\s*)*\w+)", entries):
+                entry = re.sub(r"\s+", "", entry)
+                entry = re.sub(r"^(?:::)?(?:velmora::)?(?:config::)?", "", entry)
                 if entry not in rows:
                     faults.append(f"{rel}: {name} lists {entry}, which is no row of the file")
                 else:
@@ -555,6 +623,15 @@ def check_rows(text):
         for row, count in rows.items():
             if count != 1:
                 faults.append(f"{rel}: {row} stands in {count} tables (a row stands in exactly one)")
+    # A row anywhere else would stand in no table at all.
+    for rel, path in sources():
+        if path in ROW_FILES:
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            body = without_comments(f.read())
+        for name, line in row_declarations(body, kinds):
+            faults.append(f"velmora/{rel}:{line} declares the row {name} outside the row files "
+                          "(config/setting_rows.h, config/option_rows.h), in no table")
     return faults
 
 

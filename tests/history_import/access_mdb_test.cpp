@@ -4,7 +4,7 @@
 #include "velmora/history_import/access_mdb.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/child_run.h"
+#include "velmora/platform/processes/child_run.h"
 #include "tests/support/jet4_writer.h"
 #include "tests/support/profile.h"
 #include "tests/support/show_db.h"

@@ -4,7 +4,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/names.h"
 #include "velmora/library/reparse.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;

@@ -3,7 +3,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/song_files.h"
 #include "velmora/library/rows.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 #include "velmora/show/zip_warm.h"
 #include "velmora/zip/unpack_claims.h"
 #include "tests/support/deflate_fixtures.h"

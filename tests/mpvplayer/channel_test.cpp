@@ -5,7 +5,7 @@
 #include "velmora/base/log.h"
 #include "velmora/mpvplayer/mpv_process.h"
 #include "velmora/mpvplayer/process_reaper.h"
-#include "velmora/platform/child_process.h"
+#include "velmora/platform/processes/child_process.h"
 #include "tests/support/fake_mpv.h"
 #include "tests/support/profile.h"
 

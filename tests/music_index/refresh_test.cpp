@@ -1,7 +1,7 @@
 #include "tests/music_index/fixture.h"
 
-#include "velmora/platform/cache_files.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/cache_files.h"
+#include "velmora/platform/files/outside_files.h"
 #include "tests/support/media.h"
 #include "tests/support/special_files.h"
 #include "tests/support/wait.h"

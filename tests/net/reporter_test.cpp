@@ -258,7 +258,7 @@ TEST_F(Reporter, RecentLogKeepsTheLastWarningsAndErrors) {
     log::shutdown_logging();
     const QString path = config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log"));
     QFile::remove(path);
-    EXPECT_EQ(r._recent_log(), QString());
+    EXPECT_EQ(r.recent_log(), QString());
 
     QByteArray text = "2024-01-01 10:00:00,000 INFO [MainThread] main: ==== Velmora Host 1.5.90 starting (Qt 6.4.2) ====\n";
     for (int i = 0; i < 100; ++i) text += "2024-01-01 10:00:01,000 WARNING [MainThread] x: w" + QByteArray::number(i) + "\n";
@@ -268,7 +268,7 @@ TEST_F(Reporter, RecentLogKeepsTheLastWarningsAndErrors) {
     text += "2024-01-01 10:00:03,000 INFO [MainThread] main: ==== Velmora Host 1.5.90 starting (Qt 6.4.2) ====\r\n";
     text += "2024-01-01 10:00:04,000 ERROR [MainThread] x: last\n";
     test::write_file(path, text);
-    QStringList lines = r._recent_log().split('\n');
+    QStringList lines = r.recent_log().split('\n');
     ASSERT_EQ(lines.size(), 40);
     EXPECT_TRUE(lines[0].endsWith(" x: w62"));
     EXPECT_TRUE(lines[37].endsWith(" x: w99"));
@@ -278,6 +278,6 @@ TEST_F(Reporter, RecentLogKeepsTheLastWarningsAndErrors) {
     // Only the last 60000 bytes are read.
     QByteArray old = "2024-01-01 09:00:00,000 ERROR [MainThread] x: old\n";
     test::write_file(path, old + QByteArray(60000, '.') + "\n2024-01-01 10:00:04,000 ERROR [MainThread] x: new\n");
-    EXPECT_EQ(r._recent_log(), "2024-01-01 10:00:04,000 ERROR [MainThread] x: new");
+    EXPECT_EQ(r.recent_log(), "2024-01-01 10:00:04,000 ERROR [MainThread] x: new");
 }
 }  // namespace VELMORA_UNITY_ID

@@ -48,7 +48,7 @@ TEST_F(Service, BodyCarriesTheCallersKeysThenTheInstallation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        net::PostResult r = client._post(QString::fromLatin1(c.path), c.body, 10.0);
+        net::PostResult r = client.post(QString::fromLatin1(c.path), c.body, 10.0);
         EXPECT_EQ(r.status, 200);
         ASSERT_FALSE(server.received().isEmpty());
         test::Received got = server.received().last();
@@ -58,7 +58,7 @@ TEST_F(Service, BodyCarriesTheCallersKeysThenTheInstallation) {
         EXPECT_EQ(got.headers.value("user-agent"), "VelmoraHost/1.5.90");
         EXPECT_EQ(got.body.toStdString(), c.sent);
     }
-    EXPECT_THROW(client._post(QStringLiteral("/v1/feedback"), Json::array({1}), 10.0), ValueError);
+    EXPECT_THROW(client.post(QStringLiteral("/v1/feedback"), Json::array({1}), 10.0), ValueError);
 }
 
 TEST_F(Service, EveryOutcomeIsAStatusAndARecord) {
@@ -94,7 +94,7 @@ TEST_F(Service, EveryOutcomeIsAStatusAndARecord) {
         const qsizetype before = server.received().size();
         const qsizetype lines_before = test::read_log().count(QStringLiteral("INFO [MainThread] velmora.net: service unreachable: "));
         net::ServiceClient client(c.server, QStringLiteral("mid-2"), TOKEN);
-        net::PostResult r = client._post(QStringLiteral("/v1/songbook/check"), Json{{"token", TOKEN.toStdString()}}, 5.0);
+        net::PostResult r = client.post(QStringLiteral("/v1/songbook/check"), Json{{"token", TOKEN.toStdString()}}, 5.0);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.reply, c.result) << r.reply.dump();
         EXPECT_EQ(server.received().size() - before, c.sent ? 1 : 0);

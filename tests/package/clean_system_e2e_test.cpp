@@ -35,9 +35,9 @@
 #include "velmora/base/json.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
-#include "velmora/net/updater.h"
-#include "velmora/platform/installer.h"
-#include "velmora/platform/release.h"
+#include "velmora/update/updater.h"
+#include "velmora/update/installer.h"
+#include "velmora/platform/packages/release.h"
 #include "velmora/root_install/root_install.h"
 
 #include <QCryptographicHash>
@@ -774,10 +774,10 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
         next_bytes = f.readAll();
     }
     const QString next_url = server.url() + QStringLiteral("/dl/") + QFileInfo(next_deb).fileName();
-    const Json feed = net::make_feed(QString(), next, QString(), {QStringLiteral("The next release")},
+    const Json feed = update::make_feed(QString(), next, QString(), {QStringLiteral("The next release")},
                                      QDate::currentDate().toString(Qt::ISODate),
                                      {{platform::RELEASE_TAG, next_deb, next_url, signed_by_maker(next_deb)}});
-    ASSERT_TRUE(feed.contains(net::FEED_ENTRY));
+    ASSERT_TRUE(feed.contains(update::FEED_ENTRY));
     const QString downloads = root + DATA + QStringLiteral("/cache/VelmoraHostUpdate");
 
     // ---- offers refused before any password: each told in its sentence, nothing installed ------
@@ -825,7 +825,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             }
             const QString url = server.url() + QStringLiteral("/refused/%1/").arg(n) + QFileInfo(c.file).fileName();
             // The feed's checksum is the file's: only the damaged copy fails it.
-            server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(net::make_feed(
+            server.push(test::Reply::with(200, QByteArray::fromStdString(json::dumps(update::make_feed(
                                                    QString(), next, QString(), {}, QString(),
                                                    {{platform::RELEASE_TAG, c.file, url, c.signed_ ? signed_by_maker(c.file) : QString()}})))));
             // An unsigned offer is refused before its download.
@@ -918,10 +918,10 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
              ASSERT_TRUE(QFile::rename(pkexec + QStringLiteral(".real"), pkexec));
              // The system's pkexec was asked for the package's own root step, with the download,
              // its signature and the offered version.
-             const QString got = downloads.mid(root.size()) + QLatin1Char('/') + net::installer_file_name(next_url);
+             const QString got = downloads.mid(root.size()) + QLatin1Char('/') + update::installer_file_name(next_url);
              EXPECT_EQ(test::read_text(root + QStringLiteral("/tmp/pkexec-asked")),
                        QLatin1String(root_install::HELPER_PATH) + QLatin1Char(' ') + got + QLatin1Char(' ') +
-                           platform::signature_path(got) + QLatin1Char(' ') + platform::package_version(next) + QLatin1Char('\n'));
+                           update::signature_path(got) + QLatin1Char(' ') + platform::package_version(next) + QLatin1Char('\n'));
          }},
         // The system's own updates hold dpkg's lock (as apt takes it) all through the install.
         {QStringLiteral("held lock"),
@@ -961,8 +961,8 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     // account, watching with inotify, swaps the package once the administrator's rule is asked;
     // the rule lets the password through only after the swap. The attacker's package has the
     // right name and version and a maintainer script that leaves /ran-as-root.
-    const QString result_file = root + DATA + QLatin1Char('/') + platform::UPDATE_RESULT_NAME;
-    const QString target = downloads + QLatin1Char('/') + net::installer_file_name(next_url);
+    const QString result_file = root + DATA + QLatin1Char('/') + update::UPDATE_RESULT_NAME;
+    const QString target = downloads + QLatin1Char('/') + update::installer_file_name(next_url);
     // Runs the helper on `deb` and its signature `sig` (none: no signature), with the attacker's
     // swap `mode` to `evil` (none: no attacker); what the next start will tell.
     auto direct = [&](const QString& deb, const QString& sig, const QString& mode, const QString& evil) -> QString {
@@ -972,7 +972,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
         QDir().mkpath(downloads);
         own(downloads);
         QFile::setPermissions(downloads, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        for (const auto& [from, to] : {std::pair{deb, target}, std::pair{sig, platform::signature_path(target)}}) {
+        for (const auto& [from, to] : {std::pair{deb, target}, std::pair{sig, update::signature_path(target)}}) {
             if (from.isEmpty()) continue;
             EXPECT_TRUE(QFile::copy(from, to));
             own(to);
@@ -990,7 +990,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
             test::write_file(root + meet + QStringLiteral("/armed"), "");
         }
         // It waits for a program that stays (the system's bus) after its result: it is ended then.
-        QProcess* helper = start_in_system({QStringLiteral("velmorahost"), platform::INSTALL_UPDATE_FLAG, target.mid(root.size()),
+        QProcess* helper = start_in_system({QStringLiteral("velmorahost"), update::INSTALL_UPDATE_FLAG, target.mid(root.size()),
                                             QStringLiteral("--offered"), next, QStringLiteral("--after"),
                                             QString::number(bus->processId())},
                                            HOST_UID, host_env());
@@ -1043,7 +1043,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     mark = host_log().size();
     const qint64 pid = handed_over();
     ASSERT_GT(pid, 0) << "the program did not open again";
-    EXPECT_TRUE(test::read_text(update_log).contains(QStringLiteral("Update installed: ") + net::installer_file_name(next_url)))
+    EXPECT_TRUE(test::read_text(update_log).contains(QStringLiteral("Update installed: ") + update::installer_file_name(next_url)))
         << test::read_text(update_log).toStdString();
     EXPECT_EQ(version_installed(), QStringLiteral("installed ") + platform::package_version(next));
     // The reopened program says so (and has taken the result).
@@ -1057,7 +1057,7 @@ TEST_F(CleanSystem, InstalledUsedRemovedReinstalledAndUpdated) {
     end(pid);
     EXPECT_EQ(show_rows(), show) << "the update lost the show";
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList()) << "the installed download stays on disk";
-    EXPECT_FALSE(QFileInfo::exists(root + DATA + QLatin1Char('/') + platform::UPDATE_RESULT_NAME));
+    EXPECT_FALSE(QFileInfo::exists(root + DATA + QLatin1Char('/') + update::UPDATE_RESULT_NAME));
     EXPECT_EQ(test::read_text(root + QStringLiteral("/tmp/stand-in-ran")), QString()) << "a program of the account's PATH ran";
     int downloads_asked = 0;
     for (const test::Received& got : server.received())

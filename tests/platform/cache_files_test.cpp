@@ -1,4 +1,4 @@
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include "tests/support/profile.h"
 

@@ -1,4 +1,4 @@
-#include "velmora/platform/child_process.h"
+#include "velmora/platform/processes/child_process.h"
 #include "tests/support/profile.h"
 
 #include <QDir>

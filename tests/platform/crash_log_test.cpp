@@ -1,7 +1,7 @@
 // The crash log: a fatal fault appends its name and the faulting thread's stack to the file, and
 // the process still ends by that fault.
 
-#include "velmora/platform/crash_log.h"
+#include "velmora/platform/processes/crash_log.h"
 #include "tests/support/profile.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Window embedding: the sizes a fitted window gets and the style an embedded one gets. The
 // embedding itself needs Windows; elsewhere it is reported as unavailable.
 
-#include "velmora/platform/embed.h"
+#include "velmora/platform/windows/embed.h"
 
 #include <gtest/gtest.h>
 

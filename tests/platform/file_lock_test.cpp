@@ -1,4 +1,4 @@
-#include "velmora/platform/file_lock.h"
+#include "velmora/platform/files/file_lock.h"
 
 #include "tests/support/profile.h"
 

@@ -3,7 +3,7 @@
 
 #include "tests/support/profile.h"
 #include "velmora/base/errors.h"
-#include "velmora/platform/folder_watch.h"
+#include "velmora/platform/files/folder_watch.h"
 
 #include <gtest/gtest.h>
 

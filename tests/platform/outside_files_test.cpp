@@ -1,4 +1,4 @@
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include "tests/support/profile.h"
 #include "tests/support/special_files.h"

@@ -1,7 +1,7 @@
 // Thread priorities: a lowered nice value for background workers and the idle I/O class for the
 // length of a scan, each on the calling thread only.
 
-#include "velmora/platform/priority.h"
+#include "velmora/platform/processes/priority.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
-#include "velmora/platform/private_files.h"
+#include "velmora/platform/files/private_files.h"
 
 #include <QDate>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "tests/support/wait.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/screen_inhibit.h"
-#include "velmora/platform/session_bus.h"
+#include "velmora/platform/desktop/screen_inhibit.h"
+#include "velmora/platform/desktop/session_bus.h"
 
 #include <QDBusConnection>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The overlap rule of the "mostly covered" test: one window above must hide more than 35 % of
 // the window on its own; hidden, minimised, click-through, tool and cloaked windows never count.
 
-#include "velmora/platform/window_cover.h"
+#include "velmora/platform/windows/window_cover.h"
 
 #include <gtest/gtest.h>
 

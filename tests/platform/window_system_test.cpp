@@ -1,4 +1,4 @@
-#include "velmora/platform/window_system.h"
+#include "velmora/platform/windows/window_system.h"
 
 #include <gtest/gtest.h>
 
@@ -41,25 +41,21 @@ TEST(WindowSystem, WhatThePlayersAndVideoSongsGetOnEachWindowSystem) {
     const SessionEnv wayland = env("", "wayland-0", "wayland", ":0");
     const SessionEnv no_xwayland = env("", "wayland-0", "wayland", "");
     const SessionEnv host_wayland = env("wayland", "wayland-0", "wayland", ":0");
-    struct Case { QString plugin; SessionEnv env; Windowing windowing; PlayerWindows players; QString missing; };
+    struct Case { QString plugin; SessionEnv env; Windowing windowing; PlayerWindows players; VideoBlock video; };
     const Case cases[] = {
-        {QStringLiteral("xcb"), x11, Windowing::X11, PlayerWindows::Native, {}},
-        {QStringLiteral("xcb"), wayland, Windowing::XWayland, PlayerWindows::X11InWayland, {}},
-        {QStringLiteral("offscreen"), wayland, Windowing::Other, PlayerWindows::Native, {}},
-        {QStringLiteral("windows"), x11, Windowing::Other, PlayerWindows::Native, {}},
-        {QStringLiteral("wayland"), no_xwayland, Windowing::Wayland, PlayerWindows::None,
-         QStringLiteral("video songs need XWayland, which this Wayland session doesn't have - install the xwayland "
-                        "package and log in again")},
-        {QStringLiteral("wayland-egl"), host_wayland, Windowing::Wayland, PlayerWindows::None,
-         QStringLiteral("video songs need XWayland, and QT_QPA_PLATFORM=wayland keeps Velmora Host off it - start "
-                        "Velmora Host without that setting")},
+        {QStringLiteral("xcb"), x11, Windowing::X11, PlayerWindows::Native, VideoBlock::None},
+        {QStringLiteral("xcb"), wayland, Windowing::XWayland, PlayerWindows::X11InWayland, VideoBlock::None},
+        {QStringLiteral("offscreen"), wayland, Windowing::Other, PlayerWindows::Native, VideoBlock::None},
+        {QStringLiteral("windows"), x11, Windowing::Other, PlayerWindows::Native, VideoBlock::None},
+        {QStringLiteral("wayland"), no_xwayland, Windowing::Wayland, PlayerWindows::None, VideoBlock::NoXWayland},
+        {QStringLiteral("wayland-egl"), host_wayland, Windowing::Wayland, PlayerWindows::None, VideoBlock::HostPlugin},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plugin.toStdString());
         const Windowing w = windowing_of(c.plugin, c.env);
         EXPECT_EQ(w, c.windowing);
         EXPECT_EQ(player_windows(w), c.players);
-        EXPECT_EQ(video_missing(w, c.env), c.missing);
+        EXPECT_EQ(video_block(w, c.env), c.video);
     }
 }
 }  // namespace VELMORA_UNITY_ID

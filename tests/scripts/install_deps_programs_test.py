@@ -53,6 +53,9 @@ def sources():
     yield os.path.join(ROOT, "main.cpp"), "cpp"
     for f in sorted(os.listdir(os.path.join(ROOT, "scripts"))) + ["../.ci/run"]:
         path = os.path.join(ROOT, "scripts", f)
+        # Only the scripts: Python 3.13 leaves __pycache__ beside a script another one loads.
+        if not os.path.isfile(path):
+            continue
         with open(path, encoding="utf-8") as fh:
             first = fh.readline()
         yield path, "py" if "python" in first else "sh"

@@ -90,6 +90,19 @@ TEST_F(ShowWritesTest, ChangesAreCommittedInOrderAndSyncedOffTheGuiThread) {
     EXPECT_GT(vfs->syncs_elsewhere(), 0);
 }
 
+TEST_F(ShowWritesTest, TheCommitsOfOneActionAreSyncedTogetherOnceItEnds) {
+    // One host action of several commits, without a return to the event loop between them: no
+    // sync begins while it runs (its log writes never meet one under way), one sync after it.
+    for (const char* name : {"Ann", "Bo", "Cy", "Dee"}) mgr->add_singer(QString::fromUtf8(name));
+    mgr->set_away(*sdb->singer_id_for(QStringLiteral("Bo")), true);
+    EXPECT_EQ(vfs->syncs_elsewhere(), 0);
+    wait_synced();
+    EXPECT_EQ(vfs->syncs_elsewhere(), 1);
+    EXPECT_EQ(vfs->syncs_here(), 0);
+    EXPECT_EQ(stored_rotation(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Cy"),
+                                              QStringLiteral("Dee")}));
+}
+
 TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
     // A connection readied as the window's, whose log is checkpointed from 8 pages on.
     db::DiskSync sync(path, 8);  // outlives the connection whose commits it counts
@@ -138,6 +151,26 @@ TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) 
               SQLITE_OK);
     EXPECT_LT(log_pages, 16) << "the library's batches were not checkpointed";
     EXPECT_EQ(stored_rotation(), QStringList{QStringLiteral("Ann")});
+}
+
+TEST(ShowStartTest, TheSchemaStepLeavesItsLogAndItsSyncToTheShowsConnection) {
+    test::FaultVfs vfs;
+    const QString path = test::make_temp_dir(QStringLiteral("db")) + QStringLiteral("/velmorahost.db");
+    vfs.reset_counts();  // this thread, as the start-up's
+    db::prepare_db(path);
+    // A new file: only its switch to the write-ahead log (the rollback journal twice, then the
+    // file) and the new log's header are synced here; the schema's commit and its close are not.
+    EXPECT_EQ(vfs.syncs_here(), 4);
+    auto sdb = std::make_unique<db::ShowDB>(path);
+    ASSERT_NE(sdb->disk_sync(), nullptr);
+    db::exec(sdb->con(), "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Ann"));
+    ASSERT_TRUE(sdb->disk_sync()->flush());
+    // The show's first commit goes on in the same log (no new header to sync), synced elsewhere
+    // with the schema step's writes.
+    EXPECT_EQ(vfs.syncs_here(), 4);
+    EXPECT_GT(vfs.syncs_elsewhere(), 0);
+    sdb.reset();
+    EXPECT_EQ(db::connect(path)->execAndGet("SELECT COUNT(*) FROM singers").getInt(), 1);
 }
 
 TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten) {

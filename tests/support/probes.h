@@ -7,7 +7,7 @@
 #include "velmora/ui/main_window/admin/sheet_requests.h"
 #include "velmora/ui/main_window/admin/show_backups.h"
 #include "velmora/ui/main_window/admin/song_maker_link.h"
-#include "velmora/ui/main_window/admin/update_offers.h"
+#include "velmora/ui/update/update_offers.h"
 #include "velmora/ui/main_window/admin/window_launchers.h"
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/engines/pad_button.h"

@@ -2,7 +2,7 @@
 
 #include "tests/support/profile.h"
 #include "velmora/db/connection.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/base/text.h"
 
 #include <SQLiteCpp/Statement.h>

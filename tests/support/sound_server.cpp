@@ -1,6 +1,6 @@
 #include "tests/support/sound_server.h"
 
-#include "velmora/platform/child_process.h"
+#include "velmora/platform/processes/child_process.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "tests/support/test_run.h"
 
 #include "velmora/base/threads.h"
-#include "velmora/platform/process.h"
-#include "velmora/platform/session_bus.h"
+#include "velmora/platform/processes/process.h"
+#include "velmora/platform/desktop/session_bus.h"
 #include "tests/support/profile.h"
 
 #include <QDir>

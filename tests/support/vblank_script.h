@@ -4,7 +4,7 @@
 // the number of opens so far. A wait blocks until the test lets one blank of that adapter
 // through with a chosen status, so the test decides exactly what each wait returns and when.
 
-#include "velmora/platform/vblank.h"
+#include "velmora/platform/windows/vblank.h"
 
 #include <QString>
 

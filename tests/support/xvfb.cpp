@@ -77,11 +77,26 @@ WindowManager::WindowManager(const QString& display) {
     env.insert(QStringLiteral("DISPLAY"), display);
     _proc.setProcessEnvironment(env);
     _proc.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    _ok = _proc.waitForStarted(10000);
+    if (!_proc.waitForStarted(10000)) return;
+    // Started is not yet managing: a window mapped before openbox holds the screen is mapped by
+    // the server alone and taken over mid-test. Openbox names its check window on the root once
+    // it holds the screen (the atom does not exist before, so there is no change to wait for).
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000 && _proc.state() == QProcess::Running) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (p.waitForFinished(5000) && p.readAllStandardOutput().contains("window id")) {
+            _ok = true;
+            return;
+        }
+        QThread::msleep(50);
+    }
 }
 
 WindowManager::~WindowManager() {
-    if (!_ok) return;
+    if (_proc.state() == QProcess::NotRunning) return;
     _proc.terminate();
     if (!_proc.waitForFinished(5000)) _proc.kill();
     _proc.waitForFinished(3000);

@@ -13,7 +13,7 @@
 #include "velmora/ui/dialogs/column_map_dialog.h"
 #include "velmora/ui/dialogs/history_dialog.h"
 #include "velmora/ui/dialogs/singers_dialog.h"
-#include "velmora/ui/dialogs/update_dialog.h"
+#include "velmora/ui/update/update_dialog.h"
 #include "velmora/ui/eq/eq_panel.h"
 #include "velmora/ui/feedback/form.h"
 #include "velmora/ui/library_tools/add_wanted_dialog.h"

@@ -2,7 +2,7 @@
 
 #include "velmora/base/version.h"
 #include "velmora/marquee/protocol.h"
-#include "velmora/platform/installer.h"
+#include "velmora/update/installer.h"
 
 #include <QSet>
 
@@ -48,7 +48,7 @@ QString usage_text() {
 }
 
 std::optional<int> answer_command_line(const QStringList& args, std::FILE* out, std::FILE* err) {
-    if (args.contains(marquee::FLAG) || platform::is_install_helper(args)) return std::nullopt;
+    if (args.contains(marquee::FLAG) || update::is_install_helper(args)) return std::nullopt;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QStringLiteral("--version")) {

@@ -1,7 +1,7 @@
 #include "velmora/app/freezewatch.h"
 
 #include "velmora/base/log.h"
-#include "velmora/platform/thread_stack.h"
+#include "velmora/platform/processes/thread_stack.h"
 #include "velmora/base/threads.h"
 
 #include <chrono>

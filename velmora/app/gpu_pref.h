@@ -7,7 +7,7 @@
 // Main thread only, during start-up.
 
 #include "velmora/config/settings.h"
-#include "velmora/platform/gpu_store.h"
+#include "velmora/platform/desktop/gpu_store.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/child_process.h"
+#include "velmora/platform/processes/child_process.h"
 
 #include <QDir>
 #include <QLocalSocket>

@@ -7,7 +7,7 @@
 // under a bare name in the shared temporary folder, so another user's program can neither
 // squat nor probe it.
 
-#include "velmora/platform/file_lock.h"
+#include "velmora/platform/files/file_lock.h"
 
 #include <QLocalServer>
 #include <QString>

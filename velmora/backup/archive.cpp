@@ -13,8 +13,8 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
-#include "velmora/platform/cache_files.h"
-#include "velmora/platform/private_files.h"
+#include "velmora/platform/files/cache_files.h"
+#include "velmora/platform/files/private_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "velmora/backup/machine.h"
 
-#include "velmora/platform/process.h"
+#include "velmora/platform/processes/process.h"
 
 #include <QDir>
 #include <QMutex>

@@ -5,8 +5,8 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/cache_files.h"
-#include "velmora/platform/private_files.h"
+#include "velmora/platform/files/cache_files.h"
+#include "velmora/platform/files/private_files.h"
 
 #include <QDateTime>
 #include <QDir>

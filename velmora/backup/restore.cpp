@@ -9,8 +9,8 @@
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
-#include "velmora/platform/outside_files.h"
-#include "velmora/platform/private_files.h"
+#include "velmora/platform/files/outside_files.h"
+#include "velmora/platform/files/private_files.h"
 
 #include <QDir>
 #include <QFile>

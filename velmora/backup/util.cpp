@@ -2,7 +2,7 @@
 
 #include "velmora/db/sql.h"
 #include "velmora/base/errors.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -17,6 +17,12 @@ bool is_space(char32_t c) {
     }
 }
 
+const std::array<bool, 128> ASCII_SPACE = [] {
+    std::array<bool, 128> table{};
+    for (char32_t c = 0; c < 128; ++c) table[c] = is_space(c);
+    return table;
+}();
+
 namespace {
 // Index just past leading space, and of the end of trailing space (all characters in the BMP
 // that count as space are single UTF-16 units).

@@ -5,12 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace velmora::text {
 
 // True for every character Unicode counts as white space (the set str.isspace-style stripping
 // uses: ASCII blanks and controls 0x09-0x0D, 0x1C-0x1F, U+0085, U+00A0, U+1680, U+2000-U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000).
 bool is_space(char32_t c);
+// The same for an ASCII byte (below 0x80), as a table for the search's tight loops.
+extern const std::array<bool, 128> ASCII_SPACE;
 
 // Removes white space from both ends / the start / the end.
 QString strip(const QString& s);

@@ -108,7 +108,7 @@ void BackgroundMusic::take_song(const QString& path, bool at_once) {
 void BackgroundMusic::set_volume(double vol) {
     const double old = option(config::bgm_option::Volume);
     const double cut = std::isfinite(vol) ? std::trunc(vol) : 0.0;
-    const int v = int(std::clamp(cut, 0.0, 100.0));
+    const int v = int(std::clamp(cut, double(config::bgm_option::Volume.lo), double(config::bgm_option::Volume.hi)));
     _opt[config::bgm_option::Volume.key] = v;
     if (audible_target() > 0.0 && std::abs(_level - old) < 0.6) _level = double(v);
     _tick();

@@ -4,7 +4,7 @@
 
 #include "velmora/base/fold.h"
 #include "velmora/bgm/engine.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QFile>
 

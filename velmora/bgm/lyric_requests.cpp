@@ -9,7 +9,7 @@
 #include "velmora/bgm/stems.h"
 #include "velmora/bgm/tags.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/priority.h"
+#include "velmora/platform/processes/priority.h"
 
 #include <exception>
 

@@ -4,7 +4,7 @@
 #include "velmora/base/json.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/lyrics.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/lyrics.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QFile>
 

@@ -5,8 +5,8 @@
 #include "velmora/base/read_up_to.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
-#include "velmora/platform/cache_files.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/cache_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/bgm/analysis.h"
 #include "velmora/bgm/engine.h"
-#include "velmora/platform/priority.h"
+#include "velmora/platform/processes/priority.h"
 
 namespace velmora::bgm {
 

@@ -4,7 +4,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/bgm/analysis.h"
-#include "velmora/platform/child_run.h"
+#include "velmora/platform/processes/child_run.h"
 
 #include <QFileInfo>
 

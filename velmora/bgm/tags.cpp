@@ -3,7 +3,7 @@
 #include "velmora/bgm/tags.h"
 
 #include "velmora/base/text.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QFile>
 

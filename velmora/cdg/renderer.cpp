@@ -6,7 +6,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QFile>
 

@@ -137,21 +137,33 @@ Json default_outputs() {
 // Nine blank pads, each an object of its own.
 Json default_pads() {
     Json pads = Json::array();
-    for (int i = 0; i < PAD_COUNT; ++i) pads.push_back({{"path", ""}, {"label", ""}});
+    for (int i = 0; i < PAD_COUNT; ++i) pads.push_back(blank_pad());
     return pads;
 }
 
 Json default_theme() { return DEFAULT_THEME(); }
 
-// The house EQ's "Flat": gains in dB, the mid band's centre in Hz.
-Json default_eq() { return {{"low", 0}, {"mid", 0}, {"mid_f", 1000}, {"high", 0}}; }
+// The house EQ's "Flat".
+Json default_eq() { return flat_eq(); }
 
 }  // namespace detail
 
-Json unused_output() {
+namespace {
+
+// A record of each option of `rows` at its default, in their order.
+template <std::size_t N>
+Json record_of_defaults(const std::array<SettingRow, N>& rows) {
     Json record = Json::object();
-    for (const SettingRow& row : OUTPUT_OPTIONS) record[key_of(row)] = listed_default(row);
+    for (const SettingRow& row : rows) record[key_of(row)] = listed_default(row);
     return record;
 }
+
+}  // namespace
+
+Json unused_output() { return record_of_defaults(OUTPUT_OPTIONS); }
+
+Json flat_eq() { return record_of_defaults(EQ_OPTIONS); }
+
+Json blank_pad() { return record_of_defaults(PAD_OPTIONS); }
 
 }  // namespace velmora::config

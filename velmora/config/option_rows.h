@@ -8,9 +8,11 @@
 // The background music's options live in the setting "bgm" (setting::Bgm): the ones the engine
 // plays by (BGM_OPTIONS, its defaults) and the ones its window remembers once the host has made
 // them (BGM_REMEMBERED). Each audience screen's options live in its record of the setting
-// "outputs" (OUTPUT_OPTIONS). A row stands in exactly one of the tables (a test over this file
-// and setting_rows.h checks it, the architecture page's `rows`), and the tables are checked when
-// they compile: each key once, each default within its range.
+// "outputs" (OUTPUT_OPTIONS), the house EQ's bands in the setting "eq" (EQ_OPTIONS), and each
+// pad's in its record of the settings "soundboard" and "memes" (PAD_OPTIONS, a blank pad, and
+// PAD_CHOSEN, what the host gives a pad besides). A row stands in exactly one of the tables (a
+// test over this file and setting_rows.h checks it, the architecture page's `rows`), and the
+// tables are checked when they compile: each key once, each default within its range.
 
 #include "velmora/config/setting.h"
 
@@ -59,6 +61,33 @@ inline constexpr WholeSetting<int> Screen{"screen", -1, -1, 999, Zero::is_a_valu
 // clang-format on
 }  // namespace output_option
 
+// The house EQ's bands (setting::Eq): the three gains in whole dB and the mid band's centre in
+// Hz. The player holds a stored EQ to these ranges (playback::clean_eq, which reads an empty
+// value as the band's default) and the EQ window's sliders run over them; each band at its
+// default is "Flat", the setting's default.
+namespace eq_option {
+// clang-format off
+inline constexpr WholeSetting<int> Low{"low", 0, -12, 12};
+inline constexpr WholeSetting<int> Mid{"mid", 0, -12, 12};
+inline constexpr WholeSetting<int> MidF{"mid_f", 1000, 150, 6000, Zero::reads_default};
+inline constexpr WholeSetting<int> High{"high", 0, -12, 12};
+// clang-format on
+}  // namespace eq_option
+
+// The options of a pad of the soundboard and the meme board, one record per pad in the settings
+// "soundboard" and "memes" (setting::Soundboard, setting::Memes): its file and its label, and
+// once the host has chosen them, its own volume in percent of the board's, a sound added to a
+// picture, and whether a clip loops until stopped.
+namespace pad_option {
+// clang-format off
+inline constexpr TextSetting Path{"path"};
+inline constexpr TextSetting Label{"label"};
+inline constexpr WholeSetting<int> Volume{"volume", 100, 0, 100};
+inline constexpr TextSetting Sound{"sound"};
+inline constexpr FlagSetting Loop{"loop", false};
+// clang-format on
+}  // namespace pad_option
+
 // The engine's options, in the order its defaults list them (bgm::DEFAULTS).
 inline constexpr auto BGM_OPTIONS = std::to_array<SettingRow>({
     &bgm_option::Playlist, &bgm_option::Folder, &bgm_option::Auto, &bgm_option::Autoplay, &bgm_option::Xfade,
@@ -79,6 +108,29 @@ inline constexpr auto OUTPUT_OPTIONS = std::to_array<SettingRow>({
 // A screen's record when it is not in use: each option at its default.
 json::Json unused_output();
 
+// The EQ record, in the order the settings file lists it: "Flat" is each band at its default.
+inline constexpr auto EQ_OPTIONS = std::to_array<SettingRow>({
+    &eq_option::Low, &eq_option::Mid, &eq_option::MidF, &eq_option::High,
+});
+// The three gains, low to high.
+inline constexpr std::array<const WholeSetting<int>*, 3> EQ_GAINS{&eq_option::Low, &eq_option::Mid, &eq_option::High};
+
+// "Flat": each band at its default (the setting eq's default).
+json::Json flat_eq();
+
+// A blank pad's record: no file, no label.
+inline constexpr auto PAD_OPTIONS = std::to_array<SettingRow>({
+    &pad_option::Path, &pad_option::Label,
+});
+// What the host gives a pad besides (its menu, the Settings dialog); missing, each reads as its
+// default.
+inline constexpr auto PAD_CHOSEN = std::to_array<SettingRow>({
+    &pad_option::Volume, &pad_option::Sound, &pad_option::Loop,
+});
+
+// A blank pad: each option of PAD_OPTIONS at its default.
+json::Json blank_pad();
+
 namespace detail {
 template <std::size_t A, std::size_t B>
 constexpr bool option_tables_are_sound(const std::array<SettingRow, A>& a, const std::array<SettingRow, B>& b) {
@@ -96,5 +148,9 @@ static_assert(detail::option_tables_are_sound(BGM_OPTIONS, BGM_REMEMBERED),
               "every background-music option is listed once, its default within its range");
 static_assert(detail::option_tables_are_sound(OUTPUT_OPTIONS, std::array<SettingRow, 0>{}),
               "every option of an audience screen is listed once, its default within its range");
+static_assert(detail::option_tables_are_sound(EQ_OPTIONS, std::array<SettingRow, 0>{}),
+              "every band of the EQ is listed once, its default within its range");
+static_assert(detail::option_tables_are_sound(PAD_OPTIONS, PAD_CHOSEN),
+              "every option of a pad is listed once, its default within its range");
 
 }  // namespace velmora::config

@@ -1,9 +1,9 @@
 #include "velmora/config/paths.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/installer.h"
-#include "velmora/platform/private_files.h"
-#include "velmora/platform/process.h"
+#include "velmora/platform/packages/release.h"
+#include "velmora/platform/files/private_files.h"
+#include "velmora/platform/processes/process.h"
 #include "velmora/base/version.h"
 
 #include <QDir>

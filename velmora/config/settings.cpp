@@ -1,5 +1,5 @@
 #include "velmora/config/settings.h"
-#include "velmora/platform/own_file.h"
+#include "velmora/platform/files/own_file.h"
 
 #include "velmora/config/counts.h"
 #include "velmora/config/defaults.h"
@@ -7,7 +7,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/read_up_to.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 #include "velmora/base/text.h"
 #include "velmora/base/threads.h"
 
@@ -57,15 +57,14 @@ std::optional<double> number_of(const Json& v) {
     return out;
 }
 
-Json blank_pad() { return Json{{"path", ""}, {"label", ""}}; }
-
 Json repaired_pads(const Json& stored) {
     Json pads = stored.is_array() ? stored : Json::array();
     while (pads.size() < PAD_COUNT) pads.push_back(blank_pad());
     Json out = Json::array();
     for (int i = 0; i < PAD_COUNT; ++i) {
         Json entry = pads[size_t(i)].is_object() ? pads[size_t(i)] : blank_pad();
-        if (entry.contains("volume")) entry["volume"] = clamp_volume(entry["volume"], 100);
+        if (entry.contains(pad_option::Volume.key))
+            entry[pad_option::Volume.key] = clamp_volume(entry[pad_option::Volume.key], pad_option::Volume);
         out.push_back(std::move(entry));
     }
     return out;
@@ -116,10 +115,10 @@ Json repaired_eq(const Json& stored) {
 void overlay_and_repair(Json& data, const Json& stored) {
     for (auto it = stored.begin(); it != stored.end(); ++it) data[it.key()] = it.value();
     for (const setting::WholeInt* volume : {&setting::Volume, &setting::SoundboardVolume})
-        data[volume->key] = clamp_volume(data[volume->key], volume->fallback);
+        data[volume->key] = clamp_volume(data[volume->key], *volume);
     if (const auto bgm = data.find(setting::Bgm.key);
         bgm != data.end() && bgm->is_object() && bgm->contains(bgm_option::Volume.key))
-        (*bgm)[bgm_option::Volume.key] = clamp_volume((*bgm)[bgm_option::Volume.key], bgm_option::Volume.fallback);
+        (*bgm)[bgm_option::Volume.key] = clamp_volume((*bgm)[bgm_option::Volume.key], bgm_option::Volume);
     data[setting::Theme.key] = repaired_theme(data[setting::Theme.key]);
     data[setting::Soundboard.key] = repaired_pads(data[setting::Soundboard.key]);
     data[setting::Memes.key] = repaired_pads(data[setting::Memes.key]);
@@ -198,11 +197,11 @@ QString read_secret_file(const QString& path) {
 
 }  // namespace
 
-int clamp_volume(const json::Json& v, int default_value) {
+int clamp_volume(const json::Json& v, const WholeSetting<int>& row) {
     std::optional<double> n = number_of(v);
-    if (!n || !std::isfinite(*n)) return std::clamp(default_value, 0, 100);
+    if (!n || !std::isfinite(*n)) return std::clamp(row.fallback, row.lo, row.hi);
     double r = text::round_half_even(*n);
-    return int(std::clamp(r, 0.0, 100.0));
+    return int(std::clamp(r, double(row.lo), double(row.hi)));
 }
 
 QString bad_copy_path(const QString& path) {

@@ -156,8 +156,9 @@ private:
     std::thread _writer;
 };
 
-// A volume as a whole number from 0 to 100 (bad or missing values fall back to the default).
-int clamp_volume(const json::Json& v, int default_value = 100);
+// A volume as a whole number within the range of its row, rounded half to even (bad or missing
+// values fall back to the row's default, held to the range).
+int clamp_volume(const json::Json& v, const WholeSetting<int>& row);
 
 // The file an unreadable settings file is copied to ("settings.json" -> "settings.bad.json").
 QString bad_copy_path(const QString& path);

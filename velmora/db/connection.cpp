@@ -7,7 +7,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/own_waits.h"
 #include "velmora/base/threads.h"
-#include "velmora/platform/private_files.h"
+#include "velmora/platform/files/private_files.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
@@ -190,13 +190,24 @@ void quick_check(SQLite::Database& con) {
         log::error(lcDb(), QStringLiteral("Database integrity check reported: %1").arg(answer));
 }
 
-std::unique_ptr<SQLite::Database> with_schema(const QString& path) {
+// `for_show`: the start's step, whose log the show's connection takes over (prepare_db).
+std::unique_ptr<SQLite::Database> with_schema(const QString& path, bool for_show) {
     if (!path.isEmpty() && !path.startsWith(QLatin1Char(':'))) {
         // Owner-only, by path: another thread may have the file open through SQLite already.
         platform::make_private_file(path);
         for (const char* side : {"-wal", "-shm"}) platform::restrict_file(path + QLatin1String(side));
     }
     auto con = connect(path);
+    // The start's schema step, on the GUI thread before the window shows: its commit does not
+    // wait for the disk, and its close leaves the log as it is for the show's connection, which
+    // opens next: no checkpoint at the close (a sync of the log and one of the file) and no new
+    // log at the show's first commit (a sync of its header and one of the folder). The step's
+    // writes reach the disk with the show's first sync ("db-sync", DiskSync); a power cut
+    // before it takes at most what the step wrote, which the next start writes again.
+    if (for_show) {
+        sqlite3_db_config(con->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        con->exec("PRAGMA synchronous=NORMAL");
+    }
     create_schema(*con);
     if (const int held = hold_stored_names(*con); held > 0)
         log::info(lcDb(), QStringLiteral("Stored %1 names as a name field takes them").arg(held));
@@ -205,9 +216,9 @@ std::unique_ptr<SQLite::Database> with_schema(const QString& path) {
 
 }  // namespace
 
-void init_db(const QString& path) { quick_check(*with_schema(path)); }
+void init_db(const QString& path) { quick_check(*with_schema(path, false)); }
 
-void prepare_db(const QString& path) { with_schema(path); }
+void prepare_db(const QString& path) { with_schema(path, true); }
 
 void check_db(const QString& path) {
     try {

@@ -71,7 +71,9 @@ QString database_file(SQLite::Database& con);
 void init_db(const QString& path = config::DB_PATH());
 
 // init_db in two steps, so that the start-up need not wait for the check: prepare_db creates
-// what is missing of the schema and holds the stored names (throws as init_db does); check_db runs the quick integrity
+// what is missing of the schema and holds the stored names (throws as init_db does) in commits
+// that do not wait for the disk, and leaves the log for the show's connection (ShowDB, whose
+// log thread syncs them with its first sync: connection.cpp says why); check_db runs the quick integrity
 // check on a connection of its own and logs its answer as init_db does, or its failure
 // ("Database integrity check failed"); it never throws and may run on any thread.
 void prepare_db(const QString& path = config::DB_PATH());

@@ -7,6 +7,9 @@
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
 
+#include <QAbstractEventDispatcher>
+#include <QThread>
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,11 +80,35 @@ void DiskSync::committed(bool checkpoint) {
         std::lock_guard lock(_lock);
         _checkpoint = true;
     }
+    // On the thread that owns this (the GUI's), with its event loop: the sync begins once the
+    // thread is back in that loop, after the other commits of the same host action. A sync
+    // begun after each commit would have the next commit's writes to the log wait for it on a
+    // file system that holds a file's writes while it syncs that file (FUSE ones do).
+    if (QThread::currentThread() == thread() && QAbstractEventDispatcher::instance()) {
+        if (!_release_posted.exchange(true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    _release_posted = false;
+                    _release();
+                },
+                Qt::QueuedConnection);
+        return;
+    }
+    _release();
+}
+
+void DiskSync::_release() {
+    {
+        std::lock_guard lock(_lock);
+        _released = _committed.load();
+    }
     _wake.notify_one();
 }
 
 bool DiskSync::flush() {
     const quint64 upto = _committed.load();
+    _release();
     std::unique_lock lock(_lock);
     _turn.wait(lock, [&] { return _tried >= upto || !_ready; });
     return _synced.load() >= upto;
@@ -114,7 +141,7 @@ void DiskSync::_run() {
         bool checkpoint = false;
         {
             std::unique_lock lock(_lock);
-            _wake.wait(lock, [this] { return _stop || _checkpoint || _committed.load() > _tried; });
+            _wake.wait(lock, [this] { return _stop || _released > _tried; });
             upto = _committed.load();
             checkpoint = std::exchange(_checkpoint, false);
             if (upto == _tried && !checkpoint) break;  // the end, with nothing left to sync

@@ -4,8 +4,9 @@
 //
 // The GUI connection commits under its write-ahead log with "synchronous=NORMAL": a commit
 // writes its pages into the log and returns without waiting for the disk, and every reader
-// (the window's own connection first of all) sees it at once. Right after each commit this
-// object's thread "db-sync" syncs the whole log (one fdatasync of the log file, through the
+// (the window's own connection first of all) sees it at once. Right after the commits (of a
+// host action: once the GUI thread is back in its event loop) this object's thread "db-sync"
+// syncs the whole log (one fdatasync of the log file, through the
 // file handle SQLite keeps for the thread's own connection), which puts that commit and every
 // commit before it on the disk, and then reports them with `synced`.
 //
@@ -64,7 +65,9 @@ public:
     int checkpoint_pages() const { return _checkpoint_pages; }
 
     // Counts one commit of the GUI connection and wakes the thread; called by the connection's
-    // commit hook right after the commit, on the GUI thread. With `checkpoint` (the log has
+    // commit hook right after the commit, on the GUI thread. There the thread is woken once the
+    // GUI thread is back in its event loop, so that the commits of one host action are synced
+    // together and none of them waits for the sync of the one before (flush() wakes it at once). With `checkpoint` (the log has
     // reached checkpoint_pages()) the thread also copies the log into the database file (a
     // passive checkpoint) once it has synced it, and when that emptied the log it starts the
     // log again itself with a write of its own that changes nothing: the commit that starts
@@ -90,6 +93,8 @@ Q_SIGNALS:
 
 private:
     void _run();
+    // Lets the thread sync every commit counted so far.
+    void _release();
 
     const QString _file;
     const int _checkpoint_pages;
@@ -100,6 +105,8 @@ private:
     std::condition_variable _wake;   // the thread: a commit came, or the end
     std::condition_variable _turn;   // flush(): a sync ended
     quint64 _tried = 0;              // the last commit whose sync was tried (under _lock)
+    quint64 _released = 0;           // the commits the thread may sync now (under _lock)
+    std::atomic<bool> _release_posted{false};  // a release waits in the owning thread's loop
     bool _opened = false;            // the thread has opened its connection, or failed to
     bool _stop = false;
     bool _checkpoint = false;        // a checkpoint is asked for (under _lock)

@@ -4,7 +4,7 @@
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/child_process.h"
+#include "velmora/platform/processes/child_process.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

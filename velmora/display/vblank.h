@@ -7,7 +7,7 @@
 // The clock object lives on the GUI thread; each run has a detached worker thread "vblank"
 // that shares only its run state and a guarded link to the clock with it.
 
-#include "velmora/platform/vblank.h"
+#include "velmora/platform/windows/vblank.h"
 
 #include <QObject>
 #include <QtGlobal>

@@ -3,7 +3,7 @@
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
-#include "velmora/platform/child_run.h"
+#include "velmora/platform/processes/child_run.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/db/value_caps.h"
 #include "velmora/history_import/csv.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/library/zips.h"
-#include "velmora/platform/private_files.h"
+#include "velmora/platform/files/private_files.h"
 #include "velmora/zip/members.h"
 
 #include <QDir>

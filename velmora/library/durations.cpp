@@ -8,7 +8,7 @@
 #include "velmora/library/taglib_stream.h"
 #include "velmora/library/zips.h"
 #include "velmora/base/log.h"
-#include "velmora/platform/child_run.h"
+#include "velmora/platform/processes/child_run.h"
 #include "velmora/base/text.h"
 
 #include <QFileInfo>

@@ -8,11 +8,11 @@
 #include "velmora/db/write_turns.h"
 #include "velmora/library/durations.h"
 #include "velmora/library/names.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/library/watch.h"
 #include "velmora/base/log.h"
-#include "velmora/platform/folder_watch.h"
-#include "velmora/platform/priority.h"
+#include "velmora/platform/files/folder_watch.h"
+#include "velmora/platform/processes/priority.h"
 #include "velmora/base/threads.h"
 
 namespace velmora::library {

@@ -5,7 +5,7 @@
 #include "velmora/library/names.h"
 #include "velmora/library/rows.h"
 #include "velmora/library/scan.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/base/text.h"
 
 #include <vector>

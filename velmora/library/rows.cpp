@@ -6,11 +6,11 @@
 #include "velmora/library/manager.h"
 #include "velmora/library/media_ext.h"
 #include "velmora/library/names.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/library/tags.h"
 #include "velmora/library/zips.h"
 #include "velmora/base/text.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QDateTime>
 #include <QDir>

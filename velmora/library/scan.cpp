@@ -10,7 +10,7 @@
 #include "velmora/library/rows.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/platform/priority.h"
+#include "velmora/platform/processes/priority.h"
 #include "velmora/base/text.h"
 
 #include <QDir>

@@ -2,12 +2,12 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/base/errors.h"
-#include "velmora/platform/own_file.h"
+#include "velmora/platform/files/own_file.h"
 #include "velmora/base/json.h"
 #include "velmora/library/media.h"
 #include "velmora/base/log.h"
-#include "velmora/platform/cache_files.h"
-#include "velmora/platform/child_run.h"
+#include "velmora/platform/files/cache_files.h"
+#include "velmora/platform/processes/child_run.h"
 #include "velmora/base/text.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/value_caps.h"
 #include "velmora/library/taglib_stream.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 #include "velmora/base/text.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "velmora/library/rows.h"
 #include "velmora/library/tags.h"
 #include "velmora/base/log.h"
-#include "velmora/platform/folder_watch.h"
+#include "velmora/platform/files/folder_watch.h"
 #include "velmora/base/text.h"
 
 #include <QDirIterator>

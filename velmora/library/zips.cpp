@@ -5,8 +5,8 @@
 #include "velmora/zip/unpack_claims.h"
 #include "velmora/base/errors.h"
 #include "velmora/base/json.h"
-#include "velmora/platform/cache_files.h"
-#include "velmora/platform/process.h"
+#include "velmora/platform/files/cache_files.h"
+#include "velmora/platform/processes/process.h"
 #include "velmora/base/text.h"
 
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 
 #include "velmora/config/paths.h"
 #include "velmora/base/log.h"
-#include "velmora/platform/child_process.h"
-#include "velmora/platform/window_system.h"
+#include "velmora/platform/processes/child_process.h"
+#include "velmora/platform/windows/window_system.h"
 #include "velmora/base/text.h"
 
 #include <QCoreApplication>

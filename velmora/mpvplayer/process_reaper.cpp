@@ -1,6 +1,6 @@
 #include "velmora/mpvplayer/process_reaper.h"
 
-#include "velmora/platform/child_process.h"
+#include "velmora/platform/processes/child_process.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>

@@ -1,6 +1,6 @@
 #include "velmora/mpvplayer/protocol.h"
 
-#include "velmora/platform/child_process.h"
+#include "velmora/platform/processes/child_process.h"
 #include "velmora/base/text.h"
 
 #include <QFile>

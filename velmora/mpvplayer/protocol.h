@@ -3,7 +3,7 @@
 // channel names, the request lines and the line framing of what comes back.
 
 #include "velmora/base/json.h"
-#include "velmora/platform/window_system.h"
+#include "velmora/platform/windows/window_system.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/library/tags.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include <QFileInfo>
 

@@ -5,7 +5,7 @@
 
 #include "velmora/base/fold.h"
 #include "velmora/base/text.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -4,11 +4,11 @@
 #include "velmora/music_index/log.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/own_file.h"
+#include "velmora/platform/files/own_file.h"
 #include "velmora/base/json.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include <QFile>
 #include <QFileInfo>

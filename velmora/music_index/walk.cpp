@@ -2,8 +2,8 @@
 
 #include "velmora/music_index/music_index.h"
 
-#include "velmora/platform/cache_files.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/cache_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "velmora/net/service.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 #include "velmora/base/log.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
@@ -112,7 +112,7 @@ QByteArray ServiceClient::request_body(const QString& path, const json::Json& bo
     return QByteArray::fromStdString(json::dumps(out));
 }
 
-PostResult ServiceClient::_post(const QString& path, const json::Json& body, double timeout) const {
+PostResult ServiceClient::post(const QString& path, const json::Json& body, double timeout) const {
     const QString address = server + path;
     if (!address.startsWith(QLatin1String("https://")))
         return {0, message_record(QStringLiteral("The service address must start with https://, so nothing was sent."))};

@@ -2,7 +2,7 @@
 // The client of the maker's web service: one JSON object goes out by POST over HTTPS and a status
 // and a reply record come back; no failure of the exchange reaches the caller as an error.
 //
-// Thread-safe: the fields never change after construction; _post blocks the thread that calls it
+// Thread-safe: the fields never change after construction; post blocks the thread that calls it
 // (run it on a worker thread) and may run on several threads at once.
 
 #include "velmora/base/json.h"
@@ -44,9 +44,9 @@ public:
 
     // Posts `body` (a JSON object) to server + path, adding "mid", "machine_name" and "ver".
     // Only a body that is not an object throws (ValueError).
-    PostResult _post(const QString& path, const json::Json& body, double timeout = 12.0) const;
+    PostResult post(const QString& path, const json::Json& body, double timeout = 12.0) const;
 
-    // The bytes _post sends for `body` on `path`.
+    // The bytes post sends for `body` on `path`.
     QByteArray request_body(const QString& path, const json::Json& body) const;
 
     const QString server;

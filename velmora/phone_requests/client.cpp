@@ -109,7 +109,7 @@ json::Json LiveRequests::wire_body(const net::ServiceClient& c, const json::Json
 
 std::pair<int, json::Json> LiveRequests::_post(const json::Json& payload, double timeout) const {
     const std::shared_ptr<const net::ServiceClient> c = _client();
-    net::PostResult r = c->_post(SYNC_PATH, wire_body(*c, payload), timeout);
+    net::PostResult r = c->post(SYNC_PATH, wire_body(*c, payload), timeout);
     return {r.status, std::move(r.reply)};
 }
 
@@ -117,7 +117,7 @@ SyncResult LiveRequests::run_sync(const std::shared_ptr<const net::ServiceClient
                                   double timeout) {
     SyncResult r;
     try {
-        const net::PostResult answer = c->_post(SYNC_PATH, wire_body(*c, payload), timeout);
+        const net::PostResult answer = c->post(SYNC_PATH, wire_body(*c, payload), timeout);
         const json::Json& reply = answer.reply;
         if (!reply.is_object()) throw ValueError(QStringLiteral("The service's reply is not a record"));
         const json::Json none;
@@ -154,7 +154,7 @@ void LiveRequests::shutdown() {
     std::future<void> finished = done->get_future();
     threads::start_thread(THREAD_NAME, [c = _client(), payload, done] {
         try {
-            c->_post(SYNC_PATH, wire_body(*c, payload), CLOSE_TIMEOUT_S);
+            c->post(SYNC_PATH, wire_body(*c, payload), CLOSE_TIMEOUT_S);
         } catch (...) {
             // A closing sync that fails is not retried: the service times the link out itself.
         }

@@ -65,7 +65,7 @@ std::pair<bool, QString> upload(const net::ServiceClient& client, const QString&
     body["mid"] = client.mid.toStdString();
     body["slug"] = slug.toStdString();
     body["picks"] = picks;
-    const net::PostResult r = client._post(PICKS_PATH, body, 30.0);
+    const net::PostResult r = client.post(PICKS_PATH, body, 30.0);
     if (!r.reply.is_object()) throw ValueError(QStringLiteral("The picks reply is not a JSON object"));
     if (r.status == 200 && r.reply.contains("ok") && json::truthy(r.reply["ok"])) {
         const QString seeds = r.reply.contains("seeds") ? shown(r.reply["seeds"]) : QStringLiteral("0");

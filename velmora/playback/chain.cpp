@@ -31,7 +31,10 @@ int clean_value(const json::Json& v, const char* field, int fallback, int lo, in
     return int(std::clamp(std::nearbyint(d), double(lo), double(hi)));
 }
 
-const char* const GAINS[] = {"low", "mid", "high"};
+// Rounds half to even and limits to the band's range; an empty value gives its default.
+int clean_band(const json::Json& v, const config::WholeSetting<int>& band) {
+    return clean_value(v, band.key, band.fallback, band.lo, band.hi);
+}
 
 }  // namespace
 
@@ -46,10 +49,10 @@ double pitch_scale(int semitones) { return std::pow(2.0, semitones / 12.0); }
 QString pitch_text(int semitones) { return QString::number(pitch_scale(semitones), 'f', 6); }
 
 bool eq_is_flat(const json::Json& eq) {
-    for (const char* field : GAINS) {
-        const json::Json v = field_of(eq, field);
+    for (const auto* gain : config::EQ_GAINS) {
+        const json::Json v = field_of(eq, gain->key);
         if (!json::truthy(v)) continue;
-        if (std::trunc(number_of(v, field)) != 0.0) return false;
+        if (std::trunc(number_of(v, gain->key)) != 0.0) return false;
     }
     return true;
 }
@@ -58,8 +61,8 @@ json::Json clean_eq(const json::Json& eq) {
     json::Json out = EQ_FLAT;
     if (eq.is_object())
         for (const auto& [k, v] : eq.items()) out[k] = v;
-    for (const char* field : GAINS) out[field] = clean_value(out[field], field, 0, -EQ_RANGE, EQ_RANGE);
-    out["mid_f"] = clean_value(out["mid_f"], "mid_f", 1000, EQ_MID_F_MIN, EQ_MID_F_MAX);
+    for (const auto* gain : config::EQ_GAINS) out[gain->key] = clean_band(out[gain->key], *gain);
+    out[config::eq_option::MidF.key] = clean_band(out[config::eq_option::MidF.key], config::eq_option::MidF);
     return out;
 }
 

@@ -10,6 +10,7 @@
 //   ,@loud:lavfi=[...]                 when the loudness mode has a graph
 
 #include "velmora/base/json.h"
+#include "velmora/config/option_rows.h"
 #include "velmora/config/setting_rows.h"
 
 #include <QString>
@@ -21,13 +22,10 @@
 
 namespace velmora::playback {
 
-// The house EQ map: "low", "mid", "high" gains in whole dB and "mid_f" in Hz; other keys ride
-// along untouched. Flat is the default of the setting `eq`.
+// The house EQ map: "low", "mid", "high" gains in whole dB and "mid_f" in Hz, each band a row of
+// config::eq_option with its default and range; other keys ride along untouched. Flat is the
+// default of the setting `eq`.
 inline const json::Json EQ_FLAT = config::setting::Eq.fallback();
-// The largest gain either way, dB.
-inline constexpr int EQ_RANGE = 12;
-inline constexpr int EQ_MID_F_MIN = 150;
-inline constexpr int EQ_MID_F_MAX = 6000;
 
 // Loudness mode -> the FFmpeg graph of the loudness stage ("" = no stage), in menu order.
 // FFmpeg 5's dynaudnorm reads past its buffers when its input ends before one whole frame
@@ -59,8 +57,8 @@ QString pitch_text(int semitones);
 // matters; a missing or empty gain counts as 0). Throws ValueError for a gain that is no number.
 bool eq_is_flat(const json::Json& eq);
 
-// A new, complete EQ map: EQ_FLAT overlaid with eq's entries, gains rounded half to even and
-// limited to -EQ_RANGE..EQ_RANGE, "mid_f" likewise to 150..6000 (empty gives 1000). Numbers
+// A new, complete EQ map: EQ_FLAT overlaid with eq's entries, each band rounded half to even and
+// limited to its row's range (config::eq_option; empty gives the band's default). Numbers
 // written as text are read as decimals. Throws ValueError for a value that holds no number or
 // is not finite; eq itself is never changed.
 json::Json clean_eq(const json::Json& eq);

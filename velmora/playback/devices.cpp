@@ -5,7 +5,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/run_then.h"
 #include "velmora/mpvplayer/mpv_process.h"
-#include "velmora/platform/child_run.h"
+#include "velmora/platform/processes/child_run.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -9,7 +9,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/library/media.h"
-#include "velmora/platform/window_system.h"
+#include "velmora/playback/refusals.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -79,7 +79,7 @@ bool PlaybackEngine::play_prepared(const PreparedSong& song, int key_, int tempo
     const std::optional<QString>& audio_file = song.audio_file;
     const QString& new_mode = song.mode;
     if (new_mode == QLatin1String("video")) {
-        const QString missing = platform::video_missing();
+        const QString missing = video_missing();
         if (!missing.isEmpty()) {
             Q_EMIT error(QStringLiteral("Can't play '") + name + QStringLiteral("': ") + missing);
             return false;

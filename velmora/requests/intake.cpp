@@ -5,7 +5,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/requests/interpret.h"
 #include "velmora/requests/keys.h"
 #include "velmora/requests/tables.h"

@@ -7,7 +7,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/requests/history_pref.h"
 
 #include <SQLiteCpp/Statement.h>

@@ -2,7 +2,7 @@
 
 #include "velmora/base/fold.h"
 #include "velmora/db/names.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/requests/brands.h"
 #include "velmora/requests/words.h"
 

@@ -1,12 +1,12 @@
 #include "velmora/song_maker/files.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/own_file.h"
+#include "velmora/platform/files/own_file.h"
 #include "velmora/base/fold.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 #include "velmora/song_maker/frame.h"
 
 #include <QDir>

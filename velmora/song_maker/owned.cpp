@@ -4,7 +4,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/music_index/music_index.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 #include "velmora/song_maker/folders.h"
 #include "velmora/song_maker/frame.h"
 

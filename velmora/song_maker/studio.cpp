@@ -1,9 +1,9 @@
 #include "velmora/song_maker/studio.h"
 
 #include "velmora/base/log.h"
-#include "velmora/platform/cache_files.h"
-#include "velmora/platform/local_peer.h"
-#include "velmora/platform/port_owner.h"
+#include "velmora/platform/files/cache_files.h"
+#include "velmora/platform/peers/local_peer.h"
+#include "velmora/platform/peers/port_owner.h"
 
 #include <QDir>
 #include <QFile>

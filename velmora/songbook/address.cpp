@@ -19,7 +19,7 @@ QString set_message(const json::Json& reply) {
 SlugCheck check_slug(const QString& slug, std::shared_ptr<const net::ServiceClient> client) {
     if (!client) client = net::ServiceClient::shared();
     const net::PostResult r =
-        client->_post(CHECK_PATH, json::Json{{"token", client->token.toStdString()}, {"slug", slug.toStdString()}});
+        client->post(CHECK_PATH, json::Json{{"token", client->token.toStdString()}, {"slug", slug.toStdString()}});
     if (r.status == 200 && reply_set(r.reply, "ok")) {
         if (reply_set(r.reply, "mine")) return {true, QStringLiteral("That's your songbook's address.")};
         if (reply_set(r.reply, "available")) return {true, QStringLiteral("Available!")};
@@ -34,7 +34,7 @@ bool _still_online(const QString& slug, std::shared_ptr<const net::ServiceClient
         if (!client) client = net::ServiceClient::shared();
         const QString sent = text::lower(text::strip(slug));
         const net::PostResult r =
-            client->_post(CHECK_PATH, json::Json{{"token", client->token.toStdString()}, {"slug", sent.toStdString()}});
+            client->post(CHECK_PATH, json::Json{{"token", client->token.toStdString()}, {"slug", sent.toStdString()}});
         if (r.status == 200 && reply_set(r.reply, "ok")) return reply_set(r.reply, "mine");
         return true;
     } catch (const std::exception& e) {
@@ -49,7 +49,7 @@ bool _still_online(const QString& slug, std::shared_ptr<const net::ServiceClient
 std::pair<bool, QString> unpublish(std::shared_ptr<const net::ServiceClient> client) {
     if (!client) client = net::ServiceClient::shared();
     const net::PostResult r =
-        client->_post(QStringLiteral("/v1/songbook/delete"), json::Json{{"token", client->token.toStdString()}});
+        client->post(QStringLiteral("/v1/songbook/delete"), json::Json{{"token", client->token.toStdString()}});
     if (r.status == 200 && reply_set(r.reply, "ok")) return {true, QStringLiteral("Your online songbook was taken down.")};
     const QString message = set_message(r.reply);
     return {false, message.isEmpty() ? QStringLiteral("Couldn't take the songbook down right now.") : message};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "velmora/zip/deflate64_tables.h"
-#include "velmora/platform/memory.h"
+#include "velmora/platform/processes/memory.h"
 
 namespace velmora::zip {
 

@@ -16,7 +16,7 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/zip/archive.h"
-#include "velmora/platform/memory.h"
+#include "velmora/platform/processes/memory.h"
 
 namespace velmora::zip {
 

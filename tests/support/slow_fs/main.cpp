@@ -6,7 +6,8 @@
 //
 // Unlike a disk's own file system, the kernel holds a file's lock across a sync of it here: a
 // write to a file (another thread's commit to the -wal) waits for a sync of that same file under
-// way, up to --sync-delay-ms. Stalls timed on it are an upper bound of a real disk's.
+// way, up to --sync-delay-ms. Stalls timed on it are an upper bound of a real disk's; the
+// preloaded tests/support/slow_sync makes the syncs wait in the caller without that lock.
 //
 // With --log, every sync is written there once done, a line of tab-separated fields:
 //

@@ -351,6 +351,9 @@ TEST(OutputWindowInXServer, ScreensShownOnTheMonitor) {
     vid1.set_live(true);
     EXPECT_EQ(moved.size(), 1);
     EXPECT_NE(vid1.video->wid(), first_video_id);
+    // Remaking the native windows leaves the page on show and the strip shown.
+    EXPECT_TRUE(vid1.stack->currentWidget()->isVisible());
+    EXPECT_TRUE(vid1.marquee->isVisible());
     const QStringList ids = test::wait_for_windows(display, QStringLiteral("^Velmora Host - Vid 1$"), 20000);
     ASSERT_EQ(ids.size(), 1);
     const QString where = test::xdotool(display, {QStringLiteral("getwindowgeometry"), ids[0]});
@@ -385,6 +388,7 @@ TEST(OutputWindowInXServer, ScreensShownOnTheMonitor) {
     // master moved onto them (as the host does) picks the song up again in the 960 x 540 window.
     vid1.place(-1);
     EXPECT_EQ(moved.size(), 2);
+    EXPECT_TRUE(vid1.stack->currentWidget()->isVisible());
     master->reattach(qint64(vid1.video->wid()));
     vid1.setGeometry(0, 0, 960, 540);
     const QRect inside(0, 0, 960, 540);

@@ -6,7 +6,7 @@
 #include "velmora/base/log.h"
 #include "velmora/bgm/engine.h"
 #include "velmora/bgm/karaoke.h"
-#include "velmora/platform/process.h"
+#include "velmora/platform/processes/process.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/bgm_window/palette.h"
 #include "tests/support/gtest_qt.h"

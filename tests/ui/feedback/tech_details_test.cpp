@@ -140,7 +140,7 @@ TEST(TechDetails, ReportAndFeedbackKeepNoNameOrPathFromTheProgramsLines) {
 
     config::Settings settings(test::make_temp_dir() + QStringLiteral("/settings.json"));
     const net::crash_report::CrashReporter reporter(settings);
-    for (const QString& sent : {reporter._recent_log(), tech_details()}) {
+    for (const QString& sent : {reporter.recent_log(), tech_details()}) {
         for (const char* gone : {"Zelda", "Quark", "Ymir", "Blue", "Moon", "River", "media", "Drive", "Party", "Duet"})
             EXPECT_FALSE(sent.contains(QLatin1String(gone))) << gone << "\n" << sent.toStdString();
         if (home.size() > 3) {

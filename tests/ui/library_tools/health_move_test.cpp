@@ -4,7 +4,7 @@
 
 #include "tests/support/profile.h"
 #include "velmora/base/errors.h"
-#include "velmora/platform/undo_script.h"
+#include "velmora/platform/files/undo_script.h"
 #include "velmora/ui/library_tools/health_move.h"
 #include "velmora/ui/library_tools/health_preview.h"
 #include "velmora/ui/library_tools/move_log.h"

@@ -30,6 +30,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
@@ -447,10 +448,11 @@ TEST_F(Backups, HistoryExportWritesTheCsvAndReportsFailures) {
     w.statusBar()->clearMessage();
     const qsizetype log_start = test::read_log().size();
     const QString unwritable = blocked_path(QStringLiteral("export-blocked"));
-    // The dialog can't enter a folder that doesn't exist: the path is typed as the host would.
+    // The dialog can't enter a folder that doesn't exist: the whole path is typed into the name
+    // box as the host would (selectFile leaves the box alone while it has the keyboard focus).
     auto box = std::make_shared<Answers>();
     test::answer_modal<QFileDialog>([box, unwritable](QFileDialog* d) {
-        d->selectFile(unwritable + QStringLiteral("/history.csv"));
+        d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(unwritable + QStringLiteral("/history.csv"));
         box->boxes = std::make_unique<test::ModalAnswers>(QStringList{QStringLiteral("OK")});
         static_cast<QDialog*>(d)->accept();
     });

@@ -10,13 +10,13 @@
 #include "velmora/base/log.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
-#include "velmora/net/updater.h"
-#include "velmora/platform/installer.h"
+#include "velmora/update/updater.h"
+#include "velmora/update/installer.h"
 #include "velmora/playback/engine.h"
-#include "velmora/ui/dialogs/update_dialog.h"
+#include "velmora/ui/update/update_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/show/turn_runner.h"
-#include "velmora/ui/main_window/admin/update_offers.h"
+#include "velmora/ui/update/update_offers.h"
 #include "velmora/ui/main_window/admin/window_launchers.h"
 
 #include <QApplication>
@@ -61,7 +61,7 @@ struct BoxWatch {
     QStringList seen;
 };
 
-const Json FEED = {{"version", "9.0"}, {net::FEED_ENTRY, {{"url", "https://x.invalid/a"}}}};
+const Json FEED = {{"version", "9.0"}, {update::FEED_ENTRY, {{"url", "https://x.invalid/a"}}}};
 
 }  // namespace
 
@@ -158,7 +158,7 @@ TEST(UpdatePrompts, AnUpdateThatDidNotInstallIsToldBeforeAnyOffer) {
     const test::LogMark mark;
     const QString why = QStringLiteral("The update wasn't installed: another program is installing updates; try again in a "
                                        "few minutes.");
-    const QString result = net::update_install_places().result_file;
+    const QString result = update::update_install_places().result_file;
     test::write_file(result, QByteArray(R"({"status": 100, "output": ["E: Could not get lock"], "message": ")") +
                                  why.toUtf8() + "\"}");
     QStringList seen;
@@ -202,7 +202,7 @@ TEST(UpdatePrompts, AnUpdateThatDidNotInstallIsToldBeforeAnyOffer) {
 // installed here). Each is told once.
 TEST(UpdatePrompts, AnUpdateInstalledOrUnfinishedIsToldAsDpkgSays) {
     log::setup_logging(config::LOG_DIR());
-    const QString result = net::update_install_places().result_file;
+    const QString result = update::update_install_places().result_file;
     struct Case {
         QByteArray record;
         QString said;

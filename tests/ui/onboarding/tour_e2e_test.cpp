@@ -6,7 +6,7 @@
 #include "tests/support/host_window.h"
 #include "tests/support/wait.h"
 #include "tests/support/xvfb.h"
-#include "velmora/platform/compositing.h"
+#include "velmora/platform/windows/compositing.h"
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/show/library_model.h"

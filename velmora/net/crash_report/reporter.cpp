@@ -128,13 +128,13 @@ void CrashReporter::report(const QString& kind, const QString& summary, const QS
     body["detail"] = scrubbed.toStdString();
     body["sig"] = sig.toStdString();
     body["os"] = left_chars(os_name(), 80).toStdString();
-    body["log"] = _recent_log().toStdString();
+    body["log"] = recent_log().toStdString();
     std::shared_ptr<const ServiceClient> client = _client;
     ++g_in_flight;
     try {
         threads::start_thread(QStringLiteral("CrashReport"), [client, body]() mutable {
             try {
-                _send(client ? *client : *ServiceClient::shared(), std::move(body));
+                send_report(client ? *client : *ServiceClient::shared(), std::move(body));
             } catch (...) {
                 log::info(lcCrash(), QStringLiteral("crash report not sent"));
             }
@@ -148,11 +148,11 @@ void CrashReporter::report(const QString& kind, const QString& summary, const QS
 
 int sends_in_flight() { return g_in_flight.load(); }
 
-void _send(const ServiceClient& client, json::Json body) {
+void send_report(const ServiceClient& client, json::Json body) {
     try {
         std::string kind = body.value("kind", std::string());
         body["token"] = client.token.toStdString();
-        PostResult result = client._post(QStringLiteral("/v1/crash"), body, 15.0);
+        PostResult result = client.post(QStringLiteral("/v1/crash"), body, 15.0);
         log::info(lcCrash(), QStringLiteral("crash report %1 sent: %2").arg(QString::fromStdString(kind)).arg(result.status));
     } catch (...) {
         log::info(lcCrash(), QStringLiteral("crash report not sent"));

@@ -50,15 +50,15 @@ public:
     // Never throws; its errors are logged.
     void startup_checks(bool interrupted);
     // The last warnings and errors of the main log, scrubbed ("" when it cannot be read).
-    QString _recent_log() const;
-
-    // A log record: an error record whose message starts with a trigger becomes a report.
-    void _emit(const log::Record& rec);
+    QString recent_log() const;
 
     int sent_this_session() const;
     config::Settings& settings;
 
 private:
+    // A log record: an error record whose message starts with a trigger becomes a report.
+    void _emit(const log::Record& rec);
+
     std::shared_ptr<const ServiceClient> _client;
     mutable std::mutex _lock;  // guards _seen, _sent and the day-count settings
     std::set<QString> _seen;
@@ -70,7 +70,7 @@ private:
 int sends_in_flight();
 
 // Sends one report body on the calling thread and logs the outcome (no trace, no body).
-void _send(const ServiceClient& client, json::Json body);
+void send_report(const ServiceClient& client, json::Json body);
 
 // The report's signature: 16 hex digits of SHA-1 over kind + the last 1500 characters of the
 // scrubbed detail with every run of digits as "#".

@@ -78,7 +78,7 @@ void CrashReporter::startup_checks(bool interrupted) {
     }
 }
 
-QString CrashReporter::_recent_log() const {
+QString CrashReporter::recent_log() const {
     try {
         const QString path = config::join(config::LOG_DIR(), QStringLiteral("velmorahost.log"));
         QFile f(path);

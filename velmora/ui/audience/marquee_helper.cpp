@@ -3,8 +3,8 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/embed.h"
-#include "velmora/platform/local_peer.h"
+#include "velmora/platform/windows/embed.h"
+#include "velmora/platform/peers/local_peer.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/audience/marquee.h"
 

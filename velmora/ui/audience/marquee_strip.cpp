@@ -4,8 +4,8 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
 #include "velmora/mpvplayer/process_reaper.h"
-#include "velmora/platform/child_process.h"
-#include "velmora/platform/local_peer.h"
+#include "velmora/platform/processes/child_process.h"
+#include "velmora/platform/peers/local_peer.h"
 #include "velmora/ui/audience/marquee.h"
 
 #include <QCoreApplication>

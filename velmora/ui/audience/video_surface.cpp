@@ -1,7 +1,7 @@
 #include "velmora/ui/audience/video_surface.h"
 
 #include "velmora/base/log.h"
-#include "velmora/platform/child_windows.h"
+#include "velmora/platform/windows/child_windows.h"
 
 #include <QColor>
 #include <QEvent>

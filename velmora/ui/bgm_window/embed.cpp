@@ -4,7 +4,7 @@
 #include "velmora/ui/bgm_window/bgm_window.h"
 
 #include "velmora/base/threads.h"
-#include "velmora/platform/window_cover.h"
+#include "velmora/platform/windows/window_cover.h"
 
 #include <QCloseEvent>
 #include <QEvent>

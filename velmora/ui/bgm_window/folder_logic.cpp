@@ -1,6 +1,6 @@
 #include "velmora/ui/bgm_window/folder_logic.h"
 
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 
 #include <QDir>
 

@@ -187,7 +187,7 @@ void BgmWindow::_build_top(const json::Json& theme) {
     vol = new QSlider(Qt::Horizontal);
     vol_cap->setBuddy(vol);
     vol->setAccessibleName(QStringLiteral("Music volume"));
-    vol->setRange(0, 100);
+    vol->setRange(config::bgm_option::Volume.lo, config::bgm_option::Volume.hi);
     vol->setFixedWidth(110);
     vol->setValue(stored_volume(opt_of(bgm, config::bgm_option::Volume.key)));
     connect(vol, &QSlider::valueChanged, this, [this](int v) {

@@ -9,7 +9,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/bgm/engine.h"
-#include "velmora/platform/process.h"
+#include "velmora/platform/processes/process.h"
 #include "velmora/ui/widgets/filepick.h"
 
 #include <QComboBox>

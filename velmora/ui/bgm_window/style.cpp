@@ -1,7 +1,7 @@
 #include "velmora/ui/bgm_window/style.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/temp_files.h"
+#include "velmora/platform/files/temp_files.h"
 #include "velmora/ui/bgm_window/palette.h"
 
 #include <QDir>

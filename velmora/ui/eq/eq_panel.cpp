@@ -3,6 +3,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/config/option_rows.h"
 #include "velmora/playback/chain.h"
 #include "velmora/ui/widgets/tooltip.h"
 
@@ -24,7 +25,8 @@ VELMORA_LOGGER(lcEq, "velmora.ui.eq")
 
 namespace {
 
-const char* const GAINS[] = {"low", "mid", "high"};
+// The gains, low to high, as the columns show them.
+constexpr const auto& GAINS = config::EQ_GAINS;
 
 int value(const json::Json& eq, const char* key) { return eq.at(key).get<int>(); }
 
@@ -120,7 +122,7 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
     const QString names[] = {QStringLiteral("Low (bass) level"), QStringLiteral("Mid level"),
                              QStringLiteral("High (treble) level")};
     for (int col = 0; col < 3; ++col) {
-        const QString key = QString::fromLatin1(GAINS[col]);
+        const QString key = QString::fromLatin1(GAINS[col]->key);
         QLabel* cap = centred(QStringLiteral("<b>") + captions[col] + QStringLiteral("</b>"), this);
         grid->addWidget(cap, 0, col);
         QLabel* val = centred(QStringLiteral("0 dB"), this);
@@ -128,13 +130,13 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
         vals[key] = val;
         grid->addWidget(val, 1, col);
         auto* s = new QSlider(Qt::Vertical, this);
-        s->setRange(-playback::EQ_RANGE, playback::EQ_RANGE);
+        s->setRange(GAINS[col]->lo, GAINS[col]->hi);
         s->setSingleStep(1);
         s->setPageStep(3);
         s->setTickPosition(QSlider::TicksBothSides);
         s->setTickInterval(3);
         s->setMinimumHeight(170);
-        s->setValue(value(eq, GAINS[col]));
+        s->setValue(value(eq, GAINS[col]->key));
         s->setAccessibleName(names[col]);
         cap->setBuddy(s);
         connect(s, &QSlider::valueChanged, this, threads::guard([this, key](int v) { _set(key, v); }));
@@ -154,11 +156,11 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
     freq = new QSlider(Qt::Horizontal, this);
     freq_cap->setBuddy(freq);
     freq->setRange(0, eq::FREQ_STEPS);
-    freq->setValue(eq::_f_to_pos(value(eq, "mid_f")));
+    freq->setValue(eq::_f_to_pos(value(eq, config::eq_option::MidF.key)));
     freq->setToolTip(QStringLiteral(
         "Which part of the sound MID changes: about 250-500 Hz is mud and boom, 1-3 kHz is voice and harshness"));
     connect(freq, &QSlider::valueChanged, this,
-            threads::guard([this](int p) { _set(QStringLiteral("mid_f"), eq::_pos_to_f(p)); }));
+            threads::guard([this](int p) { _set(QString::fromLatin1(config::eq_option::MidF.key), eq::_pos_to_f(p)); }));
     frow->addWidget(freq, 1);
     freq_lbl = new QLabel(this);
     freq_lbl->setMinimumWidth(70);
@@ -278,14 +280,14 @@ void EqPanel::_delete_preset() {
 
 void EqPanel::apply(const json::Json& rec) {
     eq = playback::clean_eq(rec);
-    for (const char* g : GAINS) {
-        QSlider* s = sliders[QString::fromLatin1(g)];
+    for (const auto* g : GAINS) {
+        QSlider* s = sliders[QString::fromLatin1(g->key)];
         const QSignalBlocker block(s);
-        s->setValue(value(eq, g));
+        s->setValue(value(eq, g->key));
     }
     {
         const QSignalBlocker block(freq);
-        freq->setValue(eq::_f_to_pos(value(eq, "mid_f")));
+        freq->setValue(eq::_f_to_pos(value(eq, config::eq_option::MidF.key)));
     }
     _refresh();
 }
@@ -297,13 +299,13 @@ void EqPanel::_set(const QString& key, int val) {
 }
 
 void EqPanel::flat() {
-    for (const char* g : GAINS) {
-        QSlider* s = sliders[QString::fromLatin1(g)];
+    for (const auto* g : GAINS) {
+        QSlider* s = sliders[QString::fromLatin1(g->key)];
         {
             const QSignalBlocker block(s);
-            s->setValue(0);
+            s->setValue(g->fallback);
         }
-        eq[g] = 0;
+        eq[g->key] = g->fallback;
     }
     _refresh();
     const json::Json copy = eq;
@@ -311,8 +313,8 @@ void EqPanel::flat() {
 }
 
 void EqPanel::_refresh() {
-    for (const char* g : GAINS) vals[QString::fromLatin1(g)]->setText(eq::gain_text(value(eq, g)));
-    const QString hz = eq::fmt_hz(value(eq, "mid_f"));
+    for (const auto* g : GAINS) vals[QString::fromLatin1(g->key)]->setText(eq::gain_text(value(eq, g->key)));
+    const QString hz = eq::fmt_hz(value(eq, config::eq_option::MidF.key));
     freq_lbl->setText(hz);
     mid_sub->setText(hz);
     btn_flat->setEnabled(!playback::eq_is_flat(eq));

@@ -15,10 +15,10 @@ constexpr double RATIO = double(F_MAX) / double(F_MIN);
 
 json::Json record(int low, int mid, int mid_f, int high) {
     json::Json r = json::Json::object();
-    r["low"] = low;
-    r["mid"] = mid;
-    r["mid_f"] = mid_f;
-    r["high"] = high;
+    r[config::eq_option::Low.key] = low;
+    r[config::eq_option::Mid.key] = mid;
+    r[config::eq_option::MidF.key] = mid_f;
+    r[config::eq_option::High.key] = high;
     return r;
 }
 
@@ -51,7 +51,7 @@ QString gain_text(int db) { return db == 0 ? QStringLiteral("0 dB") : text::sign
 
 const std::vector<std::pair<QString, json::Json>>& BUILT_IN() {
     static const std::vector<std::pair<QString, json::Json>> table = {
-        {QStringLiteral("Flat"), record(0, 0, 1000, 0)},
+        {QStringLiteral("Flat"), config::flat_eq()},
         {QStringLiteral("Clear vocals"), record(-2, 3, 2500, 1)},
         {QStringLiteral("Cut the mud"), record(-1, -4, 350, 1)},
         {QStringLiteral("Tame harsh tracks"), record(0, -4, 3000, -2)},
@@ -79,9 +79,10 @@ std::vector<Preset> preset_list(const json::Json& custom) {
 }
 
 bool same(const json::Json& preset, const json::Json& eq) {
-    for (const char* g : {"low", "mid", "high"})
-        if (num(preset, g) != num(eq, g)) return false;
-    return num(preset, "mid") == 0 || num(preset, "mid_f") == num(eq, "mid_f");
+    using namespace config::eq_option;
+    for (const auto* g : config::EQ_GAINS)
+        if (num(preset, g->key) != num(eq, g->key)) return false;
+    return num(preset, Mid.key) == 0 || num(preset, MidF.key) == num(eq, MidF.key);
 }
 
 int sync_index(const std::vector<Preset>& list, int current, const json::Json& eq) {

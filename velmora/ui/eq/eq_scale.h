@@ -4,6 +4,7 @@
 // Pure functions; GUI thread or any other.
 
 #include "velmora/base/json.h"
+#include "velmora/config/option_rows.h"
 
 #include <QString>
 
@@ -12,16 +13,17 @@
 
 namespace velmora::ui::eq {
 
-// The lowest and highest mid frequency of the slider, Hz (the limits clean_eq puts on "mid_f").
-inline constexpr int F_MIN = 150;
-inline constexpr int F_MAX = 6000;
+// The lowest and highest mid frequency of the slider, Hz: the mid band's range, which clean_eq
+// holds "mid_f" to.
+inline constexpr int F_MIN = config::eq_option::MidF.lo;
+inline constexpr int F_MAX = config::eq_option::MidF.hi;
 // The positions of the mid-frequency slider run from 0 (F_MIN) to FREQ_STEPS (F_MAX).
 inline constexpr int FREQ_STEPS = 100;
 // The longest preset name, in code points.
 inline constexpr int PRESET_NAME_MAX = 30;
 
 // The slider position nearest to a frequency on the logarithmic scale (no limiting: callers
-// pass cleaned frequencies, 150..6000 Hz).
+// pass cleaned frequencies, F_MIN..F_MAX).
 int _f_to_pos(double f);
 // The frequency of a slider position, snapped to 10 Hz below 1000 Hz and 50 Hz from there up.
 int _pos_to_f(int p);

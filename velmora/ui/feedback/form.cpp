@@ -216,7 +216,7 @@ void FeedbackDialog::_send() {
         try {
             const auto c = client ? client : net::ServiceClient::shared();
             body["token"] = c->token.toStdString();
-            std::tie(ok, why) = net::outcome(c->_post(FEEDBACK_PATH, body, FEEDBACK_TIMEOUT_S));
+            std::tie(ok, why) = net::outcome(c->post(FEEDBACK_PATH, body, FEEDBACK_TIMEOUT_S));
         } catch (const std::exception& e) {
             log::info(lcFeedback(), QStringLiteral("feedback not sent: %1").arg(log::plain(QString::fromUtf8(e.what()))));
             ok = false;

@@ -5,7 +5,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
-#include "velmora/platform/reveal.h"
+#include "velmora/platform/desktop/reveal.h"
 #include "velmora/ui/library_tools/health_groups.h"
 #include "velmora/ui/library_tools/health_worker.h"
 #include "velmora/db/connection.h"

@@ -8,7 +8,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
-#include "velmora/platform/undo_script.h"
+#include "velmora/platform/files/undo_script.h"
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/health_move.h"
 #include "velmora/ui/library_tools/move_log.h"

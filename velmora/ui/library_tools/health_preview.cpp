@@ -7,8 +7,8 @@
 #include "velmora/cdg/renderer.h"
 #include "velmora/config/paths.h"
 #include "velmora/library/zips.h"
-#include "velmora/platform/child_process.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/processes/child_process.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QElapsedTimer>
 #include <QFile>

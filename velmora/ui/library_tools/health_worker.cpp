@@ -7,7 +7,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/db/connection.h"
 #include "velmora/db/sql.h"
-#include "velmora/platform/outside_files.h"
+#include "velmora/platform/files/outside_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/db/connection.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 
 #include <QThread>
 

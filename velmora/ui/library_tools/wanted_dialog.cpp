@@ -2,7 +2,7 @@
 
 #include "velmora/backup/history_csv.h"
 #include "velmora/base/errors.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/db/showdb.h"

@@ -16,7 +16,7 @@
 #include "velmora/ui/main_window/admin/songbook_export.h"
 #include "velmora/ui/main_window/show/library_panel.h"
 #include "velmora/ui/main_window/show/transport.h"
-#include "velmora/ui/main_window/admin/update_offers.h"
+#include "velmora/ui/update/update_offers.h"
 #include "velmora/ui/main_window/admin/window_launchers.h"
 
 

@@ -31,7 +31,7 @@
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/ui/main_window/show/transport.h"
 #include "velmora/ui/main_window/show/turn_runner.h"
-#include "velmora/ui/main_window/admin/update_offers.h"
+#include "velmora/ui/update/update_offers.h"
 #include "velmora/ui/main_window/show/wait_estimates.h"
 #include "velmora/ui/main_window/admin/window_close.h"
 #include "velmora/ui/main_window/admin/window_launchers.h"

@@ -75,8 +75,8 @@
 //   show_tick.cpp       the 100 ms tick, the key, tempo and sync read-outs and the waveform
 //                       strip's seek (SongControls)
 //
-// admin/ (the administration: backups, imports, the night, settings, launchers, update offers, the
-//   close, the requests, the Song Maker link, the songbook):
+// admin/ (the administration: backups, imports, the night, settings, launchers, the close,
+//   the requests, the Song Maker link, the songbook):
 //   sheet_requests.cpp  sign-up sheet requests and the Requests Inbox (SheetRequests,
 //                       sheet_requests.h)
 //   phone_requests_host.cpp the phone-request client, what it reads and calls, the Phone Requests
@@ -93,7 +93,6 @@
 //   history_imports.cpp renamed files and history import (HistoryImports, history_imports.h)
 //   night_admin.cpp     New Night, bringing it back, undo, the Night Recap (NightAdmin,
 //                       night_admin.h)
-//   update_offers.cpp   update checks and offers (UpdateOffers, update_offers.h)
 //   window_close.cpp    the orderly close and the close's archive (WindowClose, window_close.h),
 //                       made by the constructor
 //   songbook_export.cpp the song book as one CSV file (SongbookExport, songbook_export.h)
@@ -386,7 +385,7 @@ public:
     HostKeys& keys() { return *_keys; }
 
     // ---- updates --------------------------------------------------------------------------
-    // The update checks, the offers and the status bar's update button (update_offers.h); made
+    // The update checks, the offers and the status bar's update button (ui/update/update_offers.h); made
     // with the show administration, after the close.
     UpdateOffers& updates() { return *_updates; }
 

@@ -21,7 +21,7 @@ std::pair<bool, QString> send_optin(const net::ServiceClient& client, const QStr
     body["email"] = email.toStdString();
     body["kind"] = kind.toStdString();
     body["consent"] = CONSENT_TEXT.toStdString();
-    return net::outcome(client._post(OPTIN_PATH, body));
+    return net::outcome(client.post(OPTIN_PATH, body));
 }
 
 namespace detail {

@@ -2,7 +2,7 @@
 
 #include "velmora/ui/onboarding/tour.h"
 
-#include "velmora/platform/compositing.h"
+#include "velmora/platform/windows/compositing.h"
 #include "velmora/ui/onboarding/overlay.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "velmora/ui/onboarding/videos.h"
 
 #include "velmora/base/errors.h"
-#include "velmora/platform/cache_files.h"
+#include "velmora/platform/files/cache_files.h"
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/onboarding/onboarding_host.h"

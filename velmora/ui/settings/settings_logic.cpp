@@ -1,5 +1,7 @@
 #include "velmora/ui/settings/settings_logic.h"
 
+#include "velmora/config/option_rows.h"
+
 #include <QDir>
 #include <QSet>
 
@@ -33,14 +35,15 @@ bool duplicate_monitor(const QList<OutputChoice>& outputs) {
 
 json::Json _merge_pad(const json::Json& old, const QString& label, const QString& path) {
     json::Json pad = old.is_object() ? old : json::Json::object();
-    const auto it = pad.find("path");
+    using namespace config::pad_option;
+    const auto it = pad.find(Path.key);
     const QString old_path = it == pad.end() ? QString() : json::to_qstring(*it);
     if (old_path != path) {
-        pad.erase("sound");
-        pad["volume"] = 100;
+        pad.erase(Sound.key);
+        pad[Volume.key] = Volume.fallback;
     }
-    pad["label"] = json::from_qstring(label);
-    pad["path"] = json::from_qstring(path);
+    pad[Label.key] = json::from_qstring(label);
+    pad[Path.key] = json::from_qstring(path);
     return pad;
 }
 

@@ -7,6 +7,7 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/config/counts.h"
+#include "velmora/config/option_rows.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -66,10 +67,10 @@ QWidget* SettingsDialog::_sound_tab() {
                         QList<QPair<QLineEdit*, QLineEdit*>>& rows) {
         for (int r = 0; r < config::PAD_COUNT; ++r) {
             const json::Json pad = pad_at(stored, r);
-            auto* label = new QLineEdit(pad_field(pad, "label"));
+            auto* label = new QLineEdit(pad_field(pad, config::pad_option::Label.key));
             label->setPlaceholderText(QStringLiteral("Label"));
             label->setMaximumWidth(150);
-            auto* path = new QLineEdit(pad_field(pad, "path"));
+            auto* path = new QLineEdit(pad_field(pad, config::pad_option::Path.key));
             auto* browse = new QPushButton(QStringLiteral("..."));
             // 34 pixels, or wider where its three dots and the sheet's padding need it (a fixed 34
             // showed one dot at a large text size).

@@ -3,7 +3,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/config/settings.h"
 #include "velmora/library/manager.h"
-#include "velmora/platform/launcher.h"
+#include "velmora/platform/processes/launcher.h"
 #include "velmora/song_maker/frame.h"
 #include "velmora/ui/widgets/filepick.h"
 #include "velmora/ui/widgets/tooltip.h"

@@ -1,6 +1,6 @@
 #include "velmora/ui/widgets/screen_order.h"
 
-#include "velmora/platform/window_system.h"
+#include "velmora/platform/windows/window_system.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -6,7 +6,7 @@
 #include "velmora/base/log.h"
 #include "velmora/cdg/renderer.h"
 #include "velmora/config/paths.h"
-#include "velmora/platform/window_owner.h"
+#include "velmora/platform/windows/window_owner.h"
 #include "velmora/ui/audience/marquee_strip.h"
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/audience/video_surface.h"

@@ -22,7 +22,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/platform/window_system.h"
+#include "velmora/platform/windows/window_system.h"
 #include "velmora/ui/audience/output_window/screen_logic.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/widgets/screen_order.h"
@@ -127,6 +127,14 @@ bool OutputWindow::_renew_native_surfaces() {
     if (was == 0 || was == now) return false;
     // Destroying a window destroys the windows inside it and hides it; creating it again
     // creates them again (their widgets learn the new ids) but shows only what is shown again.
+    // Since Qt 6.8 destroying a native window also hides its widget for good. Where Qt makes
+    // the siblings of a native widget native too (the program asks it not to; a bare
+    // application does), the stack and all its pages are native: the page on show would stay
+    // hidden, and the stack show its black background. So every native widget that was shown
+    // is shown again, parents before their children.
+    QList<QWidget*> shown_widgets;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->testAttribute(Qt::WA_NativeWindow) && !w->isHidden()) shown_widgets << w;
     const QList<QWindow*> inside = top->findChildren<QWindow*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWindow* child : inside) {
         const bool shown = child->isVisible();
@@ -134,6 +142,8 @@ bool OutputWindow::_renew_native_surfaces() {
         child->create();
         if (shown) child->setVisible(true);
     }
+    for (QWidget* w : shown_widgets)
+        if (w->isHidden()) w->show();
     log::info(lcOutput(), QStringLiteral("Vid %1 has a new native window; its inner windows were made again")
                               .arg(index + 1));
     return !inside.isEmpty();

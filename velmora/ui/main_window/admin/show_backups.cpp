@@ -20,7 +20,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
 #include "velmora/config/settings.h"
-#include "velmora/platform/priority.h"
+#include "velmora/platform/processes/priority.h"
 #include "velmora/ui/widgets/tooltip.h"
 
 #include <QApplication>

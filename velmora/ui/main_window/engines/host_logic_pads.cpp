@@ -2,6 +2,7 @@
 // the right-click menu's items and the labels a pad is given.
 
 #include "velmora/ui/main_window/engines/host_logic_pads.h"
+#include "velmora/config/option_rows.h"
 #include "velmora/config/theme.h"
 
 #include "velmora/base/text.h"
@@ -49,9 +50,10 @@ QString pad_key_text(const QString& bank, int n) {
 int pad_label_width(const QString& bank) { return bank == QLatin1String("memes") ? 12 : 14; }
 
 int pad_own_volume(const json::Json& e) {
-    if (!e.is_object()) return 100;
-    auto it = e.find("volume");
-    return it == e.end() ? 100 : config::clamp_volume(*it, 100);
+    const config::WholeSetting<int>& own = config::pad_option::Volume;
+    if (!e.is_object()) return own.fallback;
+    auto it = e.find(own.key);
+    return it == e.end() ? own.fallback : config::clamp_volume(*it, own);
 }
 
 QString pad_text(const QString& prefix, const json::Json& e, int width) {
@@ -90,7 +92,7 @@ QString pad_tooltip(const json::Json& e) {
 int pad_volume(int soundboard_volume, const json::Json& e) {
     const int master = soundboard_volume;
     const int own = pad_own_volume(e);
-    return config::clamp_volume(text::round_half_even(master * own / 100.0), 100);
+    return config::clamp_volume(text::round_half_even(master * own / 100.0), config::pad_option::Volume);
 }
 
 QString pad_assigned_label(const QString& path) {
@@ -132,7 +134,7 @@ PadMenu pad_menu_items(const json::Json& e) {
         menu.items.append(item);
     }
     PadMenuItem mute = menu_item(video ? QStringLiteral("Mute the clip's own sound") : QStringLiteral("Mute"),
-                                 PadAction::Set, json::Json{{"volume", vol == 0 ? 100 : 0}});
+                                 PadAction::Set, json::Json{{"volume", vol == 0 ? config::pad_option::Volume.hi : config::pad_option::Volume.lo}});
     mute.checkable = true;
     mute.checked = vol == 0;
     mute.separator_before = true;

@@ -4,6 +4,7 @@
 
 #include "velmora/ui/main_window/engines/soundboard.h"
 #include "velmora/config/counts.h"
+#include "velmora/config/option_rows.h"
 
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
@@ -124,13 +125,13 @@ void Soundboard::update_pad_labels() {
 json::Json Soundboard::pad_entry(const QString& bank, int n) {
     const json::Json list = _host.ctx.settings.get(bank_setting(bank));
     if (list.is_array() && size_t(n) < list.size() && list[size_t(n)].is_object()) return list[size_t(n)];
-    return json::Json{{"path", ""}, {"label", ""}};
+    return config::blank_pad();
 }
 
 void Soundboard::save_pad(const QString& bank, int n, const json::Json& entry) {
     json::Json list = _host.ctx.settings.get(bank_setting(bank));
     if (!list.is_array()) list = json::Json::array();
-    while (list.size() <= size_t(n)) list.push_back(json::Json{{"path", ""}, {"label", ""}});
+    while (list.size() <= size_t(n)) list.push_back(config::blank_pad());
     list[size_t(n)] = entry;
     _host.ctx.settings.set(bank_setting(bank), std::move(list));
     _host.ctx.settings.save_async();
@@ -173,7 +174,7 @@ QMenu* Soundboard::build_pad_menu(const QString& bank, int n) {
                 break;
             case host_logic::PadAction::Clear:
                 name = "_save_pad";
-                run = [this, bank, n] { save_pad(bank, n, json::Json{{"path", ""}, {"label", ""}}); };
+                run = [this, bank, n] { save_pad(bank, n, config::blank_pad()); };
                 break;
         }
         _host.ctx.connect(act, &QAction::triggered, this, name, std::move(run));
@@ -223,7 +224,7 @@ void Soundboard::assign_pad(const QString& bank, int n) {
     save_pad(bank, n,
               json::Json{{"path", stored.toStdString()},
                          {"label", host_logic::pad_assigned_label(stored).toStdString()},
-                         {"volume", 100}});
+                         {config::pad_option::Volume.key, config::pad_option::Volume.fallback}});
 }
 
 void Soundboard::flash(QPushButton* b) {
@@ -317,7 +318,7 @@ void Soundboard::_play_clip(const QString& path, int volume, bool loop) {
     }
     for (OutputWindow* out : _host.ctx.outputs) {
         if (!out) continue;
-        out->fx->set(QStringLiteral("volume"), config::clamp_volume(volume, 100));
+        out->fx->set(QStringLiteral("volume"), config::clamp_volume(volume, config::pad_option::Volume));
         out->fx->set(QStringLiteral("loop-file"), loop ? "inf" : "no");
         out->play_fx(path);
         out->set_live(true);

@@ -8,7 +8,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
 #include "velmora/db/showdb.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/ui/main_window/show/host_logic_library.h"
 #include "velmora/ui/settings/format.h"
 #include "velmora/ui/widgets/tooltip.h"

@@ -7,7 +7,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
-#include "velmora/library/search.h"
+#include "velmora/library/search/search.h"
 #include "velmora/playback/devices.h"
 
 #include <SQLiteCpp/Database.h>

@@ -86,7 +86,7 @@ void SongControls::restore_mute() {
 void SongControls::step_volume(int delta) { _host.ui.vol->setValue(_host.ui.vol->value() + delta); }
 
 void SongControls::on_volume(int v) {
-    v = config::clamp_volume(v, 100);
+    v = config::clamp_volume(v, config::setting::Volume);
     _host.ctx.engine.set_volume(v);
     _host.ctx.settings.set(config::setting::Volume, v);
     _save_soon();

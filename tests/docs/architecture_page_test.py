@@ -66,12 +66,18 @@ it. A row is any variable of a row's kind (config/setting.h, or a file's alias o
 is declared (inline or not, constexpr or const, `{...}` or `= {...}`) and in whatever namespace;
 one declared in any other file of velmora/ stands in no table and is a fault too.
 
+connection: the host window reaches the show through the show's services, never through the raw
+connection: no file of velmora/ui/main_window/ calls `con()` (the show database's, or the Song
+Maker's `main_con`), but in a forward of one statement over the show database, a function taking
+a `ShowDB&` whose body hands its connection to the function of the same name
+(`songs_from_files(const db::ShowDB& sdb, ...) { return songs_from_files(sdb.con(), ...); }`).
+
 first-changes: docs/first-changes.md, linked from the README and from this page, names only
 files that exist: every path in backticks that ends in a file's extension, under the repository's
 root.
 
 Run with `floors`, `files`, `folders`, `writers`, `guard`, `guard-names`, `surface`, `probes`,
-`rows` or `first-changes`; exits 1 with a line for each fault.
+`rows`, `connection` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -741,6 +747,29 @@ FIRST_CHANGES = os.path.join(ROOT, "docs", "first-changes.md")
 NAMED_PATH = re.compile(r"`([A-Za-z0-9_./-]+/[A-Za-z0-9_.-]+\.(?:h|cpp|py|md|txt|cmake))`")
 
 
+# A call of a connection getter: the show database's `con()`, the Song Maker's `main_con()`.
+CON_CALL = re.compile(r"(?:(?:\.|->)\s*con|\bmain_con)\s*\(\s*\)")
+# A forward of one statement over the show database: `f(..., const db::ShowDB& sdb, ...) {
+# return f(sdb.con(), ...); }` (a constructor's delegation, `: F(sdb.con(), ...) {}`, too).
+CON_FORWARD = re.compile(
+    r"(\w+)\s*\([^(){};]*\bShowDB\s*&\s*(\w+)[^(){};]*\)\s*(?:const\s*)?"
+    r"(?:\{\s*(?:return\s+)?|:\s*)(\w+)\s*\(\s*\2\s*\.\s*con\s*\(\s*\)[^;{}]*\)\s*(?:;\s*\}|\{\s*\})")
+
+
+def check_connection(text):
+    faults = []
+    for rel, body in sorted(host_window_bodies((".h", ".cpp")).items()):
+        code = without_comments(body)
+        forwards = [m.span() for m in CON_FORWARD.finditer(code) if m.group(1) == m.group(3)]
+        for match in CON_CALL.finditer(code):
+            if any(start <= match.start() < end for start, end in forwards):
+                continue
+            line = code.count("\n", 0, match.start()) + 1
+            faults.append(f"velmora/ui/main_window/{rel}:{line} takes the show database's raw connection "
+                          "(give the room that owns the data a service over db::ShowDB)")
+    return faults
+
+
 def check_first_changes(text):
     faults = []
     if "first-changes.md" not in text:
@@ -769,9 +798,10 @@ def main():
     checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
               "writers": check_writers, "guard": check_guard, "guard-names": check_guard_names,
               "surface": check_surface, "probes": check_probes, "rows": check_rows,
+              "connection": check_connection,
               "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|folders|writers|guard|guard-names|surface|probes|rows|"
+        print("usage: architecture_page_test.py floors|files|folders|writers|guard|guard-names|surface|probes|rows|connection|"
               "first-changes",
               file=sys.stderr)
         return 2

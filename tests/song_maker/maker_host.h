@@ -34,7 +34,7 @@ public:
     }
 
     config::Settings& maker_settings() override { return *settings; }
-    SQLite::Database& main_con() override { return sdb->con(); }
+    db::ShowDB& show_db() override { return *sdb; }
     void status(const QString& text) override { statuses << text; }
     std::optional<qint64> add_singer(const QString& name) override { return show->add_singer(name); }
     std::optional<int> queue_songs(qint64 sid, const QList<db::SongRecord>& songs, bool ask) override {

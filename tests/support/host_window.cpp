@@ -62,7 +62,7 @@ bool hold_off_screen_pull_back(ui::MainWindow& w) {
     // The one-off pull-back is a one-shot started with the window that does its work in a
     // zero-delay timer of its own.
     if (!wait_for_timers(800) || !wait_for_zero_timers()) return false;
-    QTimer* onscreen = w.timer_for(ui::WindowTimer::KeepOnScreen);
+    QTimer* onscreen = test::probe(w).timer_for(ui::WindowTimer::KeepOnScreen);
     if (!onscreen) return false;
     onscreen->stop();
     return true;

@@ -18,6 +18,7 @@
 #include "velmora/ui/main_window/frame/section_tabs.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
 #include "velmora/ui/main_window/host_context.h"
+#include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/show_selection.h"
 #include "velmora/ui/main_window/show/library_panel.h"
 #include "velmora/ui/main_window/show/library_search.h"
@@ -299,6 +300,23 @@ public:
 
 private:
     ui::ShowSelection& _of;
+};
+
+template <>
+class Probe<ui::MainWindow> {
+public:
+    explicit Probe(ui::MainWindow& of) : _of(of) {}
+    VELMORA_PROBE(build_controls)
+    VELMORA_PROBE(timer_for)
+    VELMORA_PROBE(set_theme)
+    VELMORA_PROBE(wheels)
+    static const auto& timer_table() { return ui::MainWindow::timer_table(); }
+    static const auto& notice_table() { return ui::MainWindow::notice_table(); }
+    static auto& crash_report_starter() { return ui::MainWindow::crash_report_starter(); }
+    using CrashStarter = ui::MainWindow::CrashStarter;
+
+private:
+    ui::MainWindow& _of;
 };
 
 #undef VELMORA_PROBE

@@ -5,6 +5,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/read_up_to.h"
 #include "velmora/db/schema.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/db/value_caps.h"
 #include "velmora/history_import/csv.h"
@@ -367,6 +368,12 @@ RepairCounts repair(SQLite::Database& con, const QString& library_db, const Exis
     }
     counts.songs = songs.size();
     return counts;
+}
+
+int64_t import_rename_list(const db::ShowDB& sdb, const QString& path) { return import_rename_list(sdb.con(), path); }
+
+RepairCounts repair(const db::ShowDB& sdb, const QString& library_db, const ExistsTest& exists) {
+    return repair(sdb.con(), library_db, exists);
 }
 
 }  // namespace velmora::history_import

@@ -17,6 +17,8 @@
 #include <optional>
 #include <utility>
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::history_import {
 
 // One recorded rename or move, paths as recorded (journal rows may lack either).
@@ -59,6 +61,8 @@ QList<RenamePair> imported_moves(SQLite::Database& con);
 QList<RenamePair> read_rename_list(const QString& path);
 // Stores a list's pairs (all or none) and returns how many; a list imported twice is stored twice.
 int64_t import_rename_list(SQLite::Database& con, const QString& path);
+// The same over the show database's own connection (GUI thread).
+int64_t import_rename_list(const db::ShowDB& sdb, const QString& path);
 
 // The non-empty parts of a path between "\" and "/".
 QStringList _parts(const QString& p);
@@ -84,6 +88,9 @@ bool path_exists(const QString& p);
 // Re-points history and queue rows whose file is gone to the renamed file, when that exists.
 // Database errors and a failing `exists` are passed on; rows re-pointed before stay.
 RepairCounts repair(SQLite::Database& con, const QString& library_db = QString(),
+                    const ExistsTest& exists = path_exists);
+// The same over the show database's own connection (GUI thread).
+RepairCounts repair(const db::ShowDB& sdb, const QString& library_db = QString(),
                     const ExistsTest& exists = path_exists);
 
 }  // namespace velmora::history_import

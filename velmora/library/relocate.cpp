@@ -1,6 +1,7 @@
 #include "velmora/library/relocate.h"
 
 #include "velmora/db/song_keys.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -56,5 +57,7 @@ std::optional<QString> find_moved_song(const db::QueueRow& row, SQLite::Database
         return std::nullopt;
     });
 }
+
+std::optional<QString> find_moved_song(const db::QueueRow& row, const db::ShowDB& sdb) { return find_moved_song(row, sdb.con()); }
 
 }  // namespace velmora::library

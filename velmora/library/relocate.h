@@ -11,6 +11,8 @@
 
 #include <optional>
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::library {
 
 // `text` for a LIKE pattern with ESCAPE '\': "\", "%" and "_" stand for themselves.
@@ -22,5 +24,7 @@ QString like_literal(const QString& text);
 // the first whose artist and title give the same song key and that exists. None when nothing
 // qualifies. Database failures are thrown as the program's database errors.
 std::optional<QString> find_moved_song(const db::QueueRow& row, SQLite::Database& con);
+// The same over the show database's own connection (GUI thread).
+std::optional<QString> find_moved_song(const db::QueueRow& row, const db::ShowDB& sdb);
 
 }  // namespace velmora::library

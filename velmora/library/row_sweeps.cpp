@@ -4,6 +4,7 @@
 #include "velmora/library/row_sweeps.h"
 
 #include "velmora/config/paths.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/chunked_writes.h"
 
@@ -27,5 +28,9 @@ int drop_plain_audio_rows(SQLite::Database& con) {
         for (qsizetype i = 0; i < exts.size(); ++i) db::bind_value(st, int(i) + 3, exts[i]);
     });
 }
+
+int forget_scan_times(const db::ShowDB& sdb) { return forget_scan_times(sdb.con()); }
+
+int drop_plain_audio_rows(const db::ShowDB& sdb) { return drop_plain_audio_rows(sdb.con()); }
 
 }  // namespace velmora::library

@@ -10,6 +10,8 @@ namespace SQLite {
 class Database;
 }
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::library {
 
 // Sets the stored modification time of every song row to 0; the number of rows changed.
@@ -18,5 +20,8 @@ int forget_scan_times(SQLite::Database& con);
 // A CD+G song is stored as its .cdg row and never as its partner audio file, so each of these
 // rows is a plain audio file.
 int drop_plain_audio_rows(SQLite::Database& con);
+// The same two over the show database's own connection (GUI thread).
+int forget_scan_times(const db::ShowDB& sdb);
+int drop_plain_audio_rows(const db::ShowDB& sdb);
 
 }  // namespace velmora::library

@@ -3,6 +3,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/search/search.h"
 #include "velmora/requests/interpret.h"
@@ -94,5 +95,7 @@ int import_new(SQLite::Database& con, config::Settings& settings, const QList<Si
     settings.set(config::setting::RequestsRowsSeen, n);
     return added;
 }
+
+int store_new(const db::ShowDB& sdb, const QList<PreparedRequest>& prepared) { return store_new(sdb.con(), prepared); }
 
 }  // namespace velmora::requests

@@ -26,6 +26,8 @@ namespace velmora::config {
 class Settings;
 }
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::requests {
 
 // On the first connect only rows stamped within the last 3 hours are taken.
@@ -52,6 +54,8 @@ std::pair<QList<PreparedRequest>, int> prepare_new(SQLite::Database& con, qint64
 
 // Stores the prepared requests with status "new"; returns how many were not stored before.
 int store_new(SQLite::Database& con, const QList<PreparedRequest>& prepared);
+// The same over the show database's own connection (GUI thread).
+int store_new(const db::ShowDB& sdb, const QList<PreparedRequest>& prepared);
 
 // Both halves on the calling thread, with the count kept in `settings` ("requests_rows_seen",
 // set in memory only; the file is not written). Returns how many requests were new.

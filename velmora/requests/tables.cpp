@@ -1,6 +1,7 @@
 #include "velmora/requests/tables.h"
 
 #include "velmora/db/schema.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -128,5 +129,7 @@ void unlink_phone(SQLite::Database& con, const QString& phone) {
     exec(con, "INSERT OR REPLACE INTO phone_unlinks(phone, at) VALUES (?,?)", phone, now_seconds());
     tx.commit();
 }
+
+QList<RequestRow> pending(const db::ShowDB& sdb) { return pending(sdb.con()); }
 
 }  // namespace velmora::requests

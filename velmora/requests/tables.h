@@ -14,6 +14,8 @@
 
 #include <optional>
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::requests {
 
 // One row of form_requests.
@@ -37,6 +39,8 @@ void ensure_table(SQLite::Database& con);
 
 // The waiting requests (status "new"), in order of arrival.
 QList<RequestRow> pending(SQLite::Database& con);
+// The same over the show database's own connection (GUI thread).
+QList<RequestRow> pending(const db::ShowDB& sdb);
 
 // One request as stored now, whatever its status; no value when there is no such request.
 std::optional<RequestRow> request_row(SQLite::Database& con, qint64 rid);

@@ -9,6 +9,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/library/relocate.h"
 #include "velmora/song_maker/jobs.h"
+#include "velmora/db/showdb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,7 +127,7 @@ void SongMaker::_try_queue(int jid) {
     look.busy = true;
     // The walk over every song path can take a good part of a frame on a large library, so it
     // runs away from the window, on a connection of its own.
-    const QString db_path = QString::fromStdString(host.main_con().getFilename());
+    const QString db_path = QString::fromStdString(host.show_db().con().getFilename());
     // The job rides along until the answer has landed (or been dropped, the owner gone).
     threads::run_then<std::optional<json::Json>>(
         QStringLiteral("SongMakerLook"), this,

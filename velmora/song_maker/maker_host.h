@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-namespace SQLite { class Database; }
+namespace velmora::db { class ShowDB; }
 namespace velmora::config { class Settings; }
 
 namespace velmora::song_maker {
@@ -23,8 +23,8 @@ class SongMakerHost {
 public:
     virtual ~SongMakerHost() = default;
     virtual config::Settings& maker_settings() = 0;
-    // The main thread's show-database connection.
-    virtual SQLite::Database& main_con() = 0;
+    // The main thread's show database.
+    virtual db::ShowDB& show_db() = 0;
     // A line in the status bar (and the log).
     virtual void status(const QString& text) = 0;
     // Finds or makes the singer and puts them in tonight's rotation; none for a blank name.

@@ -6,6 +6,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/song_maker/jobs.h"
 #include "velmora/songbook/wanted.h"
+#include "velmora/db/showdb.h"
 
 namespace velmora::song_maker {
 
@@ -28,7 +29,7 @@ QString pick_asker(const QStringList& askers, const QSet<QString>& tonight) {
 
 QString SongMaker::requested_by(const QString& artist, const QString& title) {
     try {
-        SQLite::Database& con = host.main_con();
+        SQLite::Database& con = host.show_db().con();
         songbook::ensure_wanted_table(con);
         const QString singers = db::guarded([&] {
             SQLite::Statement st(con, "SELECT singers FROM wanted WHERE norm=?");
@@ -54,7 +55,7 @@ QString SongMaker::requested_by(const Job& j) { return requested_by(j.artist, j.
 
 void SongMaker::mark_wanted_done(const Job& j) {
     try {
-        SQLite::Database& con = host.main_con();
+        SQLite::Database& con = host.show_db().con();
         songbook::ensure_wanted_table(con);
         db::exec(con, "UPDATE wanted SET done=1 WHERE norm=?", wanted_key(j.artist, j.title));
     } catch (...) {

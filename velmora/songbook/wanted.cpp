@@ -3,6 +3,7 @@
 #include "velmora/base/fold.h"
 #include "velmora/base/text.h"
 #include "velmora/db/schema.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/db/value_caps.h"
 
@@ -77,6 +78,10 @@ std::pair<QString, QString> guess_artist_title(const QString& raw) {
         return sep.title_first ? std::pair{right, left} : std::pair{left, right};
     }
     return {QString(), t};
+}
+
+int add_wanted(const db::ShowDB& sdb, const QString& artist, const QString& title, const QString& singer) {
+    return add_wanted(sdb.con(), artist, title, singer);
 }
 
 }  // namespace velmora::songbook

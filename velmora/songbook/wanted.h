@@ -13,6 +13,8 @@ namespace SQLite {
 class Database;
 }
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::songbook {
 
 // Creates the table "wanted" when it is missing. Database errors reach the caller.
@@ -24,6 +26,8 @@ void ensure_wanted_table(SQLite::Database& con);
 // often the song has now been asked for, or 0 when artist and title hold no letter or digit
 // (nothing stored). `singer` is stored as given: callers trim it. Database errors reach the caller.
 int add_wanted(SQLite::Database& con, const QString& artist, const QString& title, const QString& singer = QString());
+// The same over the show database's own connection (GUI thread).
+int add_wanted(const db::ShowDB& sdb, const QString& artist, const QString& title, const QString& singer = QString());
 
 // Artist and title of a typed request: white space collapsed, then cut at the first " - ",
 // else the first " by " (title by artist), else the first " – "; without one of these the whole

@@ -165,7 +165,7 @@ TEST(AudienceScreensInXServer, UpNextFromARealShow) {
     json::Json colours = w.theme();
     colours["marquee_bg"] = strip_bg.name().toStdString();
     colours["marquee_text"] = "#ffffff";
-    w.set_theme(colours);
+    test::probe(w).set_theme(colours);
     w.show();
     show::ShowManager& show = host.show();
     QList<qint64> ids;

@@ -284,7 +284,7 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     json::Json colours = w.theme();
     colours["marquee_bg"] = "#101010";
     colours["marquee_text"] = "#fafafa";
-    w.set_theme(colours);
+    test::probe(w).set_theme(colours);
     screens.create_output(0);
     screens.create_output(1);
     OutputWindow* v1 = screens.outputs()[0];

@@ -220,7 +220,7 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
         const QString after = test::read_text(settings_path(*host));
         for (const char* key : {"\"window_geometry\"", "\"window_state\"", "\"library_header\""})
             EXPECT_TRUE(after.contains(QString::fromLatin1(key))) << key;
-        EXPECT_FALSE(w.timer_for(ui::WindowTimer::Tick)->isActive());
+        EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::Tick)->isActive());
         if (pid) {
             EXPECT_TRUE(test::wait_until([&] { return process_gone(pid); })) << "the player still runs";
         }

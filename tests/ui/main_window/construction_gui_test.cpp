@@ -144,7 +144,7 @@ TEST(Construction, EveryNoticeAndEveryTimerHasOneRow) {
         if (mo.method(i).methodType() == QMetaMethod::Signal && mo.method(i).parameterCount() == 0) notices.insert(i);
     EXPECT_GE(notices.size(), 8);
     QList<int> rows;
-    for (const MainWindow::NoticeRow& row : MainWindow::notice_table()) {
+    for (const MainWindow::NoticeRow& row : test::Probe<MainWindow>::notice_table()) {
         EXPECT_NE(row.answer, nullptr);
         rows << QMetaMethod::fromSignal(row.notice).methodIndex();
     }
@@ -152,7 +152,7 @@ TEST(Construction, EveryNoticeAndEveryTimerHasOneRow) {
     EXPECT_EQ(rows.size(), notices.size());  // none twice
 
     std::array<int, ui::WINDOW_TIMER_COUNT> seen{};
-    for (const MainWindow::TimerRow& row : MainWindow::timer_table()) {
+    for (const MainWindow::TimerRow& row : test::Probe<MainWindow>::timer_table()) {
         const bool deferred = row.kind == MainWindow::TimerRow::Deferred;
         EXPECT_EQ(row.timer == nullptr, deferred) << row.name;
         EXPECT_EQ(row.id == ui::WindowTimer::None, deferred) << row.name;
@@ -162,10 +162,10 @@ TEST(Construction, EveryNoticeAndEveryTimerHasOneRow) {
 
     test::HostWindow host;
     QSet<QTimer*> timers;
-    for (int i = 0; i < ui::WINDOW_TIMER_COUNT; ++i) timers << host.window().timer_for(ui::WindowTimer(i));
+    for (int i = 0; i < ui::WINDOW_TIMER_COUNT; ++i) timers << test::probe(host.window()).timer_for(ui::WindowTimer(i));
     EXPECT_FALSE(timers.contains(nullptr));
     EXPECT_EQ(timers.size(), ui::WINDOW_TIMER_COUNT);
-    EXPECT_EQ(host.window().timer_for(ui::WindowTimer::None), nullptr);
+    EXPECT_EQ(test::probe(host.window()).timer_for(ui::WindowTimer::None), nullptr);
 }
 
 TEST(Construction, ShowRunningFollowsTheEngineState) {
@@ -303,10 +303,10 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
     EXPECT_EQ(w.widgets().library.lib_view->verticalHeader()->defaultSectionSize(), 24);
     EXPECT_FALSE(test::probe(w.library_panel()).default_header_state().isEmpty());
     // Nothing was searched while building: the search timer never ran.
-    EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
+    EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
     w.widgets().library.search->setText(QStringLiteral("abc"));
-    EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
-    EXPECT_EQ(w.timer_for(ui::WindowTimer::RefreshLibrary)->interval(), 180);
+    EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
+    EXPECT_EQ(test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->interval(), 180);
 }
 
 TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
@@ -341,7 +341,7 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
     EXPECT_EQ(w.music_control().pill()->objectName(), QStringLiteral("bgmPill"));
     EXPECT_EQ(test::probe(w.music_control()).stepper()->value(), 60);  // an empty music group starts at 60
     EXPECT_EQ(test::probe(w.music_control()).stepper()->_step, 5);
-    std::unique_ptr<QWidget> without(w.build_controls(false));
+    std::unique_ptr<QWidget> without(test::probe(w).build_controls(false));
     EXPECT_EQ(transport_order(without.get()).join(','),
               QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
     // Live row: ... stretch, then Next Singer left of Singer Display at the right end.
@@ -402,9 +402,9 @@ TEST(WidgetTree, PadGrid) {
     // 64 px, or as wide as its text asks when that is more (the first window of a test program
     // may measure it a little wider, before its fonts are settled).
     EXPECT_GE(w.soundboard().btn_fx_stop()->width(), std::max(64, w.soundboard().btn_fx_stop()->sizeHint().width()));
-    EXPECT_EQ(w.wheels().size(), 2);
-    EXPECT_EQ(w.wheels()[0]->parent(), w.widgets().library.lib_view);
-    EXPECT_EQ(w.wheels()[1]->parent(), w.widgets().queue.queue_list);
+    EXPECT_EQ(test::probe(w).wheels().size(), 2);
+    EXPECT_EQ(test::probe(w).wheels()[0]->parent(), w.widgets().library.lib_view);
+    EXPECT_EQ(test::probe(w).wheels()[1]->parent(), w.widgets().queue.queue_list);
 }
 
 TEST(Docks, KeysTitlesAreasAndLock) {

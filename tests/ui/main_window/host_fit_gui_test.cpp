@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(test::wait_until([&refit] { return refit; }));
         w.hooks().on_startup_task = nullptr;
         settle();
-        QTimer* onscreen = w.timer_for(ui::WindowTimer::KeepOnScreen);
+        QTimer* onscreen = test::probe(w).timer_for(ui::WindowTimer::KeepOnScreen);
         ASSERT_NE(onscreen, nullptr);
         onscreen->stop();
         w.resize(width, height);

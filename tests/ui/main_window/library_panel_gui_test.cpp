@@ -109,7 +109,7 @@ TEST(LibraryPanel, CellsRolesAndDragData) {
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("0 songs found"); }));
     json::Json colours = w.theme();
     colours["long_song"] = "#112233";
-    w.set_theme(colours);
+    test::probe(w).set_theme(colours);
     ui::LibraryModel& m = *w.widgets().library.lib_model;
     QList<library::SongRow> rows;
     const std::tuple<const char*, const char*, std::optional<double>> cells[] = {
@@ -251,7 +251,7 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     ASSERT_TRUE(test::wait_until([&] { return !forgiving.isEmpty(); }));
     EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("0 songs found"));
     EXPECT_FALSE(w.widgets().library.btn_wanted->isHidden());
-    EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
+    EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("No exact match - 1 close match"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
     EXPECT_EQ(artists(w), QStringList{"Abba"});
@@ -263,15 +263,15 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 2; }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
     EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("0 songs found"));
-    EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
+    EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
 
     // Typing again inside the 450 ms stops the retry of the older text.
     forgiving.clear();
     w.widgets().library.search->setText(QStringLiteral("qqxzzw"));
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 1; }));
-    ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
+    ASSERT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
     w.widgets().library.search->setText(QStringLiteral("yesterday"));
-    EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
+    EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
     ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, false}));
     EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
@@ -303,9 +303,9 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     test::insert_songs(*con, {song("AAA First", "New", "/k/new.zip")});
     const int gen = test::probe(w.library_panel()).lib_gen();
     w.library_panel().library_changed();
-    ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
+    ASSERT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
     w.library_panel().library_changed();  // a burst of changes: one refresh
-    w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
+    test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
     w.library_panel().refresh_library(true);
     // The refresh went to the worker: the table changes only once the event loop delivers it.
     EXPECT_EQ(artists(w).value(0), QStringLiteral("Artist 000"));
@@ -345,7 +345,7 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
     w.library_panel().refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] {
         return test::probe(*test::probe(w.library_panel()).lib_search()).searched() > searched &&
-               w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive();
+               test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive();
     }));
     EXPECT_EQ(artists(w), (QStringList{"Bee", "Cee"}));
     EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("2 songs found"));
@@ -353,7 +353,7 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
     mouse(QEvent::MouseButtonRelease, at + QPoint(0, 2), Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(w.widgets().library.lib_view->dragging());
     // Once no drag is running, the refresh that the timer makes again is applied.
-    w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
+    test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
     w.library_panel().refresh_library(true);
     ASSERT_TRUE(test::wait_until([&] { return artists(w) == QStringList{"Aye", "Bee", "Cee"}; }));
     EXPECT_EQ(selected_paths(w), QStringList{"/k/1.zip"});

@@ -179,7 +179,7 @@ protected:
     void countdown() {
         MainWindow& w = host->window();
         test::probe(w.turns()).set_countdown_left(9);
-        w.timer_for(ui::WindowTimer::CountdownTick)->start();
+        test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->start();
     }
     std::unique_ptr<test::HostWindow> host;
     int singers = 0;
@@ -194,7 +194,7 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         // A question would be asked inside the call (and answered there by `never`).
         test::ModalAnswer never(QStringLiteral("No"));
         EXPECT_TRUE(control.stop_karaoke(0.5));
-        EXPECT_FALSE(w.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+        EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
         QCoreApplication::processEvents();
         EXPECT_FALSE(never.answered());
     }
@@ -208,7 +208,7 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_EQ(no.seen().title, QStringLiteral("Play background music?"));
         EXPECT_EQ(no.seen().text, QStringLiteral("A singer's song is on. Fade it out and play background music?"));
         EXPECT_EQ(no.seen().buttons.size(), 2);
-        EXPECT_TRUE(w.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+        EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
         // The song plays on: its position moves half a second further.
         const double at = w.playback()->time_pos();
         EXPECT_TRUE(test::wait_until([&] { return w.playback()->time_pos() >= at + 0.5; }, LONG_WAIT_MS));
@@ -221,7 +221,7 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         EXPECT_TRUE(control.stop_karaoke(0.5));
         ASSERT_TRUE(yes.answered());
-        EXPECT_FALSE(w.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+        EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
         EXPECT_FALSE(w.playback()->fade_picture());
         ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, 10000));
     }
@@ -243,7 +243,7 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
         test::ModalAnswer never(QStringLiteral("No"));
         EXPECT_TRUE(w.music_control().stop_karaoke(0.5));
         EXPECT_FALSE(never.answered());
-        EXPECT_FALSE(w.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+        EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
         EXPECT_TRUE(w.playback()->fade_picture());
         ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
         EXPECT_FALSE(never.answered());

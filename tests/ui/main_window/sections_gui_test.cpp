@@ -209,9 +209,9 @@ TEST(FrameNotices, ALayoutResetGoesBackToKaraokeAndTheDisplayOffEndsTheCountdown
 
     w.widgets().screens.btn_display->setChecked(true);
     test::probe(w.turns()).set_countdown_left(9);
-    w.timer_for(ui::WindowTimer::CountdownTick)->start();
+    test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->start();
     w.widgets().screens.btn_display->setChecked(false);
-    EXPECT_FALSE(w.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+    EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
     EXPECT_EQ(test::probe(w.turns()).countdown_left(), 0);
 }
 

@@ -229,7 +229,7 @@ TEST(PadsGui, FlashKeepsTheButtonsSize) {
     test::HostWindow host(R"({"crash_reports": false})");
     MainWindow& w = host.window();
     ui::Soundboard& pads = w.soundboard();
-    w.set_theme(Json{{"accent", "#102030"}, {"accent_text", "#fefefe"}});
+    test::probe(w).set_theme(Json{{"accent", "#102030"}, {"accent_text", "#fefefe"}});
     QPushButton* b = pads.pad_buttons()[3];
     const QSize min = b->minimumSize();
     const QSize max = b->maximumSize();

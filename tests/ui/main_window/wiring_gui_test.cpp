@@ -2,6 +2,7 @@
 // blocks' buttons reach their concerns, the timers run at their intervals, the start-up work follows the event loop's start in order, and
 // a failing optional start-up step leaves the window working.
 
+#include "tests/support/probes.h"
 #include "tests/support/host_window.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
@@ -55,16 +56,16 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
         bool running;
     };
     const Row rows[] = {
-        {"ui_timer", w.timer_for(ui::WindowTimer::Tick), 100, false, true},
-        {"_pos_timer", w.timer_for(ui::WindowTimer::SavePlayPosition), 3000, false, true},
-        {"_next_timer", w.timer_for(ui::WindowTimer::CheckNextSong), 8000, false, true},
-        {"count_timer", w.timer_for(ui::WindowTimer::CountdownTick), 1000, false, false},
-        {"_lib_timer", w.timer_for(ui::WindowTimer::RefreshLibrary), 180, true, false},
-        {"_fuzzy_timer", w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy), 450, true, false},
-        {"_req_timer", w.timer_for(ui::WindowTimer::PollRequests), 30000, false, true},
-        {"_wait_timer", w.timer_for(ui::WindowTimer::RefreshDisplayContent), 30000, false, true},
-        {"_bg_lib_timer", w.timer_for(ui::WindowTimer::RefreshLibraryKeepView), 4000, true, false},
-        {"_onscreen_timer", w.timer_for(ui::WindowTimer::KeepOnScreen), 3000, false, true},
+        {"ui_timer", test::probe(w).timer_for(ui::WindowTimer::Tick), 100, false, true},
+        {"_pos_timer", test::probe(w).timer_for(ui::WindowTimer::SavePlayPosition), 3000, false, true},
+        {"_next_timer", test::probe(w).timer_for(ui::WindowTimer::CheckNextSong), 8000, false, true},
+        {"count_timer", test::probe(w).timer_for(ui::WindowTimer::CountdownTick), 1000, false, false},
+        {"_lib_timer", test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary), 180, true, false},
+        {"_fuzzy_timer", test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy), 450, true, false},
+        {"_req_timer", test::probe(w).timer_for(ui::WindowTimer::PollRequests), 30000, false, true},
+        {"_wait_timer", test::probe(w).timer_for(ui::WindowTimer::RefreshDisplayContent), 30000, false, true},
+        {"_bg_lib_timer", test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView), 4000, true, false},
+        {"_onscreen_timer", test::probe(w).timer_for(ui::WindowTimer::KeepOnScreen), 3000, false, true},
     };
     for (const Row& r : rows) {
         ASSERT_NE(r.timer, nullptr) << r.name;
@@ -184,18 +185,18 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
 
     std::thread([&] { Q_EMIT host.library().changed(); }).join();
     ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }));
-    ASSERT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
+    ASSERT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
     EXPECT_EQ(w.songbook_publisher()->_timer->interval(), 90000);
     QElapsedTimer since_first;
     since_first.start();
-    const int first_left = w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime();
+    const int first_left = test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime();
     EXPECT_GT(first_left, 3000);
 
     QTimer::singleShot(300, &context, [&] { std::thread([&] { Q_EMIT host.library().changed(); }).join(); });
     ASSERT_TRUE(test::wait_until([&] { return delivered == 2; }));
     // Still the first start: the second change did not push the refresh back.
-    EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
-    EXPECT_LE(w.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime(),
+    EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
+    EXPECT_LE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime(),
               first_left - since_first.elapsed() + 50);
 }
 
@@ -218,16 +219,16 @@ TEST_F(WiringTest, EveryScreenChangePlacesTheScreensHalfASecondLater) {
 TEST_F(WiringTest, TypingDropsAPendingLooseSearch) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->start();
+    test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->start();
     w.widgets().library.search->setText(QStringLiteral("abba"));
-    EXPECT_FALSE(w.timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
-    EXPECT_TRUE(w.timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
+    EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
+    EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
 }
 
 TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
-    MainWindow::CrashStarter real = MainWindow::crash_report_starter();
+    test::Probe<MainWindow>::CrashStarter real = test::Probe<MainWindow>::crash_report_starter();
     std::optional<bool> interrupted;
-    MainWindow::crash_report_starter() = [&](config::Settings&, bool flag) -> std::shared_ptr<net::crash_report::CrashReporter> {
+    test::Probe<MainWindow>::crash_report_starter() = [&](config::Settings&, bool flag) -> std::shared_ptr<net::crash_report::CrashReporter> {
         interrupted = flag;
         throw std::runtime_error("no reporter today");
     };
@@ -236,10 +237,10 @@ TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
         MainWindow& w = host.window();
         EXPECT_EQ(w.crash_report(), nullptr);
         EXPECT_EQ(interrupted, false);  // the last run did not stop in the middle of a song
-        EXPECT_TRUE(w.timer_for(ui::WindowTimer::Tick)->isActive());
+        EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::Tick)->isActive());
         EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Ready"));
         EXPECT_EQ(logged(QStringLiteral("crash reports")), 1);
     }
-    MainWindow::crash_report_starter() = real;
+    test::Probe<MainWindow>::crash_report_starter() = real;
 }
 }  // namespace VELMORA_UNITY_ID

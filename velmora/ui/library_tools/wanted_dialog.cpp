@@ -5,6 +5,7 @@
 #include "velmora/platform/files/cache_files.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/songbook/wanted.h"
 #include "velmora/ui/application.h"
@@ -99,6 +100,9 @@ void write_wanted_csv(SQLite::Database& con, const QString& path) {
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !platform::commit_save_file(file))
         throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
 }
+
+WantedDialog::WantedDialog(QWidget* win_, const db::ShowDB& sdb, config::Settings& settings_)
+    : WantedDialog(win_, sdb.con(), settings_) {}
 
 WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settings& settings_)
     : QDialog(win_), win(win_), con(con_), settings(settings_) {

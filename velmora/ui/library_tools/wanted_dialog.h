@@ -29,6 +29,8 @@ namespace velmora::config {
 class Settings;
 }
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::ui::library_tools {
 
 class WantedCheck;
@@ -48,6 +50,8 @@ public:
     // `win` is the host window: parent, target of status lines (when it is a StatusTarget) and
     // the window the Song Maker opens over; `con` its show database connection.
     WantedDialog(QWidget* win, SQLite::Database& con, config::Settings& settings);
+    // The same over the show database's own connection.
+    WantedDialog(QWidget* win, const db::ShowDB& sdb, config::Settings& settings);
     ~WantedDialog() override;
 
     static const QStringList& COLS();

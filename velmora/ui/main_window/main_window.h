@@ -239,10 +239,10 @@ public:
     }
 
     // ---- main window layout ---------------------------------------------------------------
+private:
     // The controls block (transport bar over the song-controls row); with `with_bgm` the music pill
     // stands in the transport bar.
     QWidget* build_controls(bool with_bgm);
-private:
     // The blocks and panels, each made once by the constructor.
     void _build_ui();
     void _build_library_panel();
@@ -407,7 +407,6 @@ public:
         QTimer* MainWindow::*timer;  // the window's timer; none for a deferred task
         void (*fire)(MainWindow&);
     };
-    static const std::vector<TimerRow>& timer_table();
     // One row per outward notice of the concerns (host_context.h): the signal, and the concern
     // that answers it. The constructor connects them before it makes the concerns.
     struct NoticeRow {
@@ -415,7 +414,6 @@ public:
         void (HostContext::*notice)();
         void (*answer)(MainWindow&);
     };
-    static const std::vector<NoticeRow>& notice_table();
     // One row per command of the menus and keys (menus.h): the command, the name a failure of its
     // answer is reported under (by the guard, whether it came by an entry or a key), and what
     // answers it. Every command has exactly one row with a name (the compiler checks);
@@ -426,17 +424,29 @@ public:
         void (*answer)(MainWindow&);
     };
     static std::span<const CommandRow> command_table();
+    // What starts the crash reporter for a new window (crash_report::start unless a test
+    // replaced it).
+    using CrashStarter = std::function<std::shared_ptr<net::crash_report::CrashReporter>(config::Settings&, bool)>;
+
+private:
+    // ---- what tests read and set through their probe (tests/support/probes.h) ----
+    friend class test::Probe<MainWindow>;
+    // The tables above.
+    static const std::vector<TimerRow>& timer_table();
+    static const std::vector<NoticeRow>& notice_table();
     // The window's timer `t`, or null (None, or before the timers are made).
     QTimer* timer_for(WindowTimer t) const;
-private:
+    // Starts the crash reporter for a new window: crash_report::start unless replaced.
+    static CrashStarter& crash_report_starter();
+    // Colours as if a theme had been applied.
+    void set_theme(json::Json colours) { _theme = std::move(colours); }
+    // The lists' wheels.
+    const QList<OneRowWheel*>& wheels() const { return _wheels; }
+
     // Starts the deferred tasks once the event loop runs, and the repeating timers again so
     // that they too count from there.
     void _on_event_loop_started();
 public:
-    // Starts the crash reporter for a new window: crash_report::start unless replaced (tests).
-    using CrashStarter = std::function<std::shared_ptr<net::crash_report::CrashReporter>(config::Settings&, bool)>;
-    static CrashStarter& crash_report_starter();
-
     // ---- the show's objects and the state other windows read -------------------------------
     // The show's core objects the window was built over, and the parts it started (null until
     // started: the player engine and waveform loader with the players, the publisher with the
@@ -480,13 +490,12 @@ private:
     HostContext _ctx;
 
 public:
-    // The colours in use (window_theme.cpp), and a seam for tests: colours as if a theme had been applied.
+    // The colours in use (window_theme.cpp).
     const json::Json& theme() const { return _theme; }
-    void set_theme(json::Json colours) { _theme = std::move(colours); }
 
     // ---- widgets made once by _build_ui -----------------------------------------------------
     // What tests read of the blocks and panels (null before _build_ui): the panels, the controls
-    // and soundboard blocks and the central stack (named widgets, below) and the lists' wheels.
+    // and soundboard blocks and the central stack (named widgets, below).
     QFrame* lib_panel() const { return _ui.layout.lib_panel; }
     QWidget* preview_panel() const { return _ui.layout.preview_panel; }
     QFrame* rot_panel() const { return _ui.layout.rot_panel; }
@@ -494,7 +503,6 @@ public:
     QWidget* controls_block() const { return _ui.layout.controls_block; }
     QWidget* pads_block() const { return _ui.layout.pads_block; }
     QStackedWidget* center_stack() const { return _ui.sections.center; }
-    const QList<OneRowWheel*>& wheels() const { return _wheels; }
     // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
     // reaches them as _ui.
     const HostWidgets& widgets() const { return _ui; }

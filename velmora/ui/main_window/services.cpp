@@ -51,12 +51,7 @@ void MainWindow::select_singer(qint64 sid, std::optional<int> note_key) {
     _selection.leave_note_key(sid, note_key);
 }
 
-void MainWindow::search_library(const QString& text) {
-    _library_panel->search_for(text);
-    // The host types next in the library's search box, so its window comes forward.
-    activateWindow();
-    _ui.library.search->setFocus();
-}
+void MainWindow::search_library(const QString& text) { _library_panel->search_from_inbox(text); }
 
 // ---- the tour's spots ------------------------------------------------------------------------
 

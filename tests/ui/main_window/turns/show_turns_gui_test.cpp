@@ -294,14 +294,14 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     set("confirm_interrupt", "true");
     play_a();
     test::probe(win.turns()).set_countdown_left(9);
-    win.timer_for(ui::WindowTimer::CountdownTick)->start();
+    test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->start();
     {
         test::ModalAnswer no(QStringLiteral("No"));
         win.turns().start_item(b);
         EXPECT_EQ(no.seen().title, QStringLiteral("Interrupt song?"));
         EXPECT_EQ(no.seen().text, QStringLiteral("A song is playing. Stop it and start this one?"));
     }
-    EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+    EXPECT_FALSE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
     EXPECT_EQ(show().playing_item(), a);
     EXPECT_TRUE(loaded_with(songs().long_tone));
     // Yes fades the song out (2 s at most), closes its turn as stopped early, then starts the other.
@@ -410,7 +410,7 @@ TEST_F(Turns, EndingATurn) {
                                     : QStringLiteral("'Tune' was stopped early - kept in Hal's queue");
         EXPECT_TRUE(test::read_log().contains(QStringLiteral("status: ") + line));
         EXPECT_EQ(win.audience_screens().display_on(), c.display_on);
-        EXPECT_EQ(win.timer_for(ui::WindowTimer::CountdownTick)->isActive(), c.countdown);
+        EXPECT_EQ(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive(), c.countdown);
         if (c.countdown) {
             EXPECT_EQ(bar(), test::isolated("Auto-start: {Ivy} starts in 5...  (press Stop to cancel)"));
         }
@@ -425,7 +425,7 @@ TEST_F(Turns, EndingATurn) {
     win.turns().on_song_ended(QStringLiteral("eof"), 10.0);
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
     EXPECT_FALSE(test::probe(win.wait_estimates()).last_song_end().has_value());
-    EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+    EXPECT_FALSE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
 }
 
 // A song that ends while the show's disk is full stays queued, and the host is told so in
@@ -501,7 +501,7 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     win.transport().on_stop();
     EXPECT_FALSE(win.playback()->loaded());
     EXPECT_TRUE(sdb().queue_item(l1).has_value());
-    EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+    EXPECT_FALSE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
 
     // Stop All: the song fades and the line says everything stopped.
     set("stop_fade_seconds", "0.5");
@@ -557,7 +557,7 @@ TEST_F(Turns, Countdown) {
     win.turns().start_countdown();
     EXPECT_EQ(screen->countdown, test::isolated("{Lu} starts in 3..."));
     EXPECT_EQ(bar(), test::isolated("Auto-start: {Lu} starts in 3...  (press Stop to cancel)"));
-    EXPECT_TRUE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+    EXPECT_TRUE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
     win.turns().countdown_tick();
     EXPECT_EQ(screen->countdown, test::isolated("{Lu} starts in 2..."));
     // A change of the rotation shows at the next tick.
@@ -565,7 +565,7 @@ TEST_F(Turns, Countdown) {
     win.turns().countdown_tick();
     EXPECT_EQ(screen->countdown, test::isolated("{Mo} starts in 1..."));
     win.turns().countdown_tick();
-    EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+    EXPECT_FALSE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
     EXPECT_TRUE(screen->countdown.isEmpty());
     EXPECT_EQ(show().playing_item(), mo_song);
     EXPECT_TRUE(loaded_with(songs().short_tone));
@@ -583,9 +583,9 @@ TEST_F(Turns, Countdown) {
     };
     for (const auto& cancel : cancels) {
         win.turns().start_countdown();
-        ASSERT_TRUE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+        ASSERT_TRUE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
         cancel();
-        EXPECT_FALSE(win.timer_for(ui::WindowTimer::CountdownTick)->isActive());
+        EXPECT_FALSE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
         EXPECT_EQ(test::probe(win.turns()).countdown_left(), 0);
         EXPECT_TRUE(screen->countdown.isEmpty());
     }
@@ -652,14 +652,14 @@ TEST_F(Turns, TickAndLiveLabels) {
 
     // A burst of library changes: one refresh, 4 s after the first.
     win.library_panel().library_changed();
-    const int first = win.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime();
+    const int first = test::probe(win).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime();
     EXPECT_GT(first, 3000);
     ASSERT_TRUE(
         test::wait_until([&] {
-            return win.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime() < first - 300;
+            return test::probe(win).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime() < first - 300;
         }));
     for (int i = 0; i < 9; ++i) win.library_panel().library_changed();
-    EXPECT_LT(win.timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime(), first - 200);
+    EXPECT_LT(test::probe(win).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime(), first - 200);
 }
 
 TEST_F(Turns, PutTheLastSongBack) {

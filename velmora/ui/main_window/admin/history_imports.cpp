@@ -102,7 +102,7 @@ void HistoryImports::follow_renames_bg() {
 json::Json HistoryImports::_follow_renames(bool) {
     history_import::RepairCounts c;
     try {
-        c = history_import::repair(_host.ctx.sdb.con());
+        c = history_import::repair(_host.ctx.sdb);
     } catch (...) {
         log::exception(lcImport(), QStringLiteral("follow renames"));
         return json::Json::object();
@@ -121,7 +121,7 @@ void HistoryImports::import_rename_list() {
     if (path.isEmpty()) return;
     int64_t n = 0;
     try {
-        n = history_import::import_rename_list(_host.ctx.sdb.con(), path);
+        n = history_import::import_rename_list(_host.ctx.sdb, path);
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         log::exception(lcImport(), QStringLiteral("import rename list"), e);

@@ -46,8 +46,9 @@ namespace {
 // named `name` with a connection of its own, then `then` with the rows it changed on the GUI
 // thread, unless `context` has gone. A failure is logged and `then` is not called. A database
 // without a file (nothing another connection could open) is swept here and now.
-void sweep_songs(QObject* context, db::ShowDB& sdb, const QString& name,
-                 std::function<int(SQLite::Database&)> sweep, std::function<void(int)> then) {
+// `sweep` takes either: a worker's own connection or the show database.
+template <typename Sweep>
+void sweep_songs(QObject* context, db::ShowDB& sdb, const QString& name, Sweep sweep, std::function<void(int)> then) {
     QString file;
     try {
         file = sdb.file();
@@ -55,7 +56,7 @@ void sweep_songs(QObject* context, db::ShowDB& sdb, const QString& name,
         file.clear();
     }
     if (file.isEmpty()) {
-        then(sweep(sdb.con()));
+        then(sweep(sdb));
         return;
     }
     threads::run_then<int>(
@@ -145,11 +146,13 @@ void SettingsApply::apply_settings(const json::Json& before, const json::Json& a
             library.request_reparse();
             break;
         case ApplyStep::TagRescan:
-            sweep_songs(this, _host.ctx.sdb, QStringLiteral("forget-scan-times"), library::forget_scan_times,
+            sweep_songs(this, _host.ctx.sdb, QStringLiteral("forget-scan-times"),
+                        [](auto& where) { return library::forget_scan_times(where); },
                         [this](int) { _host.ctx.library.rescan_all(); });
             break;
         case ApplyStep::PlainAudioOn:
-            sweep_songs(this, _host.ctx.sdb, QStringLiteral("drop-plain-audio"), library::drop_plain_audio_rows,
+            sweep_songs(this, _host.ctx.sdb, QStringLiteral("drop-plain-audio"),
+                        [](auto& where) { return library::drop_plain_audio_rows(where); },
                         [this](int removed) {
                             _after_settings_saved(
                                 [this, removed] { _host.ctx.status(host_logic::plain_audio_status(removed)); });

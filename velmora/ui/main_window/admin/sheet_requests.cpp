@@ -173,14 +173,13 @@ void SheetRequests::on_requests_prepared(const QVariant& prepared, int n, int se
     } else {
         try {
             if (stored_rows_seen(settings) == seen_at_start) {
-                SQLite::Database& con = _host.ctx.sdb.con();
-                const int added = requests::store_new(con, prepared.value<QList<requests::PreparedRequest>>());
+                const int added = requests::store_new(_host.ctx.sdb, prepared.value<QList<requests::PreparedRequest>>());
                 settings.set(config::setting::RequestsRowsSeen, n);
                 settings.save_async();
                 _state.last_ok = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
                 _state.error.clear();
                 if (added != 0) {
-                    const QList<requests::RequestRow> waiting = requests::pending(con);
+                    const QList<requests::RequestRow> waiting = requests::pending(_host.ctx.sdb);
                     std::optional<std::pair<QString, QString>> newest;
                     if (!waiting.isEmpty()) newest = std::pair{waiting.back().name, waiting.back().query};
                     _host.ctx.status(host_logic::new_requests_status(added, newest));
@@ -209,7 +208,7 @@ void SheetRequests::update_requests_badge() {
     if (!button) return;
     qint64 waiting = 0;
     try {
-        waiting = requests::pending(_host.ctx.sdb.con()).size();
+        waiting = requests::pending(_host.ctx.sdb).size();
     } catch (...) {
         waiting = 0;
     }

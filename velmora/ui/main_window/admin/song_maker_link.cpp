@@ -53,7 +53,7 @@ void SongMakerLink::make_song(QWidget* parent, const QString& artist, const QStr
     song_maker::open_make_dialog(*this, parent, artist, title, singer);
 }
 
-SQLite::Database& SongMakerLink::main_con() { return _host.ctx.sdb.con(); }
+db::ShowDB& SongMakerLink::show_db() { return _host.ctx.sdb; }
 
 std::optional<qint64> SongMakerLink::add_singer(const QString& name) { return _host.ctx.show.add_singer(name); }
 

@@ -72,7 +72,7 @@ public:
 
     // ---- what the job owner reads and calls ----
     config::Settings& maker_settings() override { return _host.ctx.settings; }
-    SQLite::Database& main_con() override;
+    db::ShowDB& show_db() override;
     void status(const QString& text) override { _host.ctx.status(text); }
     std::optional<qint64> add_singer(const QString& name) override;
     std::optional<int> queue_songs(qint64 sid, const QList<db::SongRecord>& songs, bool ask) override {

@@ -78,6 +78,8 @@ qint64 write_songbook(SQLite::Database& con, const QString& path) {
     return count;
 }
 
+qint64 write_songbook(const db::ShowDB& sdb, const QString& path) { return write_songbook(sdb.con(), path); }
+
 SongbookExport::SongbookExport(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
     _host.ctx.connect(this, &SongbookExport::songbook_written, this, "_on_songbook_written",
                       &SongbookExport::_on_songbook_written);
@@ -97,7 +99,7 @@ void SongbookExport::export_songbook() {
     // A database without a file (tests) is only reachable through the window's own connection.
     if (file.isEmpty()) {
         try {
-            const qint64 n = write_songbook(_host.ctx.sdb.con(), path);
+            const qint64 n = write_songbook(_host.ctx.sdb, path);
             _on_songbook_written(path, n, QString());
         } catch (const Error& e) {
             _on_songbook_written(path, 0, e.message());

@@ -91,7 +91,7 @@ void WindowLaunchers::open_health_check() {
 }
 
 void WindowLaunchers::open_wanted() {
-    library_tools::WantedDialog dlg(&_host.ctx.window, _host.ctx.sdb.con(), _host.ctx.settings);
+    library_tools::WantedDialog dlg(&_host.ctx.window, _host.ctx.sdb, _host.ctx.settings);
     dlg.make_dialog = _host.make_song;
     dlg.exec();
 }
@@ -115,7 +115,7 @@ void WindowLaunchers::log_wanted() {
     const QString artist = dlg.artist->text();
     const QString title = dlg.title->text();
     if (artist.trimmed().isEmpty() && title.trimmed().isEmpty()) return;
-    const int count = songbook::add_wanted(_host.ctx.sdb.con(), artist, title, dlg.singer->text().trimmed());
+    const int count = songbook::add_wanted(_host.ctx.sdb, artist, title, dlg.singer->text().trimmed());
     // A song whose artist and title hold nothing that can be looked up is not stored: say nothing.
     if (count >= 1) _host.ctx.status(wanted_status_text(count));
 }

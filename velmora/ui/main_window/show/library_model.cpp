@@ -7,6 +7,7 @@
 #include "velmora/base/text.h"
 #include "velmora/config/settings.h"
 #include "velmora/config/theme.h"
+#include "velmora/db/showdb.h"
 #include "velmora/library/search/search.h"
 #include "velmora/ui/main_window/show/host_logic_library.h"
 #include "velmora/ui/settings/format.h"
@@ -62,6 +63,8 @@ const library::SongRow& LibraryModel::row_with_path(int row) const {
     if (_rows.at(row).path.isNull()) rows_with_paths({row});
     return _rows.at(row);
 }
+
+void LibraryModel::read_paths_from(const db::ShowDB& sdb) { read_paths_from(sdb.con()); }
 
 QList<library::SongRow> LibraryModel::rows_with_paths(const QList<int>& rows) const {
     QList<int> in_range;

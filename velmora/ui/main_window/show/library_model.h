@@ -14,6 +14,7 @@
 #include <QTableView>
 
 namespace SQLite { class Database; }
+namespace velmora::db { class ShowDB; }
 namespace velmora::config { class Settings; }
 
 namespace velmora::ui {
@@ -44,6 +45,8 @@ public:
     // Where the paths a search left out (null) are read from, by id, when a row's path is first
     // needed: its tooltip, a drag, or the host acting on it. Without it they stay null.
     void read_paths_from(SQLite::Database& con) { _paths_from = &con; }
+    // The same with the show database's own connection.
+    void read_paths_from(const db::ShowDB& sdb);
 
     // Replaces every row (one model reset); the rows show in the order given.
     void set_rows(const QList<library::SongRow>& rows);

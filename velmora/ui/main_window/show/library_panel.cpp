@@ -42,7 +42,7 @@ LibraryPanel::LibraryPanel(Host host)
     _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "LibraryPanel", [this] { _lib_search.reset(); });
     // The worker's rows come without paths: the table reads them on the window's connection for
     // the rows the host looks at or acts on.
-    _host.ui.lib_model->read_paths_from(_host.ctx.sdb.con());
+    _host.ui.lib_model->read_paths_from(_host.ctx.sdb);
 }
 
 // The search worker reads _lib_gen and emits through this panel: it ends first.
@@ -83,13 +83,19 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
         return;
     }
     // A database without a file: nothing another connection could open.
-    const library::SearchResult r = run_library_search(_host.ctx.sdb.con(), req);
+    const library::SearchResult r = run_library_search(_host.ctx.sdb, req);
     show_library(r.total, r.rows, r.fuzzy, req.text, fuzzy_ok, keep_view);
 } catch (...) {
     _host.ctx.report_failure("refresh_library", std::current_exception());
 }
 
 void LibraryPanel::search_for(const QString& text) { _host.ui.search->setText(text); }
+
+void LibraryPanel::search_from_inbox(const QString& text) {
+    search_for(text);
+    _host.ctx.window.activateWindow();
+    _host.ui.search->setFocus();
+}
 
 void LibraryPanel::focus_search() {
     _host.ui.search->setFocus();
@@ -112,7 +118,7 @@ void LibraryPanel::on_lib_found(int gen, const LibFound& payload) {
         // The worker failed (and logged it): search here, this once.
         LibSearchRequest req = _library_request(payload.keep_view, payload.fuzzy_ok);
         req.text = payload.text;
-        r = run_library_search(_host.ctx.sdb.con(), req);
+        r = run_library_search(_host.ctx.sdb, req);
     }
     show_library(r.total, r.rows, r.fuzzy, payload.text, payload.fuzzy_ok, payload.keep_view);
 }

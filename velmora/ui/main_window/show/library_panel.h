@@ -70,8 +70,11 @@ public:
     // thread searches only for a database without a file); `keep_view` keeps the host's
     // selection and scroll place, `fuzzy_ok` lets the forgiving passes run.
     void refresh_library(bool keep_view = false, bool fuzzy_ok = false);
-    // Puts `text` in the search box (the Requests Inbox's hand-over); its edit starts the search.
+    // Puts `text` in the search box; its edit starts the search.
     void search_for(const QString& text);
+    // The Requests Inbox's hand-over: searches for `text` and brings the window forward with the
+    // keyboard in the search box, where the host types next.
+    void search_from_inbox(const QString& text);
     // The keyboard goes to the search box with its text selected (Ctrl+F, Escape in the table).
     void focus_search();
     // The keyboard goes to the table with its first song selected (Down in the search box).

@@ -4,6 +4,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/tools.h"
 #include "velmora/db/connection.h"
+#include "velmora/db/showdb.h"
 #include "velmora/db/sql.h"
 #include "velmora/library/manager.h"
 #include "velmora/library/search/search.h"
@@ -22,6 +23,10 @@ library::SearchResult run_library_search(SQLite::Database& con, const LibSearchR
     // Paths are read for the rows the host looks at or acts on (LibraryModel), not here.
     return library::search_songs(con, req.text, req.sort_col, req.desc, 3000, req.fuzzy_ok,
                                  library::RowPaths::ON_DEMAND);
+}
+
+library::SearchResult run_library_search(const db::ShowDB& sdb, const LibSearchRequest& req) {
+    return run_library_search(sdb.con(), req);
 }
 
 LibrarySearch::LibrarySearch(const QString& db_file, const std::atomic<int>& generation)

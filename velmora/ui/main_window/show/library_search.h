@@ -30,6 +30,8 @@ namespace SQLite {
 class Database;
 }
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::ui {
 
 using db::database_file;
@@ -37,6 +39,8 @@ using db::database_file;
 // Runs one request's search on `con`: its text, sort column and order, forgiving passes only
 // with `fuzzy_ok`, the search's usual row limit.
 library::SearchResult run_library_search(SQLite::Database& con, const LibSearchRequest& req);
+// The same over the show database's own connection (GUI thread).
+library::SearchResult run_library_search(const db::ShowDB& sdb, const LibSearchRequest& req);
 
 class LibrarySearch : public QObject {
     Q_OBJECT

@@ -273,7 +273,7 @@ void QueueControl::read_dropped_files(const QStringList& paths, FileDrop target,
     }();
     // A database without a file (tests) is only reachable through the window's own connection.
     if (file.isEmpty()) {
-        const DroppedSongs found = songs_from_files(_host.ctx.sdb.con(), paths);
+        const DroppedSongs found = songs_from_files(_host.ctx.sdb, paths);
         _on_files_read(int(target), sid, found.songs, found.skipped);
         return;
     }
@@ -301,5 +301,7 @@ void QueueControl::_on_files_read(int target, qint64 sid, const SongList& songs,
     else
         on_songs_dropped_on_queue(songs);
 }
+
+DroppedSongs songs_from_files(const db::ShowDB& sdb, const QStringList& paths) { return songs_from_files(sdb.con(), paths); }
 
 }  // namespace velmora::ui

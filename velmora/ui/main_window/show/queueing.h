@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora::db { class ShowDB; }
+
 namespace velmora::ui {
 
 // What a drop of files gave: the song records in drop order and how many files were of no use
@@ -26,6 +28,8 @@ struct DroppedSongs {
 // library look-up is logged ("library lookup for a dropped file") and costs only the library's
 // names. Touches the disk: run it on a worker.
 DroppedSongs songs_from_files(SQLite::Database& con, const QStringList& paths);
+// The same over the show database's own connection (GUI thread).
+DroppedSongs songs_from_files(const db::ShowDB& sdb, const QStringList& paths);
 
 // Writes the whole song library as the song book CSV to `path`: a byte-order mark, the header,
 // then one line per song by artist and title (letter case of A to Z ignored), streamed from the
@@ -33,5 +37,7 @@ DroppedSongs songs_from_files(SQLite::Database& con, const QStringList& paths);
 // leaves a file that was there as it was. Returns the number of songs; throws OSError (file)
 // or a database error.
 qint64 write_songbook(SQLite::Database& con, const QString& path);
+// The same over the show database's own connection (GUI thread).
+qint64 write_songbook(const db::ShowDB& sdb, const QString& path);
 
 }  // namespace velmora::ui

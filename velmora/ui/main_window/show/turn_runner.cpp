@@ -267,7 +267,7 @@ void TurnRunner::_relocate_then_start(TurnStart& start) {
     }
     if (db_file.isEmpty()) {
         // A database without a file: no other connection can read it, so it is searched here.
-        _relocated(ref, start.row.path, library::find_moved_song(start.row, _host.ctx.sdb.con()), QString());
+        _relocated(ref, start.row.path, library::find_moved_song(start.row, _host.ctx.sdb), QString());
         return;
     }
     // The search's answer, or the reason it could not be made.

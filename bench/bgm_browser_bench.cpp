@@ -228,7 +228,7 @@ TableRig& table_rig() {
 
 void BM_ShowRows(benchmark::State& state) {
     TableRig& g = table_rig();
-    for (auto _ : state) g.w->_show_rows(g.rows, g.show, QString());
+    for (auto _ : state) g.w->show_rows(g.rows, g.show, QString());
 }
 BENCHMARK(BM_ShowRows)->Unit(benchmark::kMillisecond);
 
@@ -262,9 +262,9 @@ void BM_TagBatch(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < TAG_BATCH; ++i) g.show[static_cast<size_t>(i)]->set_text(before[static_cast<size_t>(i)]);
-        g.w->_show_rows(g.rows, g.show, QString());
+        g.w->show_rows(g.rows, g.show, QString());
         state.ResumeTiming();
-        g.w->_on_tagged(g.w->_browse().gen.load(), payload);
+        g.w->on_tagged(g.w->browse().gen.load(), payload);
     }
 }
 BENCHMARK(BM_TagBatch)->Unit(benchmark::kMillisecond);

@@ -69,7 +69,7 @@ void BM_BreakScreenFrame(benchmark::State& state) {
     for (auto& s : list) s->render(&target);  // the foreground picture is made once
     for (auto _ : state) {
         for (auto& s : list) {
-            s->_bg_next();
+            s->bg_next();
             s->render(&target);
         }
         benchmark::DoNotOptimize(target.constBits());

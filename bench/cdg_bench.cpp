@@ -131,7 +131,7 @@ void BM_PaintOneFrameIntoFourViews(benchmark::State& state) {
         screens.emplace_back(1920, 1080, QImage::Format_RGB32);
     }
     for (auto _ : state) {
-        r._tick(true);
+        r.tick(true);
         for (int i = 0; i < 4; ++i) views[i]->render(&screens[i]);
         benchmark::DoNotOptimize(screens[3].constBits());
     }

@@ -101,12 +101,12 @@ void BM_TickTwentyButtons(benchmark::State& state) {
     HoverFade* f = fade();
     int want = ui::hoverfx::STEPS;
     for (auto _ : state) {
-        for (QPushButton* b : buttons.list) f->_go(b, want);
-        f->_tick();
+        for (QPushButton* b : buttons.list) f->go(b, want);
+        f->tick();
         want = want ? 0 : ui::hoverfx::STEPS;
     }
-    for (QPushButton* b : buttons.list) f->_go(b, 0);
-    while (f->fading()) f->_tick();
+    for (QPushButton* b : buttons.list) f->go(b, 0);
+    while (f->fading()) f->tick();
 }
 BENCHMARK(BM_TickTwentyButtons)->Unit(benchmark::kMicrosecond);
 

@@ -101,7 +101,7 @@ struct StripDraw {
     StripDraw() { z.resize(W, H); }
     void draw() {
         z._cache.reset();
-        benchmark::DoNotOptimize(z._strip(QStringLiteral("now"), peaks, NOW_H, QColor(0xf0, 0xa0, 0x20), 100.0, spans));
+        benchmark::DoNotOptimize(z.strip(QStringLiteral("now"), peaks, NOW_H, QColor(0xf0, 0xa0, 0x20), 100.0, spans));
     }
 };
 

@@ -59,7 +59,7 @@ struct Panel {
         ui::AudienceScreens::start_players_on_open = false;
         window = std::make_unique<ui::MainWindow>(*settings, *sdb, *show, *library, QString(), QString());
         // Connected after the window's own handler: counts results already applied.
-        QObject::connect(&window->library_panel(), &ui::LibraryPanel::_lib_found, window.get(), [this] { ++applied; });
+        QObject::connect(&window->library_panel(), &ui::LibraryPanel::lib_found, window.get(), [this] { ++applied; });
         type(QStringLiteral("warm up"));  // the worker's copy is made before timing
     }
 

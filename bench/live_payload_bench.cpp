@@ -92,10 +92,10 @@ struct Fixture {
         lr = std::make_unique<phone_requests::LiveRequests>(*win);
         // Every history goes out once, ten a sync; after that nothing has changed.
         for (;;) {
-            const json::Json p = lr->_payload(true);
+            const json::Json p = lr->payload_json(true);
             if (!p.contains("_mark")) break;
             const json::Json& m = p["_mark"];
-            lr->_mark_phone_updates(m["phones"], m["sigs"], m["unlinks"]);
+            lr->mark_phone_updates(m["phones"], m["sigs"], m["unlinks"]);
         }
     }
 };
@@ -107,7 +107,7 @@ Fixture& fixture() {
 
 void BM_Payload(benchmark::State& state) {
     Fixture& f = fixture();
-    for (auto _ : state) benchmark::DoNotOptimize(f.lr->_payload(true));
+    for (auto _ : state) benchmark::DoNotOptimize(f.lr->payload_json(true));
 }
 BENCHMARK(BM_Payload)->Unit(benchmark::kMillisecond);
 

@@ -67,7 +67,7 @@ struct Strip {
 
 // A picture `w` wide of text in the strip's font: what the floors draw.
 QPixmap strip_picture(const ui::MarqueeWidget& ticker, int w) {
-    const QFont font = ticker._font();
+    const QFont font = ticker.text_font();
     QPixmap pm(w, ticker.height());
     pm.fill(Qt::black);
     QPainter p(&pm);
@@ -81,16 +81,16 @@ QPixmap strip_picture(const ui::MarqueeWidget& ticker, int w) {
 // One frame of the ticker: a step 1/60 s on, then the paint (fill, catch-up step, picture).
 void BM_TickerFrame(benchmark::State& state) {
     Strip s;
-    s.ticker->set_text(text_of_width(s.ticker->_font(), TEXT_PX));
-    s.ticker->_advance();
+    s.ticker->set_text(text_of_width(s.ticker->text_font(), TEXT_PX));
+    s.ticker->advance_text();
     QImage screen(STRIP_W, STRIP_H, QImage::Format_RGB32);
     for (auto _ : state) {
         s.now += 1.0 / 60.0;
-        s.ticker->_advance();
+        s.ticker->advance_text();
         s.ticker->render(&screen);
         benchmark::DoNotOptimize(screen.constBits());
     }
-    state.counters["text_px"] = s.ticker->_measure();
+    state.counters["text_px"] = s.ticker->measure();
 }
 BENCHMARK(BM_TickerFrame)->Unit(benchmark::kMicrosecond);
 
@@ -134,20 +134,20 @@ void BM_TextChange(benchmark::State& state) {
     QImage screen(strip, QImage::Format_RGB32);
     int round = 0;
     s.ticker->set_text(texts[1]);
-    s.ticker->_advance();
+    s.ticker->advance_text();
     int tiles = 0;
     for (auto _ : state) {
         round = 1 - round;
         s.now += 1.0 / 60.0;
         s.ticker->set_text(texts[round]);
         s.ticker->render(&screen);
-        s.ticker->_advance();
+        s.ticker->advance_text();
         s.ticker->offset = -0.25;
         s.ticker->render(&screen);
         benchmark::DoNotOptimize(screen.constBits());
-        tiles = s.ticker->_picture().tiles_drawn();
+        tiles = s.ticker->kept_picture().tiles_drawn();
     }
-    state.counters["text_px"] = s.ticker->_measure();
+    state.counters["text_px"] = s.ticker->measure();
     state.counters["tiles"] = tiles;
 }
 BENCHMARK(BM_TextChange)

@@ -146,7 +146,7 @@ void BM_FirstScan(benchmark::State& state) {
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         const double cpu0 = process_cpu_seconds();
-        lib.mgr->_scan_root(*lib.con, lib.root);
+        lib.mgr->scan_root(*lib.con, lib.root);
         cpu += process_cpu_seconds() - cpu0;
         work += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
@@ -159,10 +159,10 @@ void BM_FirstScan(benchmark::State& state) {
 
 void BM_UnchangedRescan(benchmark::State& state) {
     Library& lib = library_tree();
-    if (song_count(*lib.con) != PAIRS) lib.mgr->_scan_root(*lib.con, lib.root);
+    if (song_count(*lib.con) != PAIRS) lib.mgr->scan_root(*lib.con, lib.root);
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu_seconds();
-    for (auto _ : state) lib.mgr->_scan_root(*lib.con, lib.root);
+    for (auto _ : state) lib.mgr->scan_root(*lib.con, lib.root);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = (process_cpu_seconds() - cpu0) / double(state.iterations());
     state.counters["cpu_s"] = cpu;

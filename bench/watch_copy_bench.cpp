@@ -178,7 +178,7 @@ void BM_ReadRowsOnly(benchmark::State& state) {
     qint64 rows = 0;
     for (auto _ : state) {
         for (const QString& path : ordered) {
-            if (const auto st = library::read_stat(path)) rows += p.mgr->_make_record(path, p.root, *st).has_value();
+            if (const auto st = library::read_stat(path)) rows += p.mgr->make_record(path, p.root, *st).has_value();
         }
     }
     benchmark::DoNotOptimize(rows);
@@ -196,7 +196,7 @@ void BM_CopyWritePerFile(benchmark::State& state) {
             sqlite3* h = con.getHandle();
             for (const QString& path : ordered) {
                 const auto st = library::read_stat(path);
-                const auto row = st ? p.mgr->_make_record(path, p.root, *st) : std::nullopt;
+                const auto row = st ? p.mgr->make_record(path, p.root, *st) : std::nullopt;
                 if (!row) continue;
                 sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
                 db::exec(con, library::LibraryManager::_UPSERT, row->path, row->root, row->artist, row->title,
@@ -206,10 +206,10 @@ void BM_CopyWritePerFile(benchmark::State& state) {
         });
 }
 
-// The watch now: the batches of _process_paths on the library's own connection, and the sync of
+// The watch now: the batches of process_paths on the library's own connection, and the sync of
 // the log the library's worker makes after each task.
 void watch_batches(Pack& p, SQLite::Database& con) {
-    p.mgr->_process_paths(con, p.files);
+    p.mgr->process_paths(con, p.files);
     db::sync_log(con);
 }
 

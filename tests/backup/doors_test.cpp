@@ -118,7 +118,7 @@ TEST_F(Doors, TheWorstValueEachDoorTakesStillMakesABackupThatRestores) {
                                                         {"artist", WORST_TEXT.toStdString()}, {"title", WORST_TEXT.toStdString()},
                                                         {"note", WORST_TEXT.toStdString()}, {"phone", WORST_TEXT.toStdString()}}});
              phone_requests::LiveRequests live(*win);
-             live._on_synced(r);
+             live.on_synced(r);
              SQLite::Statement name(con(), "SELECT name FROM form_requests");
              ASSERT_TRUE(name.executeStep());
              sdb->find_or_create_singer(db::text(name.getColumn(0)) + QChar(0));
@@ -166,7 +166,7 @@ TEST_F(Doors, TheWorstValueEachDoorTakesStillMakesABackupThatRestores) {
              settings.set("category_source", "tag");
              library::LibraryManager mgr(settings, config::DB_PATH());
              auto scan_con = db::connect(config::DB_PATH());
-             mgr._scan_root(*scan_con, root);
+             mgr.scan_root(*scan_con, root);
              EXPECT_EQ(con().execAndGet("SELECT count(*) FROM songs").getInt(), 1);
          }},
         {"capital fixes (Singer Cleaner)",

@@ -117,7 +117,7 @@ TEST_F(CdgRendererTest, FailedLoadKeepsTheLastPictureAndTheTimerAsTheyWere) {
     EXPECT_EQ(r->img().cacheKey(), key);
     EXPECT_EQ(r->border(), border);
     EXPECT_TRUE(r->timer().isActive()) << "a failed load leaves a running timer running";
-    r->_tick(true);  // with nothing loaded a tick does nothing
+    r->tick(true);  // with nothing loaded a tick does nothing
     EXPECT_EQ(r->img().cacheKey(), key);
 }
 
@@ -166,7 +166,7 @@ TEST_F(CdgRendererTest, ClockSamplesOffsetAndSpeedGiveTheGraphicsTime) {
         r->clock(c.t, c.playing, c.speed);
         mono = c.elapsed;
         EXPECT_NEAR(r->now(), c.now, 1e-9);
-        r->_tick();
+        r->tick();
         EXPECT_EQ(r->dec()->pos(), c.packet);
     }
 }
@@ -174,11 +174,11 @@ TEST_F(CdgRendererTest, ClockSamplesOffsetAndSpeedGiveTheGraphicsTime) {
 TEST_F(CdgRendererTest, ASampleBehindTheGraphicsMovesThemBack) {
     ASSERT_TRUE(r->load(path));
     r->clock(9.0, true, 1.0);
-    r->_tick();
+    r->tick();
     ASSERT_EQ(r->dec()->pos(), 2700);
     reset_counts();
     r->clock(1.0, true, 1.0);
-    r->_tick();
+    r->tick();
     EXPECT_EQ(r->dec()->pos(), 300);
     EXPECT_EQ(shown->repaints, 1) << "a rewind restores a snapshot, which is a change";
     EXPECT_EQ(r->img().pixel(150, 100), 0xFFFF0000u);
@@ -187,21 +187,21 @@ TEST_F(CdgRendererTest, ASampleBehindTheGraphicsMovesThemBack) {
 TEST_F(CdgRendererTest, OnlyAChangedFrameIsTakenAndRepainted) {
     ASSERT_TRUE(r->load(path));
     r->clock(0.5, false, 1.0);
-    r->_tick();  // packets up to 150: the screen changed at packet 1
+    r->tick();  // packets up to 150: the screen changed at packet 1
     reset_counts();
     const qint64 key = r->img().cacheKey();
 
     r->clock(1.0, false, 1.0);  // packets 150-299 are idle
-    r->_tick();
+    r->tick();
     EXPECT_EQ(r->img().cacheKey(), key);
     EXPECT_EQ(shown->repaints, 0);
 
-    r->_tick(true);  // forced: a new picture and repaints all the same
+    r->tick(true);  // forced: a new picture and repaints all the same
     EXPECT_NE(r->img().cacheKey(), key);
     EXPECT_EQ(shown->repaints, 1);
 
     r->clock(1.6, false, 1.0);  // packet 450 fills the screen with 2
-    r->_tick();
+    r->tick();
     EXPECT_EQ(shown->repaints, 2);
     EXPECT_EQ(hidden->repaints, 0) << "hidden views are not repainted by ticks";
     EXPECT_EQ(r->img().pixel(0, 0), 0xFF00FF00u);
@@ -256,12 +256,12 @@ TEST_F(CdgRendererTest, ATickThatFailsIsLoggedAndTheNextStartsAfresh) {
     ASSERT_TRUE(r->load(path));
     const qint64 key = r->img().cacheKey();
     r->clock(std::numeric_limits<double>::quiet_NaN(), false, 1.0);
-    r->_tick();
+    r->tick();
     EXPECT_TRUE(test::read_log().contains(QStringLiteral("ERROR [MainThread] velmora.cdg: CDG render error")));
     EXPECT_EQ(r->img().cacheKey(), key);
     EXPECT_TRUE(r->timer().isActive());
     r->clock(1.6, false, 1.0);
-    r->_tick();
+    r->tick();
     EXPECT_EQ(r->dec()->pos(), 480);
 }
 

@@ -15,9 +15,9 @@ SongRecord song(const char* path, const char* artist = "", const char* title = "
 }  // namespace
 
 TEST_F(LookupsTest, KeyExpressionTakesOnlyTheAlias) {
-    EXPECT_EQ(db::ShowDB::_key_sql("q"),
+    EXPECT_EQ(db::ShowDB::key_sql("q"),
               QStringLiteral("LOWER(TRIM(COALESCE(q.artist,'')))||'|'||LOWER(TRIM(COALESCE(q.title,'')))"));
-    EXPECT_EQ(db::ShowDB::_key_sql(), QStringLiteral("LOWER(TRIM(COALESCE(artist,'')))||'|'||LOWER(TRIM(COALESCE(title,'')))"));
+    EXPECT_EQ(db::ShowDB::key_sql(), QStringLiteral("LOWER(TRIM(COALESCE(artist,'')))||'|'||LOWER(TRIM(COALESCE(title,'')))"));
 }
 
 TEST_F(LookupsTest, QueuedDoublesByKeyAndByPath) {

@@ -96,7 +96,7 @@ protected:
              },
              [=, this] {
                  const PhoneUpdatesMarks m = marks(ids->at(0));
-                 lr->_mark_phone_updates(m.phones, m.sigs, m.unlinks);
+                 lr->mark_phone_updates(m.phones, m.sigs, m.unlinks);
              }},
         };
     }

@@ -10,7 +10,8 @@ includes another's header only when that one's order is lower.
 
 files: every `*.h` or `*.cpp` the page's host-window section names in backticks is there: a
 name with no folder, or with the sub-folder of the concern (`frame/menus.h`), under
-velmora/ui/main_window/; one starting with `ui/` under velmora/ (and inside ui/main_window/).
+velmora/ui/main_window/; one starting with `ui/` under velmora/ (a file the windows share, such
+as ui/guard.h).
 
 folders: the host window's sub-folders stand in the order of the page's table (`| order |
 sub-folder | holds |`): every sub-folder of velmora/ui/main_window/ is in it, a file in one includes
@@ -27,20 +28,29 @@ QWidget (`.search = _ui.library.search` into `const QLineEdit* search;`); and th
 select, add, insert, remove, take, clear, show, hide, toggle, click), on the widget or on a local
 name for it, a pointer or a reference, only in its building (window_build_*.cpp) and its theme.
 
-guard: every entry of velmora/ui/main_window/ goes through the window's guard, as the page
-says: a file there calls `connect(` only as the context's (`ctx.connect(`, `_ctx.connect(`, which
-takes the slot's name); QObject's own is called by host_context.h alone. (An unqualified bare
-connect in the window or a concern does not compile; this catches the qualified form and the
-classes that are not concerns.) Likewise a single-shot timer runs only through the context's
-`later` and a menu entry with code of its own (a context menu's) only through its `add_action`,
-both under a name: `QTimer::singleShot` and an `addAction` given a callable stand in
-host_context.h alone, but for a timer whose callable only gives a signal (whose receivers are
-guarded).
+guard: every entry of a window goes through the guard (velmora/ui/guard.h), as the page says:
+a file under velmora/ calls `connect(` only as a guard's (`ctx.connect(` in the host window,
+`window_guard().connect(` in the other windows, which take the slot's name); QObject's own is
+called by ui/guard.h alone. (An unqualified bare connect in the host window or a concern does
+not compile; this catches the qualified form and every other window.) Likewise a single-shot
+timer runs only through the guard's `later`, a menu entry with code of its own (a context
+menu's) only through its `add_action`, and a posted call (`QMetaObject::invokeMethod`,
+`QTimer::callOnTimeout`, `postEvent`) only through its `post` (a repeating timer's body: its `connect` to `timeout`), all
+under a name:
+`QTimer::singleShot`, an `addAction` given a callable and the posted forms stand in ui/guard.h
+alone, but for a callable that only gives a signal (whose receivers are guarded).
 
-surface: a leading underscore on a method of the host window's classes means it is private: no
-class or struct of a header in velmora/ui/main_window/ declares a public (or protected) method
-whose name starts with one, but for an override of another room's interface, whose name that
-room gives. What another concern, the window or a test calls has a plain name.
+guard-names: every name given to the guard names the function it guards: the slot (`&X::name`),
+the function a lambda calls, the function the guarded call stands in, or a method of its class
+whose work the body carries on, so that "Error in <name>" in the log leads to the code.
+
+surface: a leading underscore on a method means it is private: no class or struct of a header
+under velmora/ declares a public or protected method, or a signal, whose name starts with one,
+but for an override of another room's interface, whose name that room gives. What another
+class, the window or a test calls has a plain name.
+
+The guard check passes over the folders of TEMPORARY_EXCLUSIONS (others' changes under way, and
+the rooms below ui/), a list emptied when those land.
 
 probes: what only tests call of the host window's classes is private, reached through the class's
 probe (tests/support/probes.h): a public method of a class of a header in velmora/ui/main_window/
@@ -66,8 +76,8 @@ first-changes: docs/first-changes.md, linked from the README and from this page,
 files that exist: every path in backticks that ends in a file's extension, under the repository's
 root.
 
-Run with `floors`, `files`, `folders`, `writers`, `guard`, `surface`, `probes`, `rows`, `connection` or
-`first-changes`; exits 1 with a line for each fault.
+Run with `floors`, `files`, `folders`, `writers`, `guard`, `guard-names`, `surface`, `probes`,
+`rows`, `connection` or `first-changes`; exits 1 with a line for each fault.
 """
 
 import os
@@ -212,7 +222,7 @@ def check_files(text):
             path = os.path.normpath(os.path.join(SOURCES, name))
         else:
             path = os.path.normpath(os.path.join(HOST_WINDOW, name))
-        if not path.startswith(HOST_WINDOW + os.sep):
+        if not path.startswith((HOST_WINDOW + os.sep) if not name.startswith("ui/") else SOURCES + os.sep):
             faults.append(f"`{name}` is not a file of velmora/ui/main_window/")
         elif not os.path.isfile(path):
             faults.append(f"`{name}` is named by the host-window section but "
@@ -352,32 +362,64 @@ def check_writers(text):
     return faults
 
 
+# TEMPORARY: folders the guard check passes over for now (the surface check covers every folder).
+# The output window's slots and timers are being reshaped by others. The rooms below ui/ cannot
+# include ui/guard.h; Guard itself needs only Qt Core, so it could move to base/ (ui/guard.h
+# keeping window_guard), but covering these rooms then means bringing their bare connects,
+# timers and posted calls (the player's process, the engines, the database connection, the phone
+# client, ...) under a guard whose report suits a room that has no status line of its own, which
+# is a change of its own. The list is emptied when those changes land; nothing is added to it.
+TEMPORARY_EXCLUSIONS = {
+    "ui/audience/output_window/": ("guard",),
+    "app/": ("guard",),
+    "base/": ("guard",),
+    "bgm/": ("guard",),
+    "cdg/": ("guard",),
+    "db/": ("guard",),
+    "mpvplayer/": ("guard",),
+    "net/": ("guard",),
+    "phone_requests/": ("guard",),
+    "platform/": ("guard",),
+    "playback/": ("guard",),
+    "show/": ("guard",),
+    "song_maker/": ("guard",),
+    "songbook/": ("guard",),
+}
+
+
+def checked_sources(check, ends=(".h", ".cpp")):
+    """(relative path, path, body) of each source under velmora/ that `check` reads: all but
+    the guard's own header and the temporary exclusions."""
+    for rel, path in sources():
+        shown = rel.replace(os.sep, "/")
+        if (not shown.endswith(ends) or shown == GUARD_HEADER
+                or any(shown.startswith(folder) and check in checks
+                       for folder, checks in TEMPORARY_EXCLUSIONS.items())):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as f:
+            yield shown, path, f.read()
+
+
+GUARD_HEADER = "ui/guard.h"
 CONNECT = re.compile(r"(?<![\w])connect\s*\(")
-# What may stand right before `connect(`: the context's guarded connection, the database's
-# connect, and the two declarations that stop a bare connect from compiling.
-CONNECT_ALLOWED = re.compile(r"(?:\b_?ctx\.|\bdb::|void |HostObject::)$")
+# What may stand right before `connect(`: a guard's connection (the host window's context, or
+# window_guard() of the other windows), the database's connect, and the two declarations that
+# stop a bare connect from compiling.
+CONNECT_ALLOWED = re.compile(r"(?:\b_?ctx\.|\bwindow_guard\(\)\.|\b_?guard\.|\bdb::|void |HostObject::|using Guard::)$")
 
 
 def check_guard(text):
     faults = []
     if "ctx.connect" not in (host_window_section(text) or ""):
         faults.append("the host-window section does not say that slots connect through ctx.connect")
-    for folder, _, names in os.walk(HOST_WINDOW):
-        for name in sorted(names):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            path = os.path.join(folder, name)
-            rel = os.path.relpath(path, SOURCES)
-            if rel == os.path.join("ui", "main_window", "host_context.h"):
-                continue
-            with open(path, encoding="utf-8", errors="replace") as f:
-                body = f.read()
-            for match in CONNECT.finditer(body):
-                before = body[max(0, match.start() - 20):match.start()]
-                if not CONNECT_ALLOWED.search(before):
-                    line = body.count("\n", 0, match.start()) + 1
-                    faults.append(f"velmora/{rel}:{line} connects past the window's guard "
-                                  "(use ctx.connect with the slot's name)")
+    for rel, _, raw in checked_sources("guard"):
+        body = without_comments(raw)
+        for match in CONNECT.finditer(body):
+            before = body[max(0, match.start() - 20):match.start()]
+            if not CONNECT_ALLOWED.search(before):
+                line = body.count("\n", 0, match.start()) + 1
+                faults.append(f"velmora/{rel}:{line} connects past the guard "
+                              "(use the guard's connect with the slot's name)")
     return faults + check_entries()
 
 
@@ -409,46 +451,118 @@ def call_args(body, open_paren):
 
 SINGLE_SHOT = re.compile(r"\bsingleShot\s*\(")
 ADD_ACTION = re.compile(r"\baddAction\s*\(")
+# A posted call: code queued to run later in an object's thread, past any guard.
+POSTED = re.compile(r"\b(?:invokeMethod|callOnTimeout|postEvent)\s*\(")
 ONLY_EMITS = re.compile(r"^\s*\[[^\]]*\]\s*(?:\(\s*\))?\s*\{\s*Q_EMIT [^;{}]+;\s*\}\s*$", re.S)
 
 
 def check_entries():
     faults = []
-    for folder, _, names in os.walk(HOST_WINDOW):
-        for name in sorted(names):
-            if not name.endswith((".h", ".cpp")):
+    for rel, _, raw in checked_sources("guard"):
+        body = without_comments(raw)
+        for match in SINGLE_SHOT.finditer(body):
+            args = call_args(body, match.end() - 1)
+            if len(args) == 3 and ONLY_EMITS.match(args[2]):
                 continue
-            path = os.path.join(folder, name)
-            rel = os.path.relpath(path, SOURCES)
-            if rel == os.path.join("ui", "main_window", "host_context.h"):
-                continue
-            with open(path, encoding="utf-8", errors="replace") as f:
-                body = f.read()
-            for match in SINGLE_SHOT.finditer(body):
-                args = call_args(body, match.end() - 1)
-                if len(args) == 3 and ONLY_EMITS.match(args[2]):
-                    continue
+            line = body.count("\n", 0, match.start()) + 1
+            faults.append(f"velmora/{rel}:{line} starts a timer past the guard "
+                          "(use the guard's later with the body's name)")
+        for match in ADD_ACTION.finditer(body):
+            if len(call_args(body, match.end() - 1)) > 1:
                 line = body.count("\n", 0, match.start()) + 1
-                faults.append(f"velmora/{rel}:{line} starts a timer past the window's guard "
-                              "(use ctx.later with the body's name)")
-            for match in ADD_ACTION.finditer(body):
-                if len(call_args(body, match.end() - 1)) > 1:
-                    line = body.count("\n", 0, match.start()) + 1
-                    faults.append(f"velmora/{rel}:{line} adds a menu entry past the window's guard "
-                                  "(use ctx.add_action with the entry's name)")
+                faults.append(f"velmora/{rel}:{line} adds a menu entry past the guard "
+                              "(use the guard's add_action with the entry's name)")
+        for match in POSTED.finditer(body):
+            args = call_args(body, match.end() - 1)
+            if any(ONLY_EMITS.match(arg) for arg in args):
+                continue
+            line = body.count("\n", 0, match.start()) + 1
+            faults.append(f"velmora/{rel}:{line} posts a call past the guard "
+                          "(use the guard's post, or its connect to a timer's timeout, with the body's name)")
     return faults
 
 
-def without_comments(body):
-    """The source with its comments and the texts of its string literals blanked (lines kept)."""
-    body = re.sub(r'"(?:\\.|[^"\\\n])*"', '""', body)
-    body = re.sub(r"//[^\n]*", "", body)
-    return re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), body, flags=re.S)
+# The guard's calls that take a name, and the name among their arguments.
+GUARDED_CALL = re.compile(r"(?:\b_?ctx|\bwindow_guard\(\)|\b_?guard)\s*\.\s*"
+                          r"(connect|guard|guarded|later|add_action|post)\s*\(")
+NAME_ARG = re.compile(r'^\s*"(\w*)"\s*$')
+# A definition at the left margin, whose name is the last one before its `(`.
+DEFINITION = re.compile(r"^[A-Za-z_][^;\n]*?(~?\w+)\s*\(", re.M)
+
+
+def check_guard_names(text):
+    """Every name given to the guard names the function it guards: one its body is or calls
+    (the slot `&X::name`, a lambda calling `name(`), the function the guarded call stands in
+    (a lambda written out in place), or a method of that function's class whose work the body
+    carries on (a start's later steps report as the start), so "Error in <name>" leads to the
+    code."""
+    faults = []
+    methods = {}
+    for rel, _, raw in checked_sources("guard", (".h",)):
+        for cls, _, method, _, _ in declared_methods(raw):
+            methods.setdefault(cls, set()).add(method)
+    for rel, _, raw in checked_sources("guard"):
+        body = without_comments(raw, keep_strings=True)
+        for match in GUARDED_CALL.finditer(body):
+            args = call_args(body, match.end() - 1)
+            names = [(i, NAME_ARG.match(arg).group(1)) for i, arg in enumerate(args) if NAME_ARG.match(arg)]
+            if not names:
+                continue
+            at, name = names[0]
+            rest = ",".join(args[:at] + args[at + 1:])
+            if re.search(r"(?:::|\b)" + re.escape(name) + r"\b\s*(?:\(|[,)]|$)", rest):
+                continue
+            enclosing = [d for d in DEFINITION.finditer(body, 0, match.start())]
+            if enclosing and enclosing[-1].group(1) == name:
+                continue
+            owner = re.search(r"\b(\w+)::~?\w+\s*\($", enclosing[-1].group(0)) if enclosing else None
+            if owner and name in methods.get(owner.group(1), ()):
+                continue
+            line = body.count("\n", 0, match.start()) + 1
+            faults.append(f"velmora/{rel}:{line} guards under \"{name}\", which names no function it "
+                          "guards (name the slot, the function the body calls, or the one it stands in)")
+    return faults
+
+
+def without_comments(body, keep_strings=False):
+    """The source with its comments blanked (lines kept), and the texts of its string literals
+    too unless `keep_strings`."""
+    def blank(m):
+        token = m.group(0)
+        if token.startswith('"'):
+            return token if keep_strings else '""'
+        return "\n" * token.count("\n")
+    return re.sub(r'"(?:\\.|[^"\\\n])*"|//[^\n]*|/\*.*?\*/', blank, body, flags=re.S)
 
 
 CLASS_OPEN = re.compile(r"\b(class|struct)\s+(\w+)(?:\s+final)?\s*(?::[^{;()]*)?\{")
 ACCESS = re.compile(r"(public|private|protected)(?:\s+Q_SLOTS)?\s*:(?!:)|Q_SIGNALS\s*:")
 METHOD = re.compile(r"(~?\w+)\s*\(")
+
+
+def declaration_end(body, i):
+    """Where the declaration whose parameters close before `i` ends: past its `;`, or past its
+    body, a constructor's initialisers (`: _x(x), _y{y}`) included."""
+    nest = 0
+    while i < len(body):
+        c = body[i]
+        if c == "(":
+            nest += 1
+        elif c == ")":
+            nest -= 1
+        elif nest == 0 and c == ";":
+            return i + 1
+        elif nest == 0 and c == "{":
+            depth, j = 1, i + 1
+            while j < len(body) and depth:
+                depth += {"{": 1, "}": -1}.get(body[j], 0)
+                j += 1
+            if not (body[i - 1].isalnum() or body[i - 1] == "_"):
+                return j
+            i = j
+            continue
+        i += 1
+    return i
 
 
 def declared_methods(body):
@@ -486,7 +600,7 @@ def declared_methods(body):
                             if not nest:
                                 break
                         close += 1
-                    i = close + 1
+                    i = declaration_end(body, close + 1)
                     continue
             i += 1
 
@@ -495,18 +609,12 @@ def check_surface(text):
     faults = []
     if "underscore" not in (host_window_section(text) or ""):
         faults.append("the host-window section does not say what a leading underscore means")
-    for folder, _, names in os.walk(HOST_WINDOW):
-        for name in sorted(names):
-            if not name.endswith(".h"):
-                continue
-            path = os.path.join(folder, name)
-            with open(path, encoding="utf-8", errors="replace") as f:
-                body = f.read()
-            for cls, access, method, line, decl in declared_methods(body):
-                if (access in ("public", "protected") and method.startswith("_")
-                        and not re.search(r"\boverride\b", decl)):
-                    faults.append(f"{os.path.relpath(path, SOURCES)}:{line} {cls}::{method} is {access}: "
-                                  "an underscore marks a private step (a plain name for what others call)")
+    for rel, _, body in checked_sources("surface", (".h",)):
+        for cls, access, method, line, decl in declared_methods(body):
+            if (access in ("public", "protected", "signals") and method.startswith("_")
+                    and not re.search(r"\boverride\b", decl)):
+                faults.append(f"{rel}:{line} {cls}::{method} is {access if access != 'signals' else 'a signal'}: "
+                              "an underscore marks a private step (a plain name for what others call)")
     return faults
 
 
@@ -688,10 +796,13 @@ def check_first_changes(text):
 
 def main():
     checks = {"floors": check_floors, "files": check_files, "folders": check_folders,
-              "writers": check_writers, "guard": check_guard, "surface": check_surface, "probes": check_probes, "rows": check_rows, "connection": check_connection,
+              "writers": check_writers, "guard": check_guard, "guard-names": check_guard_names,
+              "surface": check_surface, "probes": check_probes, "rows": check_rows,
+              "connection": check_connection,
               "first-changes": check_first_changes}
     if len(sys.argv) != 2 or sys.argv[1] not in checks:
-        print("usage: architecture_page_test.py floors|files|folders|writers|guard|surface|probes|rows|connection|first-changes",
+        print("usage: architecture_page_test.py floors|files|folders|writers|guard|guard-names|surface|probes|rows|connection|"
+              "first-changes",
               file=sys.stderr)
         return 2
     faults = checks[sys.argv[1]](page())

@@ -72,7 +72,7 @@ TEST_F(FillTest, MeasuresPairsVideosAndZipsAndSetsAsideZipsWithoutKaraoke) {
     for (const QString& n : names) insert(root + QLatin1Char('/') + n);
     mgr->ffprobe = ffprobe;
 
-    mgr->_fill_durations(*con);
+    mgr->fill_durations(*con);
     EXPECT_NEAR(duration(root + QStringLiteral("/Pair.cdg")), 2.0, 0.1);
     EXPECT_NEAR(duration(root + QStringLiteral("/PairZip.zip")), 2.0, 0.1);
     EXPECT_NEAR(duration(root + QStringLiteral("/Clip.mp4")), 1.5, 0.1);
@@ -91,7 +91,7 @@ TEST_F(FillTest, MeasuresPairsVideosAndZipsAndSetsAsideZipsWithoutKaraoke) {
     EXPECT_EQ(changed_count, 1);
 
     // Nothing left to measure: no signal.
-    mgr->_fill_durations(*con);
+    mgr->fill_durations(*con);
     EXPECT_EQ(changed_count, 1);
 }
 
@@ -99,7 +99,7 @@ TEST_F(FillTest, GivesWayToAWaitingTask) {
     touch(root, QStringLiteral("Song.mp4"));
     insert(root + QStringLiteral("/Song.mp4"));
     mgr->tasks.put(library::Task{QStringLiteral("scan"), root, {}});
-    mgr->_fill_durations(*con);
+    mgr->fill_durations(*con);
     EXPECT_EQ(column(root + QStringLiteral("/Song.mp4"), "duration"), QStringLiteral("NULL"));
     QStringList kinds;
     while (auto t = mgr->tasks.get(std::chrono::milliseconds(0))) kinds << t->kind;

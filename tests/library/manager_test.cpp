@@ -69,7 +69,7 @@ TEST_F(ManagerTest, RootsAreTheStoredFoldersInNormalForm) {
     EXPECT_EQ(mgr->roots(), (QStringList{QStringLiteral("/k/Songs"), QStringLiteral("/k/New"), QStringLiteral("/k/Songs")}));
     settings->set("library_folders", nullptr);
     EXPECT_TRUE(mgr->roots().isEmpty());
-    EXPECT_EQ(mgr->_root_for(QStringLiteral("/k/Songs/a.mp3")), std::nullopt);
+    EXPECT_EQ(mgr->root_for(QStringLiteral("/k/Songs/a.mp3")), std::nullopt);
 }
 
 TEST_F(ManagerTest, VersionChecksReparseOnlyAfterAParserChangeAndResetZipLengthsOnce) {
@@ -84,7 +84,7 @@ TEST_F(ManagerTest, VersionChecksReparseOnlyAfterAParserChangeAndResetZipLengths
                                     QStringLiteral("scan /k/B"), QStringLiteral("durations")}));
     EXPECT_EQ(column(QStringLiteral("/k/A/s.zip"), "duration"), QStringLiteral("-1.0"));
 
-    mgr->_check_versions(*con);
+    mgr->check_versions(*con);
     EXPECT_EQ(column(QStringLiteral("/k/A/s.zip"), "duration"), QStringLiteral("NULL"));
     EXPECT_EQ(column(QStringLiteral("/k/A/s.mp4"), "duration"), QStringLiteral("-1.0"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM bad_files"), 1);
@@ -94,7 +94,7 @@ TEST_F(ManagerTest, VersionChecksReparseOnlyAfterAParserChangeAndResetZipLengths
     // Versions current: nothing written.
     db::exec(*con, "UPDATE songs SET duration=-1");
     const qint64 stamp = count("SELECT n FROM songs_stamp");
-    mgr->_check_versions(*con);
+    mgr->check_versions(*con);
     EXPECT_EQ(column(QStringLiteral("/k/A/s.zip"), "duration"), QStringLiteral("-1.0"));
     EXPECT_EQ(count("SELECT n FROM songs_stamp"), stamp);
 }
@@ -105,7 +105,7 @@ TEST_F(ManagerTest, FailedVersionChecksAreLoggedAndTheRescanGoesOn) {
     mgr->rescan_all();
     EXPECT_EQ(drain(), (QStringList{QStringLiteral("versions"), QStringLiteral("sync_roots"), QStringLiteral("scan /k/A"),
                                     QStringLiteral("durations")}));
-    mgr->_check_versions(*con);
+    mgr->check_versions(*con);
     const QString log = test::read_log();
     EXPECT_TRUE(log.contains(QStringLiteral("velmora.library: parser version check")));
     EXPECT_TRUE(log.contains(QStringLiteral("velmora.library: duration version check")));
@@ -146,19 +146,19 @@ TEST_F(ManagerTest, AddAndRemoveFoldersKeepTheStoredListAndTheirSongs) {
     EXPECT_EQ(config::Settings(settings->path())["library_folders"], json::Json::array({"/k/Songs"}));
     const auto task = mgr->tasks.get(std::chrono::milliseconds(0));
     ASSERT_TRUE(task);
-    mgr->_run_task(*con, *task);
+    mgr->run_task(*con, *task);
     EXPECT_EQ(paths(), QStringList{QStringLiteral("/k/Songs/a.mp4")});
     EXPECT_EQ(changed_count, 1);
 
     // Songs of folders no longer listed go at the next sync; exact text counts.
     add_song(QStringLiteral("/k/SONGS/c.mp4"), QStringLiteral("/k/SONGS"));
-    mgr->_sync_roots(*con);
+    mgr->sync_roots(*con);
     EXPECT_EQ(paths(), QStringList{QStringLiteral("/k/Songs/a.mp4")});
     EXPECT_EQ(changed_count, 2);
-    mgr->_sync_roots(*con);  // nothing deleted: no signal
+    mgr->sync_roots(*con);  // nothing deleted: no signal
     EXPECT_EQ(changed_count, 2);
     set_roots({});
-    mgr->_sync_roots(*con);
+    mgr->sync_roots(*con);
     EXPECT_TRUE(paths().isEmpty());
 }
 

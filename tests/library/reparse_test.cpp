@@ -23,7 +23,7 @@ TEST_F(ReparseTest, NamesComeFromStoredPathsAndNothingElseChanges) {
                  QStringLiteral("/k/Pop/Singer %1 - Title %1.mp4").arg(i),
                  i == 0 ? std::optional<QString>() : std::optional<QString>(QStringLiteral("Pop")));
     }
-    const int commits = test::LibraryTest::commits_during(*con, [&] { mgr->_reparse(*con); });
+    const int commits = test::LibraryTest::commits_during(*con, [&] { mgr->reparse_all(*con); });
     EXPECT_EQ(commits, 8 + 1);  // seven pieces of 200, one of 100, then the version stamp
 
     const QString first = QStringLiteral("/k/Pop/Singer 0 - Title 0.mp4");
@@ -45,7 +45,7 @@ TEST_F(ReparseTest, NamesComeFromStoredPathsAndNothingElseChanges) {
 
 TEST_F(ReparseTest, EmptyLibraryStillStampsTheVersion) {
     // A first start: no "Re-read song names for 0 songs", nothing changed.
-    mgr->_reparse(*con);
+    mgr->reparse_all(*con);
     EXPECT_EQ(statuses, QStringList{});
     EXPECT_EQ(changed_count, 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM state WHERE k='parser_version'"), 1);
@@ -56,7 +56,7 @@ TEST_F(ReparseTest, TheChosenPatternIsUsed) {
     for (const QString& pattern : library::PATTERNS()) {
         SCOPED_TRACE(pattern.toStdString());
         settings->set("filename_pattern", pattern.toStdString());
-        mgr->_reparse(*con);
+        mgr->reparse_all(*con);
         const auto expected = library::parse_filename(QStringLiteral("Title Here - Some Artist"), pattern);
         EXPECT_EQ(column(QStringLiteral("/k/Title Here - Some Artist.mp4"), "artist"), expected.artist);
         EXPECT_EQ(column(QStringLiteral("/k/Title Here - Some Artist.mp4"), "title"), expected.title);

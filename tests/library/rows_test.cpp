@@ -16,7 +16,7 @@ namespace {
 class RowsTest : public LibraryTest {
 protected:
     std::optional<library::SongFileRow> record(const QString& rel, bool prechecked = false) {
-        return mgr->_make_record(root + QLatin1Char('/') + rel, root, library::FileStat{1700000000.25, 42}, prechecked);
+        return mgr->make_record(root + QLatin1Char('/') + rel, root, library::FileStat{1700000000.25, 42}, prechecked);
     }
 };
 

@@ -72,7 +72,7 @@ protected:
         set_roots({root, root + QStringLiteral("/Inner")});
     }
 
-    void scan() { mgr->_scan_root(*con, root); }
+    void scan() { mgr->scan_root(*con, root); }
 
     // The stored statements of the indexes and triggers of `songs`, by name.
     static std::map<std::string, std::string> song_objects(SQLite::Database& c) {
@@ -226,7 +226,7 @@ TEST_F(ScanTest, MissingOrEmptiedRootKeepsItsRows) {
     const QString fresh = dir + QStringLiteral("/Fresh");
     QDir().mkpath(fresh);
     statuses.clear();
-    mgr->_scan_root(*con, fresh);
+    mgr->scan_root(*con, fresh);
     ASSERT_EQ(statuses.size(), 2);
     EXPECT_TRUE(statuses[1].startsWith(QStringLiteral("Library ready: Fresh has 0 songs (0 new/updated, 0 removed) in ")));
 }
@@ -407,7 +407,7 @@ TEST_F(ScanTest, FirstScanIntoAnEmptyTableMatchesAScanBesideOtherRows) {
     const auto scan_on = [&](SQLite::Database& c) {
         const int64_t before = *library::song_journal::stamp(c);
         const int64_t first = db::guarded([&] { return c.execAndGet("SELECT COALESCE(MAX(id), 0) + 1 FROM songs").getInt64(); });
-        mgr->_scan_root(c, root);
+        mgr->scan_root(c, root);
         Seen seen;
         const int64_t after = *library::song_journal::stamp(c);
         seen.moved = after - before;

@@ -108,7 +108,7 @@ TEST_F(SongBatchTest, TheWatchCommitsInBatchesAndWritesWhatAWritePerFileWrote) {
     const int64_t before = *library::song_journal::stamp(*per_file);
     for (const QString& p : ordered) {
         if (p.endsWith(QLatin1String(".mp3"))) continue;  // the pair's .cdg stands for it
-        const auto row = mgr->_make_record(p, root, *library::read_stat(p));
+        const auto row = mgr->make_record(p, root, *library::read_stat(p));
         ASSERT_TRUE(row) << p.toStdString();
         library::song_exec(*per_file, library::LibraryManager::_UPSERT, row->path, row->root, row->artist, row->title,
                            row->discid, row->category, row->duration, row->mtime, row->size, row->ext, row->search);
@@ -118,7 +118,7 @@ TEST_F(SongBatchTest, TheWatchCommitsInBatchesAndWritesWhatAWritePerFileWrote) {
     const int64_t from = *library::song_journal::stamp(*con);
     // 540 songs, the .cdg of each pair upserted twice (by its own path and by its audio's):
     // 648 upserts, and the 108 pairs' audio rows removed quietly, 756 changes in batches of 250.
-    EXPECT_EQ(LibraryTest::commits_during(*con, [&] { mgr->_process_paths(*con, made); }), 4);
+    EXPECT_EQ(LibraryTest::commits_during(*con, [&] { mgr->process_paths(*con, made); }), 4);
     const int64_t to = *library::song_journal::stamp(*con);
     EXPECT_EQ(test::songs_table_text(*con).size(), 540);
     // The ids count from 1 in each file, so the rows match to the id.
@@ -178,7 +178,7 @@ TEST_F(SongBatchTest, ACopysBatchesAreSyncedOnceAtItsEnd) {
     db::set_bulk_limits({100, std::chrono::hours(1)});
     const QSet<QString> made = make_songs(540);  // 756 changes (see above)
     vfs.reset_counts();
-    EXPECT_EQ(LibraryTest::commits_during(*bulk, [&] { mgr->_process_paths(*bulk, made); }), 8);
+    EXPECT_EQ(LibraryTest::commits_during(*bulk, [&] { mgr->process_paths(*bulk, made); }), 8);
     EXPECT_EQ(vfs.syncs_here(), 0);
     db::sync_log(*bulk);
     EXPECT_EQ(vfs.syncs_here(), 1);

@@ -39,7 +39,7 @@ protected:
     void apply(const QStringList& rels) {
         QSet<QString> batch;
         for (const QString& r : rels) batch.insert(r.startsWith(QLatin1Char('/')) ? r : at(r));
-        mgr->_process_paths(*con, batch);
+        mgr->process_paths(*con, batch);
     }
     QStringList rel_paths() {
         QStringList out;

@@ -101,7 +101,7 @@ protected:
         r.err = err;
         r.marks = marks;
         r.push = push;
-        lr->_on_synced(r);
+        lr->on_synced(r);
     }
     // The marks of a payload as a good sync would apply them.
     void sent_ok(const json::Json& payload) { synced(json::Json::array(), QString(), payload.value("_mark", json::Json())); }

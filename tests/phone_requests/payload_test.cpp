@@ -25,50 +25,50 @@ TEST_F(LivePayload, WaitsFollowTheRotationTheSongPlayingAndTheChangeover) {
     show->add_to_queue(ann, db::SongRecord{QStringLiteral("a.cdg"), {}, {}, {}, 200.0});
 
     // Nobody on stage, nothing playing: one changeover of 75 s, then Ann's song.
-    Json p = lr->_payload(true);
+    Json p = lr->payload_json(true);
     EXPECT_EQ(p["now"], "");
     EXPECT_EQ(queue_of(p), (QList<std::pair<QString, qint64>>{{"Pat", 75}, {"Ann", 75 + 180 + 75}, {"Bo", 330 + 200 + 75}}));
 
     // Pat sings with 100.6 s left.
     win->show.put_on_stage(pat, playing);
-    win->show._set_current(pat);
+    win->show.set_current(pat);
     win->engine = std::make_unique<playback::PlaybackEngine>(QString());
     win->engine->seam().loaded = true;
     win->engine->seam().duration = 200.0;
     win->engine->seam().time_pos = 99.4;
-    p = lr->_payload(true);
+    p = lr->payload_json(true);
     EXPECT_EQ(p["now"], "Pat");
     EXPECT_EQ(queue_of(p), (QList<std::pair<QString, qint64>>{{"Ann", 175}, {"Bo", 450}}));
 
     // A changeover stored as 0 counts as 75; another one counts as itself.
     win->settings.set("changeover_seconds", 0);
-    EXPECT_EQ(queue_of(lr->_payload(true)), queue_of(p));
+    EXPECT_EQ(queue_of(lr->payload_json(true)), queue_of(p));
     win->settings.set("changeover_seconds", "30");
-    EXPECT_EQ(queue_of(lr->_payload(true)), (QList<std::pair<QString, qint64>>{{"Ann", 130}, {"Bo", 360}}));
+    EXPECT_EQ(queue_of(lr->payload_json(true)), (QList<std::pair<QString, qint64>>{{"Ann", 130}, {"Bo", 360}}));
 
     // No song loaded: no time left, though Pat is still on stage.
     win->settings.set("changeover_seconds", 75);
     win->engine->seam().loaded = false;
-    p = lr->_payload(true);
+    p = lr->payload_json(true);
     EXPECT_EQ(p["now"], "Pat");
     EXPECT_EQ(queue_of(p).first(), (std::pair<QString, qint64>{"Ann", 75}));
 
     // A singer id without a saved singer reads as "?".
     win->show.put_on_stage(9999);
-    EXPECT_EQ(lr->_payload(true)["now"], "?");
+    EXPECT_EQ(lr->payload_json(true)["now"], "?");
 }
 
 TEST_F(LivePayload, PhoneKeysOnlyWithSomethingToSendAndNeverInTheClosingRecord) {
-    Json p = lr->_payload(true);
+    Json p = lr->payload_json(true);
     EXPECT_FALSE(p.contains("links") || p.contains("histories") || p.contains("unlinks") || p.contains("_mark"));
     EXPECT_EQ(p.begin().key(), "slug");
 
     // Only an unlink: all three keys go, two of them empty.
     requests::link_phone(con(), QStringLiteral("p-1"), add_singer(QStringLiteral("Ann")));
-    sent_ok(lr->_payload(true));
+    sent_ok(lr->payload_json(true));
     requests::unlink_phone(con(), QStringLiteral("p-1"));
     db::exec(con(), "DELETE FROM phone_links");
-    p = lr->_payload(true);
+    p = lr->payload_json(true);
     EXPECT_EQ(p["links"], Json::array());
     EXPECT_EQ(p["histories"], Json::array());
     EXPECT_EQ(p["unlinks"], Json::array({"p-1"}));
@@ -76,7 +76,7 @@ TEST_F(LivePayload, PhoneKeysOnlyWithSomethingToSendAndNeverInTheClosingRecord) 
 
     // The closing record closes the page and carries nothing of the phones, though the unlink waits.
     win->show.put_on_stage(1);
-    const Json closing = lr->_payload(false);
+    const Json closing = lr->payload_json(false);
     EXPECT_EQ(closing["open"], false);
     EXPECT_EQ(closing["now"], "");
     EXPECT_EQ(closing["queue"], Json::array());
@@ -85,7 +85,7 @@ TEST_F(LivePayload, PhoneKeysOnlyWithSomethingToSendAndNeverInTheClosingRecord) 
     // After a good sync the unlink is gone.
     sent_ok(p);
     EXPECT_EQ(count("SELECT COUNT(*) FROM phone_unlinks"), 0);
-    EXPECT_FALSE(lr->_payload(true).contains("unlinks"));
+    EXPECT_FALSE(lr->payload_json(true).contains("unlinks"));
 }
 
 TEST_F(LivePayload, APhoneStepThatFailsIsLoggedAndTheRecordGoesWithoutPhoneKeys) {
@@ -93,7 +93,7 @@ TEST_F(LivePayload, APhoneStepThatFailsIsLoggedAndTheRecordGoesWithoutPhoneKeys)
     db::exec(con(), "DROP TABLE phone_history_sent");
     db::exec(con(), "CREATE VIEW phone_history_sent AS SELECT 1 AS singer_id");
     test::LogLines log;
-    const Json p = lr->_payload(true);
+    const Json p = lr->payload_json(true);
     EXPECT_FALSE(p.contains("links") || p.contains("_mark"));
     EXPECT_EQ(p["open"], true);
     EXPECT_EQ(log.with(QStringLiteral("velmora.live: phone history")).size(), 1);

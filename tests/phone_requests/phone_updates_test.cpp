@@ -24,20 +24,20 @@ TEST_F(LivePhones, LinksAndHistoriesGoInBoundedBatchesOnlyAfterGoodSyncs) {
     for (int i = 0; i < 25; ++i) singers << add_singer(QStringLiteral("S%1").arg(i));
     for (int i = 0; i < 60; ++i) requests::link_phone(con(), QStringLiteral("p-%1").arg(i), singers[i % 25]);
 
-    Json p = lr->_payload(true);
+    Json p = lr->payload_json(true);
     EXPECT_EQ(p["links"].size(), 50u);
     EXPECT_EQ(p["histories"].size(), 10u);
 
     // A failed sync marks nothing: the same go again.
     synced(Json::array(), QStringLiteral("error 502"), p["_mark"]);
-    const Json again = lr->_payload(true);
+    const Json again = lr->payload_json(true);
     EXPECT_EQ(again["links"], p["links"]);
     EXPECT_EQ(again["histories"], p["histories"]);
 
     QSet<QString> sent;
     const std::pair<size_t, size_t> rounds[] = {{50, 10}, {10, 10}, {0, 5}};
     for (const auto& [links, histories] : rounds) {
-        p = lr->_payload(true);
+        p = lr->payload_json(true);
         EXPECT_EQ(p["links"].size(), links);
         EXPECT_EQ(p["histories"].size(), histories);
         for (const QString& sid : sids_of(p["histories"])) EXPECT_FALSE(sent.contains(sid)) << sid.toStdString();
@@ -45,7 +45,7 @@ TEST_F(LivePhones, LinksAndHistoriesGoInBoundedBatchesOnlyAfterGoodSyncs) {
         sent_ok(p);
     }
     EXPECT_EQ(sent.size(), 25);
-    EXPECT_FALSE(lr->_payload(true).contains("links"));
+    EXPECT_FALSE(lr->payload_json(true).contains("links"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM phone_links WHERE pushed=0"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM phone_history_sent"), 25);
 }
@@ -53,16 +53,16 @@ TEST_F(LivePhones, LinksAndHistoriesGoInBoundedBatchesOnlyAfterGoodSyncs) {
 TEST_F(LivePhones, AHistoryGoesAgainWhenItsSignatureChanges) {
     const qint64 ann = add_singer(QStringLiteral("Ann"));
     requests::link_phone(con(), QStringLiteral("p-1"), ann);
-    Json p = lr->_payload(true);
+    Json p = lr->payload_json(true);
     ASSERT_EQ(p["histories"].size(), 1u);
     EXPECT_EQ(p["histories"][0], (Json{{"sid", std::to_string(ann)}, {"name", "Ann"}, {"songs", Json::array()}}));
     EXPECT_EQ(p["_mark"]["sigs"], Json::array({Json::array({ann, "0|None|Ann"})}));
     sent_ok(p);
     EXPECT_EQ(count("SELECT singer_id FROM phone_history_sent"), ann);
-    EXPECT_FALSE(lr->_payload(true).contains("histories"));
+    EXPECT_FALSE(lr->payload_json(true).contains("histories"));
 
     const auto resent = [&] {
-        const Json q = lr->_payload(true);
+        const Json q = lr->payload_json(true);
         sent_ok(q);
         return q.contains("histories") ? q["histories"] : Json::array();
     };
@@ -103,7 +103,7 @@ TEST_F(LivePhones, SongsAreTheMostSungThenTheLatestCutAt200) {
              QStringLiteral("s9.cdg"), QStringLiteral("Art"), QStringLiteral("S9"), QStringLiteral("2024-01-01 09:00:00"));
     tx.commit();
 
-    const Json songs = lr->_payload(true)["histories"][0]["songs"];
+    const Json songs = lr->payload_json(true)["histories"][0]["songs"];
     ASSERT_EQ(songs.size(), 200u);
     EXPECT_EQ(songs[0], Json::array({"Art", "S5", 3}));
     EXPECT_EQ(songs[1], Json::array({"Art", "S9", 2}));

@@ -33,9 +33,9 @@ TEST_F(ManagerTest, TurnArrowFromSavedStateOnlyWhenPlainDigits) {
         EXPECT_EQ(start().current_singer(), cases[i].arrow) << "case " << i;
     }
     // Saving none stores NULL, and the next start has no arrow.
-    start()._set_current(5);
+    start().set_current(5);
     EXPECT_EQ(state("current_singer"), QStringLiteral("5"));
-    mgr->_set_current(std::nullopt);
+    mgr->set_current(std::nullopt);
     EXPECT_EQ(state("current_singer"), std::nullopt);
     EXPECT_EQ(start().current_singer(), std::nullopt);
 }
@@ -134,14 +134,14 @@ TEST_F(ManagerTest, ActivityIsRecordedFirstAndAtMostEvery30Seconds) {
 }
 
 TEST_F(ManagerTest, TurnOrderStartsAfterTheArrow) {
-    EXPECT_TRUE(start()._cycle().isEmpty());
+    EXPECT_TRUE(start().cycle().isEmpty());
     sdb->set_rotation({4, 9, 2, 7});
     const std::pair<std::optional<qint64>, QList<qint64>> cases[] = {
         {9, {2, 7, 4, 9}}, {7, {4, 9, 2, 7}}, {4, {9, 2, 7, 4}}, {std::nullopt, {4, 9, 2, 7}}, {5, {4, 9, 2, 7}},
     };
     for (const auto& [arrow, order] : cases) {
-        mgr->_set_current(arrow);
-        EXPECT_EQ(mgr->_cycle(), order) << arrow.value_or(-1);
+        mgr->set_current(arrow);
+        EXPECT_EQ(mgr->cycle(), order) << arrow.value_or(-1);
         EXPECT_EQ(mgr->rotation(), (QList<qint64>{4, 9, 2, 7}));  // turns never reorder the list
     }
     EXPECT_EQ(changes, 0);
@@ -153,7 +153,7 @@ TEST_F(ManagerTest, AFailedChangeLeavesTheShowAsItWas) {
     const qint64 qa = queue(ids[0], "/k/a.cdg");
     const qint64 qb = queue(ids[1], "/k/b.cdg");
     auto& m = start();
-    m._set_current(ids[0]);
+    m.set_current(ids[0]);
     m.set_away(ids[2], true);
 
     auto stored = [&] {

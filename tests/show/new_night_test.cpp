@@ -26,7 +26,7 @@ protected:
         db::exec(con(), rows);
         sdb->set_state("night_started", "2025-03-01 19:00:00");
         auto& m = start();
-        m._set_current(ids[1]);
+        m.set_current(ids[1]);
         m.set_away(ids[2], true);
         changes = 0;
     }
@@ -60,7 +60,7 @@ TEST_F(NewNightTest, NewNightKeepsACopyAndClearsTheShow) {
     mgr->start_item(q);
     mgr->finish_item(true);
     ASSERT_TRUE(mgr->last_finished());
-    mgr->_set_current(ids[1]);  // starting the song moved the arrow to A
+    mgr->set_current(ids[1]);  // starting the song moved the arrow to A
     changes = 0;
 
     mgr->new_night();
@@ -113,7 +113,7 @@ TEST_F(NewNightTest, BringBackBehindTonightsNewSingers) {
     const QString started = mgr->night_started();
     const qint64 e = *mgr->add_singer("E");
     mgr->set_away(e, true);
-    mgr->_set_current(e);
+    mgr->set_current(e);
     EXPECT_EQ(mgr->restore_prev_night(), 3);
     EXPECT_EQ(mgr->rotation(), (QList<qint64>{e, ids[0], ids[1], ids[2]}));
     EXPECT_EQ(mgr->current_singer(), e);

@@ -20,7 +20,7 @@ public:
     }
 
 protected:
-    double _wall_time() const override { return clock; }
+    double wall_time() const override { return clock; }
 };
 
 class ShowTest : public ShowDbTest {

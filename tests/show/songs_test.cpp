@@ -18,7 +18,7 @@ TEST_F(SongsTest, AddSongBringsANewSingerInByThePolicy) {
     const qint64 newcomer = singer("N");
     auto& m = start();
     m.set_new_singer_position("next");
-    m._set_current(ids[0]);
+    m.set_current(ids[0]);
     sdb->save_pref(newcomer, db::SongRecord{"/k/x.cdg", "Art", "Song", {}, {}}, 2, 90);
 
     const qint64 q = m.add_song(newcomer, db::SongRecord{"/k/y.cdg", "art", "SONG", {}, 180.0});
@@ -284,7 +284,7 @@ TEST_F(SongsTest, UndoPutsTheLastSongBackOnce) {
     m.set_away(b, false);
     m.start_item(q[0].id);
     m.finish_item(true);
-    m._set_current(c);
+    m.set_current(c);
     m.remove_from_rotation(b);
     changes = 0;
     EXPECT_EQ(m.undo_last(), QStringLiteral("B"));
@@ -299,7 +299,7 @@ TEST_F(SongsTest, AFailedUndoLosesNothingAndCanBeTriedAgain) {
     auto& m = start();
     m.start_item(sung);
     m.finish_item(true);
-    m._set_current(ids[2]);
+    m.set_current(ids[2]);
     m.set_away(ids[1], true);
     changes = 0;
 

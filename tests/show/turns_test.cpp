@@ -36,7 +36,7 @@ TEST_F(TurnsTest, NewSingersArePlacedByThePolicy) {
         rotation_of(c.before);
         auto& m = start();
         m.set_new_singer_position(u(c.policy));
-        m._set_current(*c.arrow ? std::optional<qint64>(singer(u(c.arrow))) : std::nullopt);
+        m.set_current(*c.arrow ? std::optional<qint64>(singer(u(c.arrow))) : std::nullopt);
         const auto id = m.add_singer(u(" N\t"));
         ASSERT_TRUE(id);
         QStringList names;
@@ -56,7 +56,7 @@ TEST_F(TurnsTest, AddSingerCleansNamesAndKeepsExistingPlaces) {
 
     const qint64 ana = *m.add_singer(u("  Ana\tLee ")), bob = *m.add_singer(u("Bob"));
     EXPECT_EQ(sdb->singer_name(ana), u("Ana Lee"));
-    m._set_current(ana);
+    m.set_current(ana);
     m.set_away(ana, true);
     changes = 0;
     m.set_new_singer_position(u("next"));
@@ -71,13 +71,13 @@ TEST_F(TurnsTest, RemovingSingersMovesTheArrowBack) {
     const auto ids = rotation_of({"A", "B", "C"});
     const qint64 a = ids[0], b = ids[1], c = ids[2];
     auto& m = start();
-    m._set_current(a);
+    m.set_current(a);
     m.remove_from_rotation(a);  // the top singer: the arrow goes to the last, so B is next
     EXPECT_EQ(m.rotation(), (QList<qint64>{b, c}));
     EXPECT_EQ(m.current_singer(), c);
     EXPECT_EQ(m.upcoming(1), QList<qint64>{b});
 
-    m._set_current(c);
+    m.set_current(c);
     m.remove_from_rotation(c);
     EXPECT_EQ(m.current_singer(), b);
     m.remove_from_rotation(b);  // the last one: empty list, no arrow
@@ -96,7 +96,7 @@ TEST_F(TurnsTest, SetOrderDropsUnknownIdsAndKeepsTheRest) {
     singer("three");
     sdb->set_rotation({1, 2, 3});
     auto& m = start();
-    m._set_current(2);
+    m.set_current(2);
     m.set_order({3, 99, 1});
     EXPECT_EQ(m.rotation(), (QList<qint64>{3, 1, 2}));
     EXPECT_EQ(m.current_singer(), 2);
@@ -144,7 +144,7 @@ TEST_F(TurnsTest, UpcomingWhileSomeoneSings) {
     queue(a, "a.cdg");
     auto& m = start();
     m.put_on_stage(d, d_song);
-    m._set_current(b);  // C was made next during D's song
+    m.set_current(b);  // C was made next during D's song
     EXPECT_EQ(m.upcoming(), (QList<qint64>{c, a, b, d}));
     EXPECT_EQ(m.upcoming(2), (QList<qint64>{c, a}));
     EXPECT_EQ(m.upcoming(4, true), (QList<qint64>{a, d}));  // D's playing song still counts as queued

@@ -45,7 +45,7 @@ TEST_F(WaitsTest, SingersOnStageOrOnBreakHaveNoEntry) {
     queue(a, "a2.cdg", 100.0);
     auto& m = start();
     m.put_on_stage(a, playing);
-    m._set_current(a);
+    m.set_current(a);
     m.set_away(b, true);
     EXPECT_EQ(m.wait_list(50, 45), (QList<Wait>{{c, 95.0}}));  // A sings, B is on break
     EXPECT_EQ(m.wait_info(a, 50, 45), (WaitInfo{-1, 0.0}));

@@ -68,9 +68,9 @@ TEST(CloudStudio, PrefixHeadersAndBase) {
         {"/worker/host/disconnect", "/worker/host/disconnect"},
         {"/apix", "/apix"},
     };
-    for (const auto& p : paths) c._req("GET", p.path)->close();
-    c._req("POST", "/api/me", QByteArray("x"), {{"authorization", "Bearer other"}, {"Content-Type", "text/plain"}})->close();
-    c._req("GET", "/api/me", std::nullopt, {{"User-Agent", "Mine"}})->close();
+    for (const auto& p : paths) c.req("GET", p.path)->close();
+    c.req("POST", "/api/me", QByteArray("x"), {{"authorization", "Bearer other"}, {"Content-Type", "text/plain"}})->close();
+    c.req("GET", "/api/me", std::nullopt, {{"User-Agent", "Mine"}})->close();
 
     const auto got = server.received();
     ASSERT_EQ(got.size(), 6);

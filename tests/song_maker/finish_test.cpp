@@ -38,9 +38,9 @@ protected:
                                          QString(), false, singer, host.folder + QStringLiteral("/made"));
         if (ready) {
             job->set_result(saved);
-            job->_set_status(QStringLiteral("Ready"), QStringLiteral("ready"));
+            job->set_status(QStringLiteral("Ready"), QStringLiteral("ready"));
         } else {
-            job->_set_status(QStringLiteral("Studio is busy"), QStringLiteral("failed"));
+            job->set_status(QStringLiteral("Studio is busy"), QStringLiteral("failed"));
         }
         maker->jobs.append(job);
         return job;
@@ -82,8 +82,8 @@ protected:
 TEST_F(Finish, AFailedJobOnlyTellsTheStatusLine) {
     ask(QStringLiteral("Ann"));
     auto job = ended(QStringLiteral("Sam"), false);
-    maker->_on_finished(job->id);
-    maker->_on_finished(job->id + 1000);  // no such job: nothing
+    maker->on_finished(job->id);
+    maker->on_finished(job->id + 1000);  // no such job: nothing
     EXPECT_EQ(host.statuses, QStringList{QStringLiteral("⚠ Song Maker: 'Avery Lane - Blue Door' didn't finish - Studio is busy")});
     EXPECT_TRUE(host.notices.isEmpty());
     EXPECT_TRUE(timers.isEmpty());
@@ -93,7 +93,7 @@ TEST_F(Finish, AFailedJobOnlyTellsTheStatusLine) {
 TEST_F(Finish, AReadySongForASingerLandsInTheirQueueOnceTheLibraryListsIt) {
     ask(QStringLiteral("Ann"));
     auto job = ended(QStringLiteral("Sam"));
-    maker->_on_finished(job->id);
+    maker->on_finished(job->id);
     EXPECT_EQ(host.statuses, QStringList{QStringLiteral("🎵 'Avery Lane - Blue Door' is ready - adding it to Sam's queue...")});
     EXPECT_EQ(wanted_done(QStringLiteral("avery lane blue door")), 1);
     EXPECT_TRUE(host.notices.isEmpty());
@@ -118,7 +118,7 @@ TEST_F(Finish, WithoutASingerTheNoticeOffersTheSongToWhoAsked) {
     host.show->add_singer(QStringLiteral("Bob"));
     host.add_library_song(saved);
     auto job = ended(QString());
-    maker->_on_finished(job->id);
+    maker->on_finished(job->id);
     EXPECT_EQ(host.statuses, QStringList{QStringLiteral("🎵 'Avery Lane - Blue Door' is ready")});
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_EQ(host.notices[0].extra, QStringLiteral("Bob asked for this one."));
@@ -136,7 +136,7 @@ TEST_F(Finish, WithoutASingerTheNoticeOffersTheSongToWhoAsked) {
 
 TEST_F(Finish, NobodyAskedGivesAPlainNotice) {
     auto job = ended(QString());
-    maker->_on_finished(job->id);
+    maker->on_finished(job->id);
     ASSERT_EQ(host.notices.size(), 1);
     EXPECT_TRUE(host.notices[0].extra.isEmpty());
     EXPECT_TRUE(host.notices[0].offer.isEmpty());
@@ -147,7 +147,7 @@ TEST_F(Finish, NobodyAskedGivesAPlainNotice) {
 TEST_F(Finish, AFileTheLibraryNeverListsEndsAfter45LooksWithOneNudge) {
     host.note_fails = true;  // what the nudge throws is swallowed
     auto job = ended(QStringLiteral("Sam"));
-    maker->_on_finished(job->id);
+    maker->on_finished(job->id);
     int looks = 0;
     while (fire(looks == 0 ? 1500 : 2000)) {
         ++looks;
@@ -191,7 +191,7 @@ TEST_F(Finish, ADatabaseErrorCountsAsAMissAndIsLogged) {
     // The songs table is out of reach for one look (as during a restore or another program's
     // schema change).
     db::exec(host.sdb->con(), "ALTER TABLE songs RENAME TO songs_away");
-    maker->_on_finished(job->id);
+    maker->on_finished(job->id);
     ASSERT_TRUE(fire(1500));
     EXPECT_TRUE(host.notices.isEmpty());
     EXPECT_EQ(timers.size(), 1);

@@ -48,7 +48,7 @@ public:
         for (qint64 sid : show->rotation()) out << sdb->singer_name(sid);
         return out;
     }
-    void _note_change(const QString& path) override {
+    void note_change(const QString& path) override {
         noted << path;
         if (note_fails) throw std::runtime_error("library gone");
     }

@@ -75,7 +75,7 @@ protected:
     // Runs the job here and delivers what it posted to the main thread.
     void run(const std::shared_ptr<Job>& job) {
         maker->jobs.append(job);
-        maker->_run(job);
+        maker->run_job(job);
         QCoreApplication::sendPostedEvents();
     }
     int requests(const QByteArray& method, const QByteArray& path_end) const {
@@ -332,8 +332,8 @@ TEST_F(Runner, TwoJobsSavingTheSameSongTogetherGetTwoFiles) {
         s->push(slow);
     }
     auto a = make_job(), b = make_job();
-    std::thread ta([&] { maker->_run(a); });
-    std::thread tb([&] { other_maker._run(b); });
+    std::thread ta([&] { maker->run_job(a); });
+    std::thread tb([&] { other_maker.run_job(b); });
     ta.join();
     tb.join();
     QCoreApplication::sendPostedEvents();
@@ -376,7 +376,7 @@ TEST(Jobs, IdsLabelsAndTheStudioTheSettingsChoose) {
 
     test::MakerHost host;
     SongMaker maker(host);
-    maker._say(a, QStringLiteral("Working on it"));
+    maker.say_progress(a, QStringLiteral("Working on it"));
     EXPECT_EQ(a.state(), QStringLiteral("working"));
     auto local = maker.studio();
     EXPECT_FALSE(local->cloud());

@@ -63,8 +63,8 @@ TEST_F(Wanted, FindsWhoAskedWhateverTheSpellingAndLooksPastDone) {
     host.show->add_singer(QStringLiteral("Ann"));
     host.show->add_singer(QStringLiteral("Bob"));
     const Job j = job(QStringLiteral("BEYONCE"), QStringLiteral("Dont Stop!"));
-    maker->_mark_wanted_done(j);
-    maker->_mark_wanted_done(j);  // twice is no harm
+    maker->mark_wanted_done(j);
+    maker->mark_wanted_done(j);  // twice is no harm
     EXPECT_EQ(done(QStringLiteral("beyonce dont stop")), 1);
     EXPECT_EQ(maker->requested_by(j), QStringLiteral("bob"));
     EXPECT_EQ(maker->requested_by(QStringLiteral("beyoncé"), QStringLiteral("don't  stop")), QStringLiteral("bob"));
@@ -73,7 +73,7 @@ TEST_F(Wanted, FindsWhoAskedWhateverTheSpellingAndLooksPastDone) {
     // A song nobody asked for: nobody, and marking it made adds nothing.
     const Job other = job(QStringLiteral("X"), QStringLiteral("Y"));
     EXPECT_EQ(maker->requested_by(other), QString());
-    maker->_mark_wanted_done(other);
+    maker->mark_wanted_done(other);
     EXPECT_EQ(done(QStringLiteral("x y")), -1);
     EXPECT_EQ(logged(QStringLiteral("couldn't")), 0);
 }
@@ -85,7 +85,7 @@ TEST_F(Wanted, ADatabaseFailureIsLoggedOnceAndNobodyIsNamed) {
     const Job j = job(QStringLiteral("A"), QStringLiteral("T"));
     EXPECT_EQ(maker->requested_by(j), QString());
     EXPECT_EQ(logged(QStringLiteral("couldn't look up who asked for the song")), 1);
-    maker->_mark_wanted_done(j);
+    maker->mark_wanted_done(j);
     EXPECT_EQ(logged(QStringLiteral("couldn't mark wanted song done")), 1);
 }
 }  // namespace VELMORA_UNITY_ID

@@ -264,7 +264,7 @@ TEST_F(Publisher, UnchangedTestDecidesTheUpload) {
             if (c.paths.first() == "/v1/songbook/check") server.push(test::Reply::with(200, c.check_reply));
         }
         const Json before = s->data();
-        const songbook::PublishResult r = SongbookPublisher::_work(s->data(), c.force, *s, client_of(url));
+        const songbook::PublishResult r = SongbookPublisher::publish_work(s->data(), c.force, *s, client_of(url));
         EXPECT_EQ(paths(server), c.paths);
         const bool uploaded = c.paths.contains("/v1/songbook");
         EXPECT_TRUE(r.ok) << r.message.toStdString();

@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(r.load(write_song(test::make_temp_dir(QStringLiteral("cdg")))));
         r.clock(0.05, false, 1.0);  // past the drawing packets
-        r._tick();
+        r.tick();
     }
     CdgRenderer r;
 };

@@ -315,7 +315,7 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     {
         auto* cleaner = new ui::singers::SingerCleanerDialog(w.services());
         cleaner->show();
-        cleaner->_show(1);
+        cleaner->show_at(1);
         tab_leaves(keys, cleaner->t_unsung, "the Singer Cleaner");
         delete cleaner;
     }

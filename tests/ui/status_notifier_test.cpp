@@ -5,6 +5,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/application.h"
+#include "velmora/ui/guard.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
 
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -38,17 +41,21 @@ public:
     QStringList shown;
     void status(const QString& text) override { shown << text; }
 };
-}  // namespace
 
-TEST_F(StatusTest, ErrorEscapingASlotIsLoggedAndShown) {
-    ui::install_status_notifier();
-    StatusWindow window;
+void show_active(QWidget& window) {
     window.show();
     // (Qt 6.5 deprecates it; the offscreen platform makes a window active at once only through it.)
 QT_WARNING_PUSH
 QT_WARNING_DISABLE_DEPRECATED
     QApplication::setActiveWindow(&window);
 QT_WARNING_POP
+}
+}  // namespace
+
+TEST_F(StatusTest, ErrorEscapingASlotIsLoggedAndShown) {
+    ui::install_status_notifier();
+    StatusWindow window;
+    show_active(window);
     bool later_ran = false;
     QTimer::singleShot(0, &window, threads::guard([] { throw ValueError(QStringLiteral("boom")); }));
     QTimer::singleShot(5, &window, [&] { later_ran = true; });
@@ -60,6 +67,47 @@ QT_WARNING_POP
     if (QApplication::activeWindow() == &window) {
         ASSERT_EQ(window.shown.size(), 1);
         EXPECT_EQ(window.shown[0], QStringLiteral("An error was caught and logged (ValueError: boom). Still running."));
+    }
+    threads::set_status_notifier({});
+}
+
+// The guard of the windows but the host's: a failure in a slot, a timer or a call a worker posts
+// is logged under the name given to the guard and said on the status line, and the loop goes on.
+TEST_F(StatusTest, AFailureThroughAWindowsGuardIsLoggedUnderItsNameAndShown) {
+    ui::install_status_notifier();
+    StatusWindow window;
+    show_active(window);
+    const ui::Guard& guard = ui::window_guard();
+    int ran = 0;
+    QTimer tick;
+    tick.setSingleShot(true);
+    guard.connect(&tick, &QTimer::timeout, &window, "from_slot", [&] {
+        ++ran;
+        throw ValueError(QStringLiteral("in a slot"));
+    });
+    guard.later(0, &window, "from_timer", [&] {
+        ++ran;
+        throw ValueError(QStringLiteral("in a timer"));
+    });
+    std::thread worker([&] {
+        guard.post(&window, "from_post", [&] {
+            ++ran;
+            throw ValueError(QStringLiteral("in a post"));
+        });
+    });
+    worker.join();
+    tick.start(0);
+    ASSERT_TRUE(test::wait_until([&] { return ran == 3; }));
+    const QString text = mark.text();
+    for (const char* name : {"from_slot", "from_timer", "from_post"})
+        EXPECT_TRUE(text.contains(QStringLiteral("Error in ") + QLatin1String(name))) << name << text.toStdString();
+    for (const char* where : {"in a slot", "in a timer", "in a post"})
+        EXPECT_TRUE(text.contains(QStringLiteral("ValueError: ") + QLatin1String(where))) << where;
+    EXPECT_FALSE(text.contains(QStringLiteral("Unhandled error")));
+    if (QApplication::activeWindow() == &window) {
+        ASSERT_EQ(window.shown.size(), 3);
+        EXPECT_TRUE(window.shown.contains(
+            QStringLiteral("An error was caught and logged (ValueError: in a post). Still running.")));
     }
     threads::set_status_notifier({});
 }

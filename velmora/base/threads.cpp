@@ -40,13 +40,17 @@ void excepthook(std::exception_ptr e) {
     QString report = error_report(e);
     if (report.endsWith(QLatin1Char('\n'))) report.chop(1);
     log::error(lcMain(), QStringLiteral("Unhandled error:\n") + report);
+    tell_status(caught_error_text(e));
+}
+
+void tell_status(const QString& text) {
     try {
         StatusNotifier n;
         {
             QMutexLocker lock(&notifier_mutex());
             n = notifier();
         }
-        if (n) n(caught_error_text(e));
+        if (n) n(text);
     } catch (...) {
         // The error is logged already; the status line is a courtesy that must not throw.
     }

@@ -28,6 +28,8 @@ void thread_excepthook(const QString& thread_name, std::exception_ptr e);
 // guarded: whatever it throws is swallowed.
 using StatusNotifier = std::function<void(const QString& text)>;
 void set_status_notifier(StatusNotifier notifier);
+// Shows `text` through the status notifier, when one is installed; never throws.
+void tell_status(const QString& text);
 
 // The status text excepthook shows: "An error was caught and logged (Type: message). Still running."
 QString caught_error_text(std::exception_ptr e);

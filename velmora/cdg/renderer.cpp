@@ -39,7 +39,7 @@ CdgRenderer::CdgRenderer(MonoClock mono) : _mono_clock(std::move(mono)), _timer(
     _mono = _mono_clock();
     _timer->setInterval(TICK_MS);
     _timer->setTimerType(Qt::PreciseTimer);
-    connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { _tick(false); }); });
+    connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { tick(false); }); });
 }
 
 CdgRenderer::~CdgRenderer() = default;
@@ -91,7 +91,7 @@ bool CdgRenderer::load_bytes(QByteArray bytes) {
     _mono = _mono_clock();
     _playing = false;
     _timer->start();
-    _tick(true);
+    tick(true);
     return true;
 }
 
@@ -124,7 +124,7 @@ void CdgRenderer::set_fade(double level) {
     });
 }
 
-void CdgRenderer::_tick(bool force) {
+void CdgRenderer::tick(bool force) {
     if (!_dec) return;
     try {
         _dec->seek_packet(packet_of(now()));

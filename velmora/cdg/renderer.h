@@ -72,7 +72,7 @@ public:
     // Picture level, 1.0 normal to 0.0 black; changes under 0.004 are ignored.
     void set_fade(double level);
     // One step of the frame clock (the timer runs it every 20 ms; load once with force).
-    void _tick(bool force = false);
+    void tick(bool force = false);
 
     // Registers a view; the renderer holds it guarded, so a view destroyed with its window
     // simply drops out of the list.

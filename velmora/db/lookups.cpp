@@ -20,7 +20,7 @@ QStringList first_column(SQLite::Statement& st) {
 
 }  // namespace
 
-QString ShowDB::_key_sql(const QString& alias) {
+QString ShowDB::key_sql(const QString& alias) {
     const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     return QStringLiteral("LOWER(TRIM(COALESCE(%1artist,'')))||'|'||LOWER(TRIM(COALESCE(%1title,'')))").arg(p);
 }
@@ -29,7 +29,7 @@ QStringList ShowDB::queued_by(const SongRecord& song) const {
     const QString sql = QStringLiteral(
                             "SELECT DISTINCT s.name FROM queue q JOIN singers s ON s.id=q.singer_id WHERE (%1=? OR "
                             "q.path=?) AND q.singer_id IN (SELECT singer_id FROM rotation)")
-                            .arg(_key_sql(QStringLiteral("q")));
+                            .arg(key_sql(QStringLiteral("q")));
     return guarded([&] {
         SQLite::Statement st(con(), sql.toStdString());
         bind_all(st, key_of(song), song.path);
@@ -41,7 +41,7 @@ QList<SingerRef> ShowDB::queued_with_ids(const SongRecord& song, std::optional<q
     const QString sql = QStringLiteral(
                             "SELECT DISTINCT s.id, s.name FROM queue q JOIN singers s ON s.id=q.singer_id WHERE (%1=? OR "
                             "q.path=?) AND (q.singer_id IN (SELECT singer_id FROM rotation) OR q.singer_id=?)")
-                            .arg(_key_sql(QStringLiteral("q")));
+                            .arg(key_sql(QStringLiteral("q")));
     return guarded([&] {
         SQLite::Statement st(con(), sql.toStdString());
         // -1 is nobody's id: with no `also`, only rotation singers count.
@@ -58,7 +58,7 @@ QStringList ShowDB::sung_since(const SongRecord& song, const std::optional<QStri
     const QString sql = QStringLiteral(
                             "SELECT s.name FROM history h JOIN singers s ON s.id=h.singer_id WHERE (%1=? OR "
                             "h.path=?) AND h.sung_at>=? GROUP BY s.name ORDER BY MIN(h.id)")
-                            .arg(_key_sql(QStringLiteral("h")));
+                            .arg(key_sql(QStringLiteral("h")));
     return guarded([&] {
         SQLite::Statement st(con(), sql.toStdString());
         bind_all(st, key_of(song), song.path, since);

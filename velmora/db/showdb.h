@@ -161,7 +161,7 @@ public:
 
     // (lookups.cpp) The key expression of a row's artist and title, for the table alias
     // (empty for none); the same form as song_key for a song with artist or title.
-    static QString _key_sql(const QString& alias = QString());
+    static QString key_sql(const QString& alias = QString());
     // Names of rotation singers with the song queued (same artist and title, or same path).
     QStringList queued_by(const SongRecord& song) const;
     // The same for singers by id and name, also counting singer `also` in or out of the rotation.

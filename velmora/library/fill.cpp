@@ -89,7 +89,7 @@ void LibraryManager::_run_urgent() {
     }
 }
 
-void LibraryManager::_fill_durations(SQLite::Database& con) {
+void LibraryManager::fill_durations(SQLite::Database& con) {
     auto last_emit = std::chrono::steady_clock::now();
     bool dirty = false;
     // Songs whose files cannot be reached now (a drive unplugged meanwhile) keep their unknown

@@ -1,5 +1,5 @@
 #pragma once
-// Song lengths in the background (LibraryManager::_fill_durations on the LibraryWorker) and on
+// Song lengths in the background (LibraryManager::fill_durations on the LibraryWorker) and on
 // request (LibraryManager::request_duration, answered by the DurationWorker). The pacing of the
 // background fill, which must never bog down an external drive or the search box:
 

@@ -80,7 +80,7 @@ QStringList LibraryManager::roots() const {
     return out;
 }
 
-std::optional<QString> LibraryManager::_root_for(const QString& path) const { return root_for(roots(), path); }
+std::optional<QString> LibraryManager::root_for(const QString& path) const { return library::root_for(roots(), path); }
 
 namespace {
 
@@ -106,7 +106,7 @@ void LibraryManager::rescan_all() {
     if (_started) restart_watchers(true);
 }
 
-void LibraryManager::_check_versions(SQLite::Database& con) {
+void LibraryManager::check_versions(SQLite::Database& con) {
     bool reparse = false;
     try {
         reparse = state_value(con, "parser_version") != PARSER_VERSION;
@@ -122,7 +122,7 @@ void LibraryManager::_check_versions(SQLite::Database& con) {
     } catch (...) {
         log::exception(lcLibrary(), QStringLiteral("duration version check"));
     }
-    if (reparse) _reparse(con);
+    if (reparse) reparse_all(con);
 }
 
 void LibraryManager::add_root(const QString& folder) {
@@ -150,7 +150,7 @@ void LibraryManager::remove_root(const QString& folder) {
 
 void LibraryManager::request_reparse() { tasks.put(Task{QStringLiteral("reparse"), {}, {}}); }
 
-void LibraryManager::_sync_roots(SQLite::Database& con) {
+void LibraryManager::sync_roots(SQLite::Database& con) {
     const QStringList list = roots();
     QStringList marks;
     for (qsizetype i = 0; i < list.size(); ++i) marks << QStringLiteral("?");
@@ -164,28 +164,28 @@ void LibraryManager::_sync_roots(SQLite::Database& con) {
     if (deleted > 0) Q_EMIT changed();
 }
 
-void LibraryManager::_run_task(SQLite::Database& con, const Task& task) {
+void LibraryManager::run_task(SQLite::Database& con, const Task& task) {
     const QString& kind = task.kind;
     if (kind == QLatin1String("versions")) {
-        _check_versions(con);
+        check_versions(con);
     } else if (kind == QLatin1String("sync_roots")) {
-        _sync_roots(con);
+        sync_roots(con);
     } else if (kind == QLatin1String("scan")) {
-        _scan_root(con, task.folder);
+        scan_root(con, task.folder);
     } else if (kind == QLatin1String("remove_root")) {
         _change_in_ranges(con, "DELETE FROM songs WHERE id > ? AND id <= ? AND root=?",
                           [&](SQLite::Statement& st) { db::bind_value(st, 3, task.folder); });
         Q_EMIT changed();
     } else if (kind == QLatin1String("paths")) {
-        _process_paths(con, task.paths);
+        process_paths(con, task.paths);
     } else if (kind == QLatin1String("reparse")) {
-        _reparse(con);
+        reparse_all(con);
     } else if (kind == QLatin1String("durations")) {
         {
             std::lock_guard lock(_dur_lock);
             _dur_queued = false;
         }
-        _fill_durations(con);
+        fill_durations(con);
     }
 }
 
@@ -205,7 +205,7 @@ void LibraryManager::_run() {
         if (!task) continue;
         if (task->kind == QLatin1String("quit")) break;
         try {
-            _run_task(*con, *task);
+            run_task(*con, *task);
         } catch (...) {
             log::exception(lcLibrary(), QStringLiteral("Library task failed: '%1'").arg(task->kind));
             Q_EMIT status(QStringLiteral("Library update hit an error (see log) - continuing"));

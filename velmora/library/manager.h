@@ -127,7 +127,7 @@ public:
     // Queues a re-read of every stored song name (after the file-name pattern changed).
     void request_reparse();
     // The listed folder that holds the path (the innermost of nested folders), or none.
-    std::optional<QString> _root_for(const QString& path) const;
+    std::optional<QString> root_for(const QString& path) const;
 
     // Brings the folder observers in line with the folder list (main thread only); `anew`
     // replaces the observers that run, too. Once started, the work is done on "LibraryWatch"
@@ -138,7 +138,7 @@ public:
     // one "paths" task. While notes go on (a pack downloading into a library folder), every few
     // seconds the paths left alone for 1.5 s go on their own: a file still being written waits
     // until it is left alone, and so does a noted folder it lies in. Any thread.
-    void _note_change(const QString& path);
+    void note_change(const QString& path);
 private:
     // Hands the noted paths that are quiet now to the worker as one "paths" task: all of them
     // once no note has come for a quiet period, else those unchanged for one (nothing when none).
@@ -154,21 +154,21 @@ public:
     // ---- the work of the tasks, on the LibraryWorker's connection ----
     // Re-reads every stored name when the name parser changed since it was stored, and forgets
     // the zip lengths that failed when their reading changed; a failed check is logged.
-    void _check_versions(SQLite::Database& con);
-    void _sync_roots(SQLite::Database& con);
-    void _scan_root(SQLite::Database& con, const QString& root);
+    void check_versions(SQLite::Database& con);
+    void sync_roots(SQLite::Database& con);
+    void scan_root(SQLite::Database& con, const QString& root);
 private:
     void _scan_root_now(SQLite::Database& con, const QString& root);
 public:
-    void _process_paths(SQLite::Database& con, const QSet<QString>& paths);
+    void process_paths(SQLite::Database& con, const QSet<QString>& paths);
 private:
     // Reads the file's song row into the batch; false when it is no song (or cannot be read).
     bool _upsert_one(SongBatch& batch, const QString& path, const QString& root);
 public:
-    void _fill_durations(SQLite::Database& con);
-    void _reparse(SQLite::Database& con);
+    void fill_durations(SQLite::Database& con);
+    void reparse_all(SQLite::Database& con);
     // Carries out one task (anything but "quit").
-    void _run_task(SQLite::Database& con, const Task& task);
+    void run_task(SQLite::Database& con, const Task& task);
 
     // What the row maker reads from the settings, read once for many files.
     struct RecordSettings {
@@ -176,12 +176,12 @@ public:
         bool prefer_tags = false;
         bool tag_category = false;  // the category from the genre tag
     };
-    RecordSettings _record_settings() const;
+    RecordSettings record_settings() const;
     // The song row of a file in a library folder, or none when the file is no song. With
     // prechecked the caller (the scan) has already applied the partner, plain-audio and zip rules.
     // A scan passes the settings it read and the category of the file's folder it worked out
     // once for the whole folder (folder_category); without them they are found for this file.
-    std::optional<SongFileRow> _make_record(const QString& path, const QString& root, const FileStat& st,
+    std::optional<SongFileRow> make_record(const QString& path, const QString& root, const FileStat& st,
                                             bool prechecked = false, const RecordSettings* read = nullptr,
                                             const QString* category = nullptr) const;
 

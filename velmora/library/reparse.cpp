@@ -26,7 +26,7 @@ struct NameUpdate {
 };
 }  // namespace
 
-void LibraryManager::_reparse(SQLite::Database& con) {
+void LibraryManager::reparse_all(SQLite::Database& con) {
     const QString pattern = settings.get(config::setting::FilenamePattern);
     std::vector<NameUpdate> updates;
     db::guarded([&] {

@@ -1,5 +1,5 @@
 #pragma once
-// Re-reading stored song names (LibraryManager::_reparse, LibraryWorker only): artist, title,
+// Re-reading stored song names (LibraryManager::reparse_all, LibraryWorker only): artist, title,
 // disc id and search text of every song made again from the file name in its stored path, after
 // the name rules or the host's file-name pattern changed. No song file is opened.
 

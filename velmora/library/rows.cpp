@@ -46,7 +46,7 @@ QString folder_category(const QString& path, const QString& root) {
     return rel.section(SEP, 0, 0);
 }
 
-LibraryManager::RecordSettings LibraryManager::_record_settings() const {
+LibraryManager::RecordSettings LibraryManager::record_settings() const {
     RecordSettings out;
     out.pattern = settings.get(config::setting::FilenamePattern);
     out.prefer_tags = settings.get(config::setting::PreferTags);
@@ -54,7 +54,7 @@ LibraryManager::RecordSettings LibraryManager::_record_settings() const {
     return out;
 }
 
-std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, const QString& root,
+std::optional<SongFileRow> LibraryManager::make_record(const QString& path, const QString& root,
                                                          const FileStat& st, bool prechecked,
                                                          const RecordSettings* read, const QString* category) const {
     const QStringView name = QStringView(path).sliced(path.lastIndexOf(SEP) + 1);
@@ -81,7 +81,7 @@ std::optional<SongFileRow> LibraryManager::_make_record(const QString& path, con
     }
 
     std::optional<RecordSettings> own;
-    if (!read) read = &own.emplace(_record_settings());
+    if (!read) read = &own.emplace(record_settings());
     const NameRecord names = parse_filename(stem, read->pattern);
     SongFileRow row;
     row.path = path;

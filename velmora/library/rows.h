@@ -1,6 +1,6 @@
 #pragma once
 // Song rows: whether a file in a library folder is a song of the karaoke library, and the row
-// of `songs` it gets (LibraryManager::_make_record, LibraryWorker only). This header holds the
+// of `songs` it gets (LibraryManager::make_record, LibraryWorker only). This header holds the
 // small helpers the row maker shares with the scan and the name re-read.
 
 #include "velmora/base/json.h"

@@ -376,7 +376,7 @@ bool LibraryManager::_drive_gone(const QString& root, bool has_rows) {
     return false;
 }
 
-void LibraryManager::_scan_root(SQLite::Database& con, const QString& root) {
+void LibraryManager::scan_root(SQLite::Database& con, const QString& root) {
     ++scans_running;
     _io_background(true);
     try {
@@ -422,7 +422,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
         if (other != root && _inside(other, root)) nested.insert(compare_form(other));
     }
     const bool skip_plain = settings.get(config::setting::SkipPlainAudio);
-    const RecordSettings read = _record_settings();
+    const RecordSettings read = record_settings();
 
     // The folders are walked (listed, their files looked at and their rows made) on a thread of
     // its own while this one writes the rows it hands over, batch by batch and in its order.
@@ -502,7 +502,7 @@ void LibraryManager::_scan_root_now(SQLite::Database& con, const QString& root) 
                     continue;
                 }
                 if (!category) category = folder_category(path, root);
-                if (std::optional<SongFileRow> row = _make_record(path, root, *st, true, &read, &*category)) {
+                if (std::optional<SongFileRow> row = make_record(path, root, *st, true, &read, &*category)) {
                     // Only the known rows are looked up in `seen` (to tell the ones gone).
                     if (k != known.constEnd()) walked.seen.insert(path);
                     batch.rows.push_back(std::move(*row));

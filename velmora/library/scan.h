@@ -1,7 +1,7 @@
 #pragma once
 // The folder scan: one library folder brought in line with the disk from directory listings
 // alone, in chunked writes that leave room for the show's own database writes. The work itself
-// is LibraryManager::_scan_root (LibraryWorker only; it walks the folders on a thread of its own,
+// is LibraryManager::scan_root (LibraryWorker only; it walks the folders on a thread of its own,
 // "LibraryScanWalk", while it writes the rows); this header holds the shared pieces.
 
 #include "velmora/library/chunked_writes.h"

@@ -127,14 +127,14 @@ void LibraryManager::_on_watch_event(const platform::WatchEvent& event) {
         const QString& kind = event.event_type;
         if (kind == QLatin1String("rescan")) {
             // Changes were lost (queue overflow, watch limit): read the whole folder again.
-            if (const auto root = _root_for(event.src_path)) {
+            if (const auto root = root_for(event.src_path)) {
                 tasks.put(Task{QStringLiteral("scan"), *root, {}});
                 _queue_durations();  // songs the scan finds get their lengths too
             }
             return;
         }
         if (kind == QLatin1String("gone")) {
-            if (const auto root = _root_for(event.src_path)) {
+            if (const auto root = root_for(event.src_path)) {
                 log::warning(lcLibrary(), QStringLiteral("Library folder went away: %1").arg(log::plain(*root)));
                 Q_EMIT folder_gone(*root);
             }
@@ -144,14 +144,14 @@ void LibraryManager::_on_watch_event(const platform::WatchEvent& event) {
             return;
         if (kind == QLatin1String("modified") && event.is_directory) return;
         for (const QString& p : {event.src_path, event.dest_path}) {
-            if (!p.isEmpty()) _note_change(p);
+            if (!p.isEmpty()) note_change(p);
         }
     } catch (...) {
         log::exception(lcLibrary(), QStringLiteral("watch event error"));
     }
 }
 
-void LibraryManager::_note_change(const QString& path) {
+void LibraryManager::note_change(const QString& path) {
     const auto now = std::chrono::steady_clock::now();
     bool began = false;
     {
@@ -235,20 +235,20 @@ QString without_ext(const QString& path) { return path.left(path.size() - text::
 bool LibraryManager::_upsert_one(SongBatch& batch, const QString& path, const QString& root) {
     const std::optional<FileStat> st = read_stat(path);
     if (!st) return false;
-    std::optional<SongFileRow> row = _make_record(path, root, *st);
+    std::optional<SongFileRow> row = make_record(path, root, *st);
     if (!row) return false;
     batch.upsert(std::move(*row));
     return true;
 }
 
-void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& paths) {
+void LibraryManager::process_paths(SQLite::Database& con, const QSet<QString>& paths) {
     QStringList ordered(paths.begin(), paths.end());
     std::sort(ordered.begin(), ordered.end());
     // The files are read here one by one; their rows are written in batches, in this order.
     SongBatch batch(con);
     bool wrote = false;
     for (const QString& p : ordered) {
-        const std::optional<QString> root = _root_for(p);
+        const std::optional<QString> root = root_for(p);
         if (!root) continue;
         const QFileInfo info(p);
         if (info.isDir()) {
@@ -259,7 +259,7 @@ void LibraryManager::_process_paths(SQLite::Database& con, const QSet<QString>& 
             while (it.hasNext()) {
                 const QString file = it.next();
                 // A library folder nested inside keeps its own songs.
-                wrote |= _upsert_one(batch, file, _root_for(file).value_or(*root));
+                wrote |= _upsert_one(batch, file, root_for(file).value_or(*root));
             }
             continue;
         }

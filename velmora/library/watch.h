@@ -1,6 +1,6 @@
 #pragma once
-// Folder watching and changed-path updates (LibraryManager::restart_watchers, _note_change,
-// _flush_changes, _process_paths, _upsert_one): changes in the library folders reach the
+// Folder watching and changed-path updates (LibraryManager::restart_watchers, note_change,
+// _flush_changes, process_paths, _upsert_one): changes in the library folders reach the
 // `songs` table without a full scan.
 
 #include <QString>

@@ -38,7 +38,7 @@ LiveRequests::LiveRequests(LiveHost& host, QObject* parent) : QObject(parent), _
     _timer = new QTimer(this);
     connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { tick(); }); });
     connect(_relay.get(), &detail::SyncRelay::synced, this, &LiveRequests::synced);
-    connect(this, &LiveRequests::synced, this, threads::guard([this](const SyncResult& r) { _on_synced(r); }));
+    connect(this, &LiveRequests::synced, this, threads::guard([this](const SyncResult& r) { on_synced(r); }));
 }
 
 LiveRequests::~LiveRequests() = default;
@@ -64,20 +64,20 @@ void LiveRequests::apply() {
         return;
     }
     _timer->stop();
-    _send(_payload(false));
+    send(payload_json(false));
 }
 
 void LiveRequests::tick() {
     if (!enabled()) return;
-    _send(_payload(true));
+    send(payload_json(true));
 }
 
-void LiveRequests::_send(json::Json payload) {
+void LiveRequests::send(json::Json payload) {
     if (_relay->busy.load()) {
         // A closing record waits for the sync in flight and goes once; a regular one is dropped.
         if (!json::truthy(payload.value("open", json::Json())))
             QTimer::singleShot(CLOSE_RETRY_MS, this,
-                               threads::guard([this, payload = std::move(payload)] { _send(payload); }));
+                               threads::guard([this, payload = std::move(payload)] { send(payload); }));
         return;
     }
     json::Json marks;
@@ -107,7 +107,7 @@ json::Json LiveRequests::wire_body(const net::ServiceClient& c, const json::Json
     return body;
 }
 
-std::pair<int, json::Json> LiveRequests::_post(const json::Json& payload, double timeout) const {
+std::pair<int, json::Json> LiveRequests::post(const json::Json& payload, double timeout) const {
     const std::shared_ptr<const net::ServiceClient> c = _client();
     net::PostResult r = c->post(SYNC_PATH, wire_body(*c, payload), timeout);
     return {r.status, std::move(r.reply)};
@@ -147,7 +147,7 @@ SyncResult LiveRequests::run_sync(const std::shared_ptr<const net::ServiceClient
 void LiveRequests::shutdown() {
     if (!enabled()) return;
     _timer->stop();
-    const json::Json payload = _payload(false);
+    const json::Json payload = payload_json(false);
     // The request runs on a helper thread; the main thread waits for it without an event loop,
     // so no tick or queued result runs meanwhile, and leaves a silent service behind.
     auto done = std::make_shared<std::promise<void>>();

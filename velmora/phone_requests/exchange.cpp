@@ -54,7 +54,7 @@ json::Json sync_body(const config::Settings& settings, bool open_, const QString
     return body;
 }
 
-std::pair<QString, QList<QueueEntry>> LiveRequests::_rotation() {
+std::pair<QString, QList<QueueEntry>> LiveRequests::rotation_now() {
     const show::ShowManager& mgr = _host.live_show();
     const db::ShowDB& sdb = _host.live_db();
     const std::optional<qint64> on_stage = mgr.on_stage();
@@ -69,10 +69,10 @@ std::pair<QString, QList<QueueEntry>> LiveRequests::_rotation() {
     return {now, queue};
 }
 
-json::Json LiveRequests::_payload(bool open_) {
+json::Json LiveRequests::payload_json(bool open_) {
     QString now;
     QList<QueueEntry> queue;
-    if (open_) std::tie(now, queue) = _rotation();
+    if (open_) std::tie(now, queue) = rotation_now();
 
     json::Json out = json::Json::object();
     json::Json mark;

@@ -136,12 +136,12 @@ QString intake_status(int count, const json::Json& last) {
            (count > 1 ? QStringLiteral("s") : QString()) + QStringLiteral(": ") + who + QStringLiteral(" - ") + song;
 }
 
-void LiveRequests::_on_synced(const SyncResult& result) {
+void LiveRequests::on_synced(const SyncResult& result) {
     // The marks came with this sync's result: a later sync started meanwhile has its own.
     if (result.err.isEmpty() && result.marks.is_object()) {
         try {
             const json::Json none;
-            _mark_phone_updates(result.marks.value("phones", none), result.marks.value("sigs", none),
+            mark_phone_updates(result.marks.value("phones", none), result.marks.value("sigs", none),
                                 result.marks.value("unlinks", none));
         } catch (...) {
             log::exception(lcLive(), QStringLiteral("phone history mark"));

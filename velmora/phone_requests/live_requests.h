@@ -177,22 +177,22 @@ public:
     // ---- the sync, one step at a time (main thread unless said) ----
     // The record to send: the phone keys and "_mark" (regular syncs with something to send),
     // then "slug", "open", "now", "queue", "ack", "notify_at", "accepts".
-    json::Json _payload(bool open_ = true);
+    json::Json payload_json(bool open_ = true);
     // "now" and "queue": who is on stage and the waiting singers with their waits.
-    std::pair<QString, QList<QueueEntry>> _rotation();
+    std::pair<QString, QList<QueueEntry>> rotation_now();
 private:
     // Phone links, changed histories and their marks not yet sent.
     PhoneUpdates _phone_updates();
 public:
     // After a good sync: what it carried counts as sent.
-    void _mark_phone_updates(const json::Json& phones, const json::Json& sigs, const json::Json& unlinks);
+    void mark_phone_updates(const json::Json& phones, const json::Json& sigs, const json::Json& unlinks);
     // Starts one sync on a worker, or drops a regular payload / retries a closing one in 1.5 s
     // while a sync is in flight.
-    void _send(json::Json payload);
+    void send(json::Json payload);
     // Posts "token" and the payload to "/v1/live/sync" on the calling thread.
-    std::pair<int, json::Json> _post(const json::Json& payload, double timeout = SYNC_TIMEOUT_S) const;
+    std::pair<int, json::Json> post(const json::Json& payload, double timeout = SYNC_TIMEOUT_S) const;
     // The end of every sync, on the main thread: marks, state, stored requests, ack, next sync.
-    void _on_synced(const SyncResult& result);
+    void on_synced(const SyncResult& result);
 
     // The worker's part of a sync, on any thread: post and read the reply. Never throws.
     static SyncResult run_sync(const std::shared_ptr<const net::ServiceClient>& client, json::Json payload,

@@ -84,7 +84,7 @@ PhoneUpdates LiveRequests::_phone_updates() {
     });
 }
 
-void LiveRequests::_mark_phone_updates(const json::Json& phones, const json::Json& sigs, const json::Json& unlinks) {
+void LiveRequests::mark_phone_updates(const json::Json& phones, const json::Json& sigs, const json::Json& unlinks) {
     SQLite::Database& con = _host.live_db().con();
     // Each statement stands on its own: what was marked before a failure stays marked, the rest
     // goes again with a later sync.

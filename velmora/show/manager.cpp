@@ -71,10 +71,10 @@ ShowManager::ShowManager(ShowDB& sdb) : QObject(nullptr), _db(sdb) {
     connect(this, &ShowManager::changed, this, &ShowManager::_touch);
 }
 
-double ShowManager::_wall_time() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+double ShowManager::wall_time() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 
 void ShowManager::_touch() {
-    const double now = _wall_time();
+    const double now = wall_time();
     if (now - _last_touch < 30) return;
     _last_touch = now;  // before the write: a failing write is not retried for 30 s either
     try {
@@ -91,14 +91,14 @@ QString ShowManager::last_activity() const {
 
 QList<qint64> ShowManager::rotation() const { return _db.rotation(); }
 
-QList<qint64> ShowManager::_cycle() const {
+QList<qint64> ShowManager::cycle() const {
     const QList<qint64> rot = rotation();
     const qsizetype i = _current_singer ? rot.indexOf(*_current_singer) : -1;
     if (i < 0) return rot;
     return rot.mid(i + 1) + rot.first(i + 1);
 }
 
-void ShowManager::_set_current(std::optional<qint64> sid) {
+void ShowManager::set_current(std::optional<qint64> sid) {
     if (sid) {
         _db.set_state(QStringLiteral("current_singer"), *sid);
     } else {
@@ -107,7 +107,7 @@ void ShowManager::_set_current(std::optional<qint64> sid) {
     _current_singer = sid;  // once stored
 }
 
-void ShowManager::_save_away() {
+void ShowManager::save_away() {
     QList<qint64> ids(_away.begin(), _away.end());
     std::sort(ids.begin(), ids.end());
     QStringList parts;
@@ -150,7 +150,7 @@ void ShowManager::_not_kept(const QString& what, bool outermost) {
     }
 }
 
-qint64 ShowManager::_before(const QList<qint64>& rot, qint64 sid) {
+qint64 ShowManager::singer_before(const QList<qint64>& rot, qint64 sid) {
     const qsizetype i = rot.indexOf(sid);
     return i > 0 ? rot[i - 1] : rot.last();
 }

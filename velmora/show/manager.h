@@ -106,9 +106,9 @@ public:
     QList<qint64> rotation() const;
     // Turn order: everyone after the arrow's singer, wrapping, the arrow's singer last; the
     // whole rotation when the arrow is none or not in it.
-    QList<qint64> _cycle() const;
+    QList<qint64> cycle() const;
     // Moves the turn arrow and saves it; emits nothing.
-    void _set_current(std::optional<qint64> sid);
+    void set_current(std::optional<qint64> sid);
     // When the show was last used: the stored activity time, else the night's start.
     QString last_activity() const;
 
@@ -183,7 +183,7 @@ public:
     // songs; returns how many came back.
     int restore_prev_night();
     // Keeps a copy of the rotation and the queues (nothing when the rotation is empty).
-    void _snapshot();
+    void snapshot();
 
 Q_SIGNALS:
     void changed();
@@ -206,14 +206,14 @@ protected:
     template <class F, class W>
     decltype(auto) _as_one_change(F&& change, W&& what);
     // make_next without the signal; true when the arrow or the break mark moved.
-    bool _make_next(qint64 sid);
+    bool make_next_quietly(qint64 sid);
 
     // The wall clock in seconds since the epoch, with its fraction.
-    virtual double _wall_time() const;
+    virtual double wall_time() const;
     // Saves the away set as "3,12".
-    void _save_away();
+    void save_away();
     // The singer before sid in rot (the last one for the top singer).
-    static qint64 _before(const QList<qint64>& rot, qint64 sid);
+    static qint64 singer_before(const QList<qint64>& rot, qint64 sid);
 
     ShowDB& _db;
     std::optional<qint64> _current_singer;

@@ -38,7 +38,7 @@ QList<qint64> ids_of(const json::Json& copy, const char* member) {
 
 }  // namespace
 
-void ShowManager::_snapshot() {
+void ShowManager::snapshot() {
     const QList<qint64> rot = rotation();
     if (rot.isEmpty()) return;
     QList<qint64> away(_away.begin(), _away.end());
@@ -56,13 +56,13 @@ void ShowManager::new_night() {
     // The copy and the clearing are one step: tonight is never cleared without its copy.
     _as_one_change([&] {
         try {
-            _snapshot();
+            snapshot();
         } catch (...) {
             log::exception(lcShow(), QStringLiteral("couldn't keep a copy of the rotation"));
             throw UserError(NEW_NIGHT_NOT_KEPT);
         }
         _db.clear_tonight();
-        _set_current(std::nullopt);
+        set_current(std::nullopt);
         const QString started = velmora::db::now_str();
         _db.set_state(QStringLiteral("night_started"), started);
         _db.set_state(QStringLiteral("last_activity"), started);
@@ -111,11 +111,11 @@ int ShowManager::restore_prev_night() {
         const auto current = copy.find("current");
         const bool arrow_back =
             current != copy.end() && current->is_number_integer() && back.contains(current->get<qint64>());
-        _set_current(arrow_back ? std::optional<qint64>(current->get<qint64>()) : std::nullopt);
+        set_current(arrow_back ? std::optional<qint64>(current->get<qint64>()) : std::nullopt);
         _away.clear();
         for (qint64 sid : kept_away)
             if (back.contains(sid)) _away.insert(sid);
-        _save_away();
+        save_away();
         const auto started = copy.find("night_started");
         if (started != copy.end() && started->is_string() && !started->get<std::string>().empty()) {
             _db.set_state(QStringLiteral("night_started"), json::to_qstring(*started));

@@ -65,7 +65,7 @@ std::optional<ShowManager::QueueRow> ShowManager::start_item(qint64 qid) {
         _db.set_states({{QStringLiteral("current_singer"), QString::number(row->singer_id)},
                         {QStringLiteral("playing_item"), QString::number(qid)},
                         {QStringLiteral("playing_pos"), QStringLiteral("0")},
-                        {QStringLiteral("playing_saved_at"), QString::number(static_cast<qint64>(std::trunc(_wall_time())))}});
+                        {QStringLiteral("playing_saved_at"), QString::number(static_cast<qint64>(std::trunc(wall_time())))}});
     }, [&] { return song_for_host(row->title, row->path) + QStringLiteral(" was not started"); });
     _current_singer = row->singer_id;
     _playing_item = qid;
@@ -87,7 +87,7 @@ bool ShowManager::save_position(double secs) {
     try {
         _as_one_change([&] {
             _db.set_state(QStringLiteral("playing_pos"), text::round_to(secs, 1));
-            _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(_wall_time())));
+            _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(wall_time())));
         });
     } catch (const OperationalError& e) {
         if (e.code() != SQLITE_BUSY) throw;
@@ -156,9 +156,9 @@ std::optional<QString> ShowManager::undo_last() {
         }
         rot = rotation();
         if (_current_singer == sid && rot.size() > 1) {
-            _set_current(_before(rot, sid));  // a break mark stays
+            set_current(singer_before(rot, sid));  // a break mark stays
         } else {
-            _make_next(sid);
+            make_next_quietly(sid);
         }
         _last_finished.reset();
     }, [&] { return song_for_host(last.row.title, last.row.path) + QStringLiteral(" was not put back"); });

@@ -41,7 +41,7 @@ void ShowManager::set_away(qint64 sid, bool away) {
         } else {
             _away.remove(sid);
         }
-        _save_away();
+        save_away();
     }, [&] {
         return _name_for_host(sid) + (away ? QStringLiteral(" was not put on break")
                                            : QStringLiteral(" was not brought back from break"));
@@ -53,9 +53,9 @@ void ShowManager::remove_from_rotation(qint64 sid) {
     QList<qint64> rot = rotation();
     if (!rot.contains(sid)) return;
     _as_one_change([&] {
-        if (_current_singer == sid && rot.size() > 1) _set_current(_before(rot, sid));
+        if (_current_singer == sid && rot.size() > 1) set_current(singer_before(rot, sid));
         rot.removeOne(sid);
-        if (rot.isEmpty()) _set_current(std::nullopt);
+        if (rot.isEmpty()) set_current(std::nullopt);
         _db.set_rotation(rot);
     }, [&] { return _name_for_host(sid) + QStringLiteral(" was not taken out of the rotation"); });
     Q_EMIT changed();
@@ -73,22 +73,22 @@ void ShowManager::set_order(const QList<qint64>& order) {
 }
 
 void ShowManager::make_next(qint64 sid) {
-    if (_as_one_change([&] { return _make_next(sid); },
+    if (_as_one_change([&] { return make_next_quietly(sid); },
                        [&] { return _name_for_host(sid) + QStringLiteral(" was not made next"); }))
         Q_EMIT changed();
 }
 
-bool ShowManager::_make_next(qint64 sid) {
+bool ShowManager::make_next_quietly(qint64 sid) {
     const QList<qint64> rot = rotation();
     if (_on_stage == sid || !rot.contains(sid)) return false;
-    if (_away.remove(sid)) _save_away();
-    if (rot.size() > 1) _set_current(_before(rot, sid));
+    if (_away.remove(sid)) save_away();
+    if (rot.size() > 1) set_current(singer_before(rot, sid));
     return true;
 }
 
 QList<qint64> ShowManager::upcoming(int n, bool require_songs) const {
     QList<qint64> order;
-    for (qint64 sid : _cycle())
+    for (qint64 sid : cycle())
         if (!_away.contains(sid)) order << sid;
     if (_on_stage && order.size() > 1 && order.removeOne(*_on_stage)) order.append(*_on_stage);
     if (require_songs) order.removeIf([&](qint64 sid) { return _db.queue_count(sid) <= 0; });
@@ -111,7 +111,7 @@ NextUp ShowManager::next_up() const {
 void ShowManager::skip_next() {
     const QList<qint64> next = upcoming(1);
     if (next.isEmpty()) return;
-    _as_one_change([&] { _set_current(next.first()); },
+    _as_one_change([&] { set_current(next.first()); },
                    [&] { return _name_for_host(next.first()) + QStringLiteral("'s turn was not skipped"); });
     Q_EMIT changed();
 }

@@ -59,7 +59,7 @@ StudioError CloudStudio::status_error(int status, const QByteArray& body) const 
     return StudioError(QStringLiteral("Velmora Studio said %1").arg(status));
 }
 
-std::unique_ptr<net::Response> CloudStudio::_req(const QByteArray& method, const QString& path,
+std::unique_ptr<net::Response> CloudStudio::req(const QByteArray& method, const QString& path,
                                                  const std::optional<QByteArray>& data, const Headers& headers,
                                                  double timeout) {
     QString p = path;
@@ -128,7 +128,7 @@ QString CloudStudio::create(const QString& song, const QString& title, const QSt
         for (int attempt = 1;; ++attempt) {
             std::unique_ptr<net::Response> r;
             try {
-                r = _req("PUT", path, chunk, {{"Content-Type", "application/octet-stream"}}, part_timeout);
+                r = req("PUT", path, chunk, {{"Content-Type", "application/octet-stream"}}, part_timeout);
             } catch (const StudioError&) {
                 if (attempt >= 4) throw;
                 sleeper(2.0 * attempt);

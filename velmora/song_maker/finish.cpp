@@ -87,7 +87,7 @@ std::optional<json::Json> find_song_row(SQLite::Database& con, const QString& pa
     });
 }
 
-void SongMaker::_on_finished(int jid) {
+void SongMaker::on_finished(int jid) {
     const std::shared_ptr<Job> j = job(jid);
     if (!j) return;
     const QString label = j->label();
@@ -95,7 +95,7 @@ void SongMaker::_on_finished(int jid) {
         host.status(QStringLiteral("⚠ Song Maker: '") + label + QStringLiteral("' didn't finish - ") + j->text());
         return;
     }
-    _mark_wanted_done(*j);
+    mark_wanted_done(*j);
     const QString singer = j->singer();
     QString line = QStringLiteral("🎵 '") + label + QStringLiteral("' is ready");
     if (!singer.isEmpty()) line += QStringLiteral(" - adding it to ") + singer + QStringLiteral("'s queue...");
@@ -143,10 +143,10 @@ void SongMaker::_try_queue(int jid) {
             }
             return row;
         },
-        [this, j](std::optional<json::Json> row) { _on_looked(j->id, row); });
+        [this, j](std::optional<json::Json> row) { on_looked(j->id, row); });
 }
 
-void SongMaker::_on_looked(int jid, const std::optional<json::Json>& row) {
+void SongMaker::on_looked(int jid, const std::optional<json::Json>& row) {
     _looks[jid].busy = false;
     const std::shared_ptr<Job> j = job(jid);
     if (!j) return;
@@ -160,7 +160,7 @@ void SongMaker::_on_looked(int jid, const std::optional<json::Json>& row) {
     _queue_waits[jid] = n;
     if (n == NUDGE_AT) {
         try {
-            host._note_change(j->result());
+            host.note_change(j->result());
         } catch (...) {
             // Only a nudge: the library's own watch finds the file later anyway.
         }

@@ -64,7 +64,7 @@ QString Job::singer() const {
     QMutexLocker hold(&_lock);
     return _singer;
 }
-void Job::_set_status(const QString& text_, const QString& state_) {
+void Job::set_status(const QString& text_, const QString& state_) {
     QMutexLocker hold(&_lock);
     _text = text_;
     _state = state_;
@@ -94,7 +94,7 @@ std::unique_ptr<Studio> RunContext::studio() const {
 }
 
 void RunContext::say(Job& job, const QString& text, const QString& state) const {
-    job._set_status(text, state);
+    job.set_status(text, state);
     if (on_report) on_report(job);
     post([owner = owner, id = job.id] {
         if (owner) Q_EMIT owner->progress(id);
@@ -113,7 +113,7 @@ void RunContext::done(const Job& job) const {
 
 SongMaker::SongMaker(SongMakerHost& host_, QObject* parent)
     : QObject(parent), host(host_), _settings(host_.maker_settings()) {
-    connect(this, &SongMaker::finished, this, threads::guard([this](int jid) { _on_finished(jid); }));
+    connect(this, &SongMaker::finished, this, threads::guard([this](int jid) { on_finished(jid); }));
     clock = now_seconds;
     pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
     after = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, threads::guard(std::move(fn))); };
@@ -133,7 +133,7 @@ detail::RunContext SongMaker::_context() const {
     return ctx;
 }
 
-void SongMaker::_ensure_banner() {
+void SongMaker::ensure_banner() {
     if (banner || !make_banner) return;
     banner = make_banner(*this);
 }
@@ -141,7 +141,7 @@ void SongMaker::_ensure_banner() {
 void SongMaker::start(std::shared_ptr<Job> job) {
     if (!job) return;
     jobs.append(job);
-    _ensure_banner();
+    ensure_banner();
     threads::start_thread(QStringLiteral("SongMaker%1").arg(job->id), [ctx = _context(), job] {
         detail::run_job(ctx, *job);
     }).detach();
@@ -154,12 +154,12 @@ std::shared_ptr<Job> SongMaker::job(int jid) const {
     return nullptr;
 }
 
-void SongMaker::_say(Job& job_, const QString& text, const QString& state) {
-    job_._set_status(text, state);
+void SongMaker::say_progress(Job& job_, const QString& text, const QString& state) {
+    job_.set_status(text, state);
     Q_EMIT progress(job_.id);
 }
 
-void SongMaker::_run(const std::shared_ptr<Job>& job_) {
+void SongMaker::run_job(const std::shared_ptr<Job>& job_) {
     if (job_) detail::run_job(_context(), *job_);
 }
 

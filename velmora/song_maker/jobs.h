@@ -69,7 +69,7 @@ public:
     QString singer() const;
 
     // Text and state change together (the owner's _say is the one caller).
-    void _set_status(const QString& text, const QString& state);
+    void set_status(const QString& text, const QString& state);
     void set_result(const QString& path);
     void set_pid(const QString& pid);
     void set_singer(const QString& name);
@@ -123,26 +123,26 @@ public:
     std::shared_ptr<Job> job(int jid) const;
     // Sets the job's text and state and emits progress (main thread; a job's thread reports
     // through its RunContext).
-    void _say(Job& job, const QString& text, const QString& state = QStringLiteral("working"));
+    void say_progress(Job& job, const QString& text, const QString& state = QStringLiteral("working"));
     // Makes the toolbar strip on the owner's window once, through make_banner; a failure is
     // logged and the job runs without it.
-    void _ensure_banner();
+    void ensure_banner();
 
     // The runner: one job from sending to saving, on the calling thread (runner.cpp). Every
     // failure ends the job "failed"; `finished` follows in every case, delivered through the
     // main thread's event loop.
-    void _run(const std::shared_ptr<Job>& job);
+    void run_job(const std::shared_ptr<Job>& job);
 
     // finish.cpp: a job ended; one library look-up for a ready job's file; queueing a ready
     // job's song for a named singer; the ready notice. The look-up itself runs on a worker
     // ("SongMakerLook") with a connection of its own; `_on_looked` takes its answer on the main
     // thread (the row, or none for a miss or a database error) and does the rest. A job has at
     // most one look in flight: a `_try_queue` meanwhile leaves it to that look's answer.
-    void _on_finished(int jid);
+    void on_finished(int jid);
 private:
     void _try_queue(int jid);
 public:
-    void _on_looked(int jid, const std::optional<json::Json>& row);
+    void on_looked(int jid, const std::optional<json::Json>& row);
     void queue_for(int jid, const QString& singer);
 private:
     void _notify(const Job& job, const QString& extra, const QString& offer = QString());
@@ -152,7 +152,7 @@ public:
     // nobody did or the look-up failed), and marking a made song done there.
     QString requested_by(const QString& artist, const QString& title);
     QString requested_by(const Job& job);
-    void _mark_wanted_done(const Job& job);
+    void mark_wanted_done(const Job& job);
 
     SongMakerHost& host;
     QList<std::shared_ptr<Job>> jobs;

@@ -35,7 +35,7 @@ public:
     // The display names of tonight's rotation, in rotation order.
     virtual QStringList singer_names_tonight() = 0;
     // Has the library look at one path again soon.
-    virtual void _note_change(const QString& path) = 0;
+    virtual void note_change(const QString& path) = 0;
     // The "Song ready" notice, not modal. `extra` is a plain-text second line (may be empty);
     // with `offer`, a button adds the song to that singer's queue by calling `take_offer`.
     virtual void ready_notice(const QString& label, const QString& extra, const QString& offer,

@@ -137,7 +137,7 @@ std::unique_ptr<net::Response> Studio::send(const QByteArray& method, const QStr
     }
 }
 
-std::unique_ptr<net::Response> Studio::_req(const QByteArray& method, const QString& path,
+std::unique_ptr<net::Response> Studio::req(const QByteArray& method, const QString& path,
                                             const std::optional<QByteArray>& data, const Headers& headers,
                                             double timeout) {
     Headers all{{"User-Agent", "VelmoraHost-SongMaker"}};
@@ -153,7 +153,7 @@ json::Json Studio::json(const QByteArray& method, const QString& path, const std
         data = QByteArray::fromStdString(json::dumps(*body));
         headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
     }
-    auto r = _req(method, path, data, headers, timeout);
+    auto r = req(method, path, data, headers, timeout);
     QByteArray text;
     try {
         text = read_all(*r);
@@ -196,7 +196,7 @@ QString Studio::create(const QString& song, const QString& title, const QString&
     if (file.error() != QFileDevice::NoError) throw OSError(QStringLiteral("Can't read %1: %2").arg(song, file.errorString()));
     body += bytes;
     body += "\r\n--" + boundary + "--\r\n";
-    auto r = _req("POST", QStringLiteral("/api/projects"), body,
+    auto r = req("POST", QStringLiteral("/api/projects"), body,
                   {{"Content-Type", "multipart/form-data; boundary=" + boundary}}, 300);
     QByteArray text;
     try {
@@ -231,7 +231,7 @@ void Studio::download(const QString& pid, const QString& dest) {
     if (!info.absoluteDir().exists())
         throw OSError(QStringLiteral("The folder for %1 does not exist").arg(QDir::toNativeSeparators(dest)));
     const QString part = dest + QStringLiteral(".part");
-    auto r = _req("GET", QStringLiteral("/api/projects/") + seg + QStringLiteral("/video"), std::nullopt, {}, 120);
+    auto r = req("GET", QStringLiteral("/api/projects/") + seg + QStringLiteral("/video"), std::nullopt, {}, 120);
 
     QFile out;
     qint64 size = 0;

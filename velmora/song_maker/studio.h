@@ -36,7 +36,7 @@ public:
     virtual bool cloud() const { return false; }
 
     // One request to base + path; caller headers replace built-in ones of the same name.
-    virtual std::unique_ptr<net::Response> _req(const QByteArray& method, const QString& path,
+    virtual std::unique_ptr<net::Response> req(const QByteArray& method, const QString& path,
                                                 const std::optional<QByteArray>& data = std::nullopt,
                                                 const Headers& headers = {}, double timeout = 30);
     // A JSON exchange: `body` goes as compact ASCII JSON; an empty reply reads as null.
@@ -71,7 +71,7 @@ public:
     CloudStudio(QString key, const QString& base = QString());
 
     bool cloud() const override { return true; }
-    std::unique_ptr<net::Response> _req(const QByteArray& method, const QString& path,
+    std::unique_ptr<net::Response> req(const QByteArray& method, const QString& path,
                                         const std::optional<QByteArray>& data = std::nullopt,
                                         const Headers& headers = {}, double timeout = 30) override;
     QString create(const QString& song, const QString& title, const QString& lyrics, bool transcribe) override;

@@ -53,7 +53,7 @@ QString SongMaker::requested_by(const QString& artist, const QString& title) {
 
 QString SongMaker::requested_by(const Job& j) { return requested_by(j.artist, j.title); }
 
-void SongMaker::_mark_wanted_done(const Job& j) {
+void SongMaker::mark_wanted_done(const Job& j) {
     try {
         SQLite::Database& con = host.show_db().con();
         songbook::ensure_wanted_table(con);

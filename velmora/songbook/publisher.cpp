@@ -64,7 +64,7 @@ SongbookPublisher::SongbookPublisher(config::Settings& settings_, QObject* paren
     connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { _timer_fired(); }); });
     connect(_relay.get(), &detail::PublishRelay::finished, this, &SongbookPublisher::finished);
     connect(this, &SongbookPublisher::finished, this,
-            threads::guard([this](bool ok, const QString& msg, const QString& url) { _done(ok, msg, url); }));
+            threads::guard([this](bool ok, const QString& msg, const QString& url) { end_run(ok, msg, url); }));
 }
 
 SongbookPublisher::~SongbookPublisher() = default;
@@ -113,7 +113,7 @@ void SongbookPublisher::publish_now(bool force) {
     try {
         threads::start_thread(QStringLiteral("SongbookPublish"),
                               [snapshot = std::move(snapshot), force, relay, &live = settings, client = client] {
-                                  const PublishResult r = _work(snapshot, force, live, client);
+                                  const PublishResult r = publish_work(snapshot, force, live, client);
                                   Q_EMIT relay->finished(r.ok, r.message, r.url);
                               })
             .detach();
@@ -123,7 +123,7 @@ void SongbookPublisher::publish_now(bool force) {
     }
 }
 
-void SongbookPublisher::_done(bool ok, const QString& msg, const QString&) {
+void SongbookPublisher::end_run(bool ok, const QString& msg, const QString&) {
     _busy = false;
     if (!msg.isEmpty()) Q_EMIT status((ok ? QStringLiteral("\U0001F4D6 ") : QStringLiteral("\u26A0 ")) + msg);
     if (_again) {
@@ -132,7 +132,7 @@ void SongbookPublisher::_done(bool ok, const QString& msg, const QString&) {
     }
 }
 
-PublishResult SongbookPublisher::_work(const json::Json& snapshot, bool force, config::Settings& live,
+PublishResult SongbookPublisher::publish_work(const json::Json& snapshot, bool force, config::Settings& live,
                                        const std::shared_ptr<const net::ServiceClient>& client) {
     try {
         const SongList songs = collect_songs();

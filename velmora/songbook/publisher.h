@@ -65,13 +65,13 @@ public:
     // with `force` false). With `force` the upload is made even when nothing changed.
     void publish_now(bool force = true);
     // Ends a run on the main thread: the status line and the follow-up run.
-    void _done(bool ok, const QString& msg, const QString& _url);
+    void end_run(bool ok, const QString& msg, const QString& _url);
 
     // One run's work, on the calling thread: the song list, its fingerprint, the unchanged test,
     // the upload, the picks refresh and the three stored keys. Reads settings only from
     // `snapshot`; writes into `live`. Never throws: an unexpected error is logged as "songbook
     // publish failed" and comes back as a failed result.
-    static PublishResult _work(const json::Json& snapshot, bool force, config::Settings& live,
+    static PublishResult publish_work(const json::Json& snapshot, bool force, config::Settings& live,
                                const std::shared_ptr<const net::ServiceClient>& client);
 
     config::Settings& settings;

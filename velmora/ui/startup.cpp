@@ -34,6 +34,7 @@
 #include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/widgets/tooltip.h"
 #include "velmora/ui/widgets/screen_order.h"
+#include "velmora/ui/guard.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -189,9 +190,10 @@ int run_show(Application& app, bool restored) {
     auto* window = new MainWindow(*settings, *showdb, *show, *library, mpv, ffmpeg);
     // The show's commits reach the disk on the thread "db-sync"; a sync that fails is said.
     if (db::DiskSync* sync = showdb->disk_sync())
-        QObject::connect(sync, &db::DiskSync::failed, window, threads::guard([window](quint64, const QString& detail) {
+        window_guard().connect(sync, &db::DiskSync::failed, window, "run_show",
+                               [window](quint64, const QString& detail) {
             window->status(show::not_synced(detail));
-        }));
+        });
     window->show();
     // Asked to end from outside (log-out, a terminal): close the window the usual way. A box
     // still open (the welcome, a restore notice) would keep the run going after the window
@@ -201,35 +203,37 @@ int run_show(Application& app, bool restored) {
         if (window->close()) {
             QCoreApplication::exit(0);
         } else if (window->closing().archiving()) {
-            QObject::connect(&window->closing(), &WindowClose::closed, window, [] { QCoreApplication::exit(0); },
-                             Qt::SingleShotConnection);
+            window_guard().connect(&window->closing(), &WindowClose::closed, window, "run_show",
+                                   [] { QCoreApplication::exit(0); },
+                                   Qt::SingleShotConnection);
         }
     }));
 
     if (restored) {
         QPointer<MainWindow> w(window);
-        QTimer::singleShot(800, window, threads::guard([w] {
+        window_guard().later(800, window, "run_show", [w] {
             if (w && !w->closing().quitting())
                 QMessageBox::information(w, config::APP_NAME,
                                          QStringLiteral("Your backup was restored. The singers and history from "
                                                         "before the restore were saved too, in case you need them "
                                                         "back."));
-        }));
+        });
     }
     library->start(ffprobe.isEmpty() ? std::nullopt : std::optional<QString>(ffprobe));
     if (settings->get(config::setting::LibraryFolders).isEmpty())
-        QTimer::singleShot(600, window, threads::guard([window] {
+        window_guard().later(600, window, "run_show", [window] {
             // A close already under way (its archive is written while events go on) has no welcome.
             if (!window->closing().quitting()) first_run(window);
-        }));
+        });
     settings.release();
     int code = app.exec();
     // The close holds the automatic quit off while it writes its archive, and an end request
     // waits for it; should the loop still end meanwhile, the archive is finished before the
     // program goes.
     if (window->closing().archiving()) {
-        QObject::connect(&window->closing(), &WindowClose::closed, window, [code] { QCoreApplication::exit(code); },
-                         Qt::SingleShotConnection);
+        window_guard().connect(&window->closing(), &WindowClose::closed, window, "run_show",
+                               [code] { QCoreApplication::exit(code); },
+                               Qt::SingleShotConnection);
         code = app.exec();
     }
     // The window has closed: what it committed last goes to the disk before the program ends.

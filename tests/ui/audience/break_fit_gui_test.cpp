@@ -189,8 +189,8 @@ TEST(AudienceByHand, UpNextAndNowSinging) {
                 ASSERT_TRUE(test::wait_for_zero_timers());
                 MarqueeWidget* ticker = w.marquee->ticker();
                 ASSERT_NE(ticker, nullptr);
-                ticker->_advance();
-                ticker->offset = 24.0 - shot.at * ticker->_measure();
+                ticker->advance_text();
+                ticker->offset = 24.0 - shot.at * ticker->measure();
                 const QString file = dir + QStringLiteral("/%1-%2x%3-%4.png")
                                                .arg(QString::fromLatin1(shot.name))
                                                .arg(size.width())

@@ -71,7 +71,7 @@ TEST(BreakPaint, FrameSizeByFit) {
         SCOPED_TRACE(testing::Message() << c.picture.width() << "x" << c.picture.height() << " on "
                                         << c.screen.width() << "x" << c.screen.height() << " " << c.fit.toStdString());
         s.set_background({}, 30, 0.35, c.fit);
-        const auto [w, h] = s._bg_size(c.picture.width(), c.picture.height(), c.screen.width(), c.screen.height());
+        const auto [w, h] = s.bg_size(c.picture.width(), c.picture.height(), c.screen.width(), c.screen.height());
         EXPECT_EQ(QSize(w, h), c.size);
     }
 }
@@ -131,7 +131,7 @@ TEST(BreakPaint, FramesPlayInOrderAndBadFramesShowTheBackground) {
     const QColor want[] = {a, QColor(0, 0, 0x40), b, c, a, QColor(0, 0, 0x40)};
     for (const QColor& w : want) {
         expect_color(grab(s), 150, 80, w);
-        s._bg_next();
+        s.bg_next();
     }
 }
 
@@ -159,7 +159,7 @@ TEST(BreakPaint, ForegroundDrawnOncePerVersionSizeAndFrames) {
     ASSERT_TRUE(s._fg_pm);
     const qint64 first = s._fg_pm->cacheKey();
     EXPECT_EQ(s._fg_pm->size(), QSize(320, 180));
-    s._bg_next();
+    s.bg_next();
     grab(s);
     EXPECT_EQ(s._fg_pm->cacheKey(), first);  // a new frame reuses the foreground
     s.set_countdown(QStringLiteral("Next in 2:00"));
@@ -211,7 +211,7 @@ TEST(BreakPaint, OutlinedTextsAreDrawnOnceAndCopiedAsDrawn) {
             p.setFont(f);
             // An integer shift is no identity transform: the text is drawn in place.
             p.translate(shift);
-            s._text(p, rect.translated(-shift), Qt::AlignLeft | Qt::AlignVCenter, text, QStringLiteral("#ffd54f"), strong);
+            s.draw_text(p, rect.translated(-shift), Qt::AlignLeft | Qt::AlignVCenter, text, QStringLiteral("#ffd54f"), strong);
         };
         for (const QColor& under : {QColor(Qt::transparent), QColor(20, 60, 120)}) {
             QImage copied(600, 220, QImage::Format_ARGB32_Premultiplied);

@@ -228,7 +228,7 @@ TEST(BreakScreen, EachTickMovesToTheNextFrameAndWrapsAround) {
 
     s._bg_timer.start(60000);
     s.bg_frames.clear();
-    s._bg_next();
+    s.bg_next();
     EXPECT_FALSE(s._bg_timer.isActive());
 }
 }  // namespace VELMORA_UNITY_ID

@@ -72,10 +72,10 @@ protected:
     QString new_log() const { return test::read_log().mid(log_from); }
     // Takes the running text to the end of its pass: the next step restarts it.
     void to_pass_end() {
-        w->offset = -double(w->_measure()) + 12.0;
+        w->offset = -double(w->measure()) + 12.0;
         t->counter += 0.5;
-        w->_advance();
-        ASSERT_DOUBLE_EQ(w->offset, -double(w->_measure()));
+        w->advance_text();
+        ASSERT_DOUBLE_EQ(w->offset, -double(w->measure()));
     }
 
     std::shared_ptr<FakeTime> t = std::make_shared<FakeTime>();
@@ -88,7 +88,7 @@ protected:
 TEST_F(TickerTest, TextMovesWithTheClockOnePassAtATime) {
     w->set_text(QStringLiteral("Singers: 3 in line"));
     EXPECT_TRUE(w->_fresh);
-    w->_advance();  // the first step: 1/60 s from the right edge
+    w->advance_text();  // the first step: 1/60 s from the right edge
     EXPECT_DOUBLE_EQ(w->offset, 1918.0);
     EXPECT_FALSE(w->_fresh);
 
@@ -96,7 +96,7 @@ TEST_F(TickerTest, TextMovesWithTheClockOnePassAtATime) {
     // gap is reported as one late frame: logged at once, with the CPU used meanwhile.
     t->counter += 0.5;
     t->cpu += 0.3;
-    w->_advance();
+    w->advance_text();
     EXPECT_DOUBLE_EQ(w->offset, 1906.0);
     EXPECT_TRUE(new_log().contains(QStringLiteral(
         "INFO [MainThread] velmora.ui.widgets: Marquee hitch: 1 late frame(s), worst 500 ms; Host used 60% CPU "
@@ -106,13 +106,13 @@ TEST_F(TickerTest, TextMovesWithTheClockOnePassAtATime) {
     // The end of the pass is strict: at exactly minus the text's width the pass goes on.
     to_pass_end();
     t->counter += 0.5;
-    w->_advance();
+    w->advance_text();
     EXPECT_DOUBLE_EQ(w->offset, 1920.0);
 
     // Speed 0 stands still.
     w->speed = 0.0;
     t->counter += 0.05;
-    w->_advance();
+    w->advance_text();
     EXPECT_DOUBLE_EQ(w->offset, 1920.0);
 }
 
@@ -140,17 +140,17 @@ TEST_F(TickerTest, OnlyANumberChangeWaitsForThePassToEnd) {
         SCOPED_TRACE(c.what);
         w->set_text(QString());
         w->set_text(nine);
-        w->_advance();
+        w->advance_text();
         t->counter += 0.5;
-        w->_advance();
+        w->advance_text();
         for (const QString& s : c.sets) w->set_text(s);
         EXPECT_EQ(w->text, c.now);
         EXPECT_EQ(w->_fresh, c.restarted);
         if (c.now.isEmpty()) continue;
-        if (c.restarted) w->_advance();
+        if (c.restarted) w->advance_text();
         to_pass_end();
         t->counter += 0.5;
-        w->_advance();
+        w->advance_text();
         EXPECT_EQ(w->text, c.after_pass);
         EXPECT_FALSE(w->_pending.has_value());
         EXPECT_DOUBLE_EQ(w->offset, 1920.0);
@@ -167,25 +167,25 @@ TEST(TickerShape, RunsOfDigitsOfAnyScriptBecomeOneMark) {
         {QString::fromUtf8("\u00b2 \u2167"), QString::fromUtf8("\u00b2 \u2167")},          // not decimal digits
         {QString(), QString()},
     };
-    for (const auto& [text, shape] : cases) EXPECT_EQ(MarqueeWidget::_shape(text), shape) << text.toStdString();
+    for (const auto& [text, shape] : cases) EXPECT_EQ(MarqueeWidget::text_shape(text), shape) << text.toStdString();
 }
 
 TEST_F(TickerTest, HiddenOrBlankTickerForgetsItsLastStepOnly) {
     w->set_text(QStringLiteral("Singers: 4"));
-    w->_advance();
+    w->advance_text();
     t->counter += 0.5;
-    w->_advance();
+    w->advance_text();
     ASSERT_DOUBLE_EQ(w->offset, 1906.0);
     w->hide();
     t->counter += 5.0;
-    w->_advance();
+    w->advance_text();
     EXPECT_FALSE(w->_last.has_value());
     EXPECT_DOUBLE_EQ(w->offset, 1906.0);
     w->show();
     w->timer->stop();
     const qsizetype before = new_log().size();
     t->counter += 5.0;
-    w->_advance();  // resumes where it stopped with a 1/60 s step, and no late frame
+    w->advance_text();  // resumes where it stopped with a 1/60 s step, and no late frame
     EXPECT_DOUBLE_EQ(w->offset, 1904.0);
     EXPECT_EQ(new_log().size(), before);
 }
@@ -198,7 +198,7 @@ TEST_F(TickerTest, DrawsTheBackgroundThenThePictureWhereTheTextIs) {
 
     w->set_text(QStringLiteral("Singers: 12 in line"));
     EXPECT_EQ(draw(*w), all_black);  // fresh: placed beyond the right edge
-    w->_advance();
+    w->advance_text();
     w->offset = 100.0;
     QImage img = draw(*w);
     EXPECT_GT(columns_with(img, amber), 100);
@@ -211,7 +211,7 @@ TEST_F(TickerTest, DrawsTheBackgroundThenThePictureWhereTheTextIs) {
             }
     ASSERT_GE(first, 100);
     EXPECT_LE(first, 110);
-    EXPECT_LE(last, 100 + w->_measure() + 1);
+    EXPECT_LE(last, 100 + w->measure() + 1);
 
     w->set_colors(QStringLiteral("#123456"), QStringLiteral("#ffffff"));
     EXPECT_EQ(w->bg.name(), QStringLiteral("#123456"));
@@ -222,8 +222,8 @@ TEST_F(TickerTest, FontFollowsTheHeight) {
     const std::pair<int, int> cases[] = {{18, 12}, {10, 12}, {22, 13}, {40, 24}, {108, 66}, {216, 133}};
     for (const auto& [height, pixels] : cases) {
         w->resize(1920, height);
-        EXPECT_EQ(w->_font().pixelSize(), pixels) << height;
-        EXPECT_TRUE(w->_font().bold());
+        EXPECT_EQ(w->text_font().pixelSize(), pixels) << height;
+        EXPECT_TRUE(w->text_font().bold());
     }
 }
 
@@ -244,12 +244,12 @@ TEST(TickerPicture, SizeRatioAndBaseline) {
         int height, ascent, descent, baseline;
     };
     for (const Case& c : {Case{40, 29, 8, 30}, Case{108, 66, 17, 78}, Case{18, 12, 3, 13}, Case{0, 12, 3, 4}})
-        EXPECT_EQ(MarqueeWidget::_baseline(c.height, c.ascent, c.descent), c.baseline) << c.height;
+        EXPECT_EQ(MarqueeWidget::baseline(c.height, c.ascent, c.descent), c.baseline) << c.height;
 }
 
 TEST_F(TickerTest, PictureIsKeptWhenOnlyTheWidthChanges) {
     w->set_text(QStringLiteral("Singers: 5"));
-    w->_picture();
+    w->kept_picture();
     struct Case {
         const char* what;
         std::function<void()> change;
@@ -266,7 +266,7 @@ TEST_F(TickerTest, PictureIsKeptWhenOnlyTheWidthChanges) {
     int made = w->_pm_made;
     for (const Case& c : cases) {
         c.change();
-        w->_picture();
+        w->kept_picture();
         EXPECT_EQ(w->_pm_made != made, c.redrawn) << c.what;
         made = w->_pm_made;
     }
@@ -297,7 +297,7 @@ QImage whole_text_frame(const ui::MarqueePictureKey& key, const QFont& font, int
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font);
     p.setPen(QColor(key.fg));
-    p.drawText(0, MarqueeWidget::_baseline(key.height, fm.ascent(), fm.descent()), key.text);
+    p.drawText(0, MarqueeWidget::baseline(key.height, fm.ascent(), fm.descent()), key.text);
     p.end();
     QImage frame(int(view_w * key.dpr), int(key.height * key.dpr), QImage::Format_RGB32);
     frame.setDevicePixelRatio(key.dpr);
@@ -351,7 +351,7 @@ TEST(TickerPicture, TilesShowWhatOnePictureOfTheWholeTextShows) {
         const int text_w = fm.horizontalAdvance(text);
         ASSERT_GT(text_w, 3 * 1280);
         const ui::MarqueePictureKey key{text, QStringLiteral("#ffd54f"), QStringLiteral("#101820"), c.height, c.dpr};
-        ui::MarqueePicture pic(key, font, text_w, MarqueeWidget::_baseline(c.height, fm.ascent(), fm.descent()));
+        ui::MarqueePicture pic(key, font, text_w, MarqueeWidget::baseline(c.height, fm.ascent(), fm.descent()));
         const int view_w = 1280;
         for (const double x : {1279.0, 700.25, -511.5, -1234.75, -double(text_w) / 2 + 0.25, -double(text_w) + 900.5,
                                -double(text_w) - 10.0}) {
@@ -374,8 +374,8 @@ TEST_F(TickerTest, ANewTextDrawsOnlyWhatComesOnScreen) {
     w->resize(3840, 216);
     w->set_text(rotation_line(100));
     EXPECT_EQ(draw(*w).pixel(100, 100), qRgb(0, 0, 0));  // fresh: nothing on screen yet
-    w->_advance();
-    ui::MarqueePicture& pic = w->_picture();
+    w->advance_text();
+    ui::MarqueePicture& pic = w->kept_picture();
     ASSERT_GT(pic.tile_count(), 200);
     const int on_screen = 3840 / ui::MarqueePicture::TILE_PX + 1;
     w->offset = 0.0;
@@ -388,7 +388,7 @@ TEST_F(TickerTest, ANewTextDrawsOnlyWhatComesOnScreen) {
     w->offset = -100000.25;
     draw(*w);
     EXPECT_LE(pic.tiles_kept(), on_screen + 1);
-    EXPECT_EQ(&w->_picture(), &pic);
+    EXPECT_EQ(&w->kept_picture(), &pic);
 }
 
 // Whether the entries of a rotation line read in turn order where the ticker lays the line out

@@ -105,9 +105,9 @@ TEST(MarqueeHelperLines, AppliedInOrderWithBadLinesLoggedAndPassedOver) {
     // The full state, cut in two reads.
     const QByteArray state = marquee::encode(marquee::full_state(QStringLiteral("Up next: Zo\u00eb \"Z\"\nand Bo"), QStringLiteral("#101820"),
                                                                  QStringLiteral("#f0f0f0"), 3.5, true));
-    helper._take(state.left(20));
+    helper.take_line(state.left(20));
     EXPECT_EQ(w->text, QString());
-    helper._take(state.mid(20));
+    helper.take_line(state.mid(20));
     EXPECT_EQ(w->text, QStringLiteral("Up next: Zo\u00eb \"Z\"\nand Bo"));
     EXPECT_EQ(w->bg.name(), QStringLiteral("#101820"));
     EXPECT_EQ(w->fg.name(), QStringLiteral("#f0f0f0"));
@@ -117,7 +117,7 @@ TEST(MarqueeHelperLines, AppliedInOrderWithBadLinesLoggedAndPassedOver) {
 
     // Only "bg": the text colour stays. Then colours and a speed that is not a number: the
     // colours hold, text and visibility do not, one ERROR line; the next line applies normally.
-    helper._take("{\"bg\": \"#202020\"}\n"
+    helper.take_line("{\"bg\": \"#202020\"}\n"
                  "{\"bg\": \"#303030\", \"fg\": \"#00ff00\", \"speed\": \"fast\", \"text\": \"Lost\", \"on\": false}\n"
                  "{\"text\": \"Next: Cy\"}\n");
     EXPECT_EQ(w->bg.name(), QStringLiteral("#303030"));
@@ -128,12 +128,12 @@ TEST(MarqueeHelperLines, AppliedInOrderWithBadLinesLoggedAndPassedOver) {
     EXPECT_EQ(records.count(log::Level::Error, QStringLiteral("marquee helper: message\n")), 1);
 
     // A line that is not JSON is logged too; one that is JSON but no object changes nothing.
-    helper._take("\n{\"text\": \n[\"text\", \"x\"]\n{\"on\": 0, \"fit\": false}\n");
+    helper.take_line("\n{\"text\": \n[\"text\", \"x\"]\n{\"on\": 0, \"fit\": false}\n");
     EXPECT_EQ(records.count(log::Level::Error, QStringLiteral("marquee helper: message\n")), 3);
     EXPECT_EQ(w->text, QStringLiteral("Next: Cy"));
     EXPECT_FALSE(helper.shown());
     EXPECT_FALSE(w->isVisible());
-    helper._take("{\"on\": true, \"speed\": 2}\n");
+    helper.take_line("{\"on\": true, \"speed\": 2}\n");
     EXPECT_TRUE(w->isVisible());
     EXPECT_DOUBLE_EQ(w->speed, 2.0);
     w->hide();

@@ -53,7 +53,7 @@ protected:
     // One painted frame at the counter time `at`.
     void paint_at(double at) {
         t->counter = at;
-        w->_note_pacing();
+        w->note_pacing();
     }
 
     std::shared_ptr<FakeTime> t = std::make_shared<FakeTime>();
@@ -79,9 +79,9 @@ TEST(TickerPace, TimerRunsAtAboutTwiceTheRefreshRate) {
         {120.0, 5, 120.0}, {144.0, 5, 144.0}, {240.0, 5, 240.0}, {500.0, 5, 360.0}, {-60.0, 17, 30.0},
     };
     for (const Case& c : cases) {
-        const double period = MarqueeWidget::_period_for(c.rate);
+        const double period = MarqueeWidget::period_for(c.rate);
         EXPECT_DOUBLE_EQ(period, 1.0 / c.hz_used) << c.rate;
-        EXPECT_EQ(MarqueeWidget::_interval_for(period), c.interval) << c.rate;
+        EXPECT_EQ(MarqueeWidget::interval_for(period), c.interval) << c.rate;
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(PacingTest, ClockTicksDriveAndTheTimerStandsBack) {
     };
     for (const Case& c : {Case{1000.0625, 1918.0}, Case{1000.09375, 1918.0}, Case{1000.125, 1906.0}}) {
         t->counter = c.at;
-        w->_timer_tick();
+        w->timer_tick();
         EXPECT_DOUBLE_EQ(w->offset, c.offset) << c.at;
     }
 
@@ -117,7 +117,7 @@ TEST_F(PacingTest, ClockTicksDriveAndTheTimerStandsBack) {
     w->hide();
     EXPECT_FALSE(w->_vb->running());
     t->counter = 1001.0;
-    w->_on_vblank();
+    w->on_vblank();
     EXPECT_DOUBLE_EQ(w->_vb_at, 1001.0);
     EXPECT_FALSE(w->_last.has_value());
     EXPECT_DOUBLE_EQ(w->offset, 1906.0);
@@ -245,7 +245,7 @@ TEST_F(PacingTest, LateFramesAreGroupedAndStallsLoggedAtOnce) {
     for (const Step& s : steps) {
         t->ticks = s.ticks;
         const qsizetype before = new_log().size();
-        w->_note_hitch(s.gap, s.cpu, s.waited);
+        w->note_hitch(s.gap, s.cpu, s.waited);
         const QString logged = new_log().mid(before);
         if (s.line.isEmpty())
             EXPECT_TRUE(logged.isEmpty()) << s.ticks << logged.toStdString();

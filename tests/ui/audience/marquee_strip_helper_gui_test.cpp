@@ -282,8 +282,8 @@ TEST(MarqueeStripHelper, NoStartWhileHiddenAndLateReportsChangeNothing) {
     EXPECT_EQ(s.strip->starts(), 1);
 
     // A failure report with no helper under way: no stop, no retry, no fallback.
-    s.strip->_helper_failed(QStringLiteral("stopped"));
-    s.strip->_helper_failed(QStringLiteral("couldn't attach to the singer screen"), false);
+    s.strip->helper_failed(QStringLiteral("stopped"));
+    s.strip->helper_failed(QStringLiteral("couldn't attach to the singer screen"), false);
     EXPECT_EQ(s.strip->ticker(), nullptr);
     EXPECT_EQ(records.lines(log::Level::Info).size(), 1);
 

@@ -98,7 +98,7 @@ protected:
         TextRecorder device;
         QPainter p(&device);
         p.setFont(text_font());
-        s._text(p, QRectF(100, 200, 800, 120), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ana"),
+        s.draw_text(p, QRectF(100, 200, 800, 120), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ana"),
                 QStringLiteral("#ffd54f"), strong);
         p.end();
         return device.draws;
@@ -174,7 +174,7 @@ TEST_F(OutlinedTextTest, ImageShowsTheTextColourOverTranslucentBlack) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QPainter::RenderHints hints = p.renderHints();
         p.translate(3, 4);
-        s._text(p, QRectF(10, 10, 380, 100), Qt::AlignCenter, QStringLiteral("UP NEXT"), QStringLiteral("#f0a020"),
+        s.draw_text(p, QRectF(10, 10, 380, 100), Qt::AlignCenter, QStringLiteral("UP NEXT"), QStringLiteral("#f0a020"),
                 c.strong);
         // The pen is the text colour; the rest of the painter is as it was.
         EXPECT_EQ(p.pen().color(), QColor(QStringLiteral("#f0a020")));

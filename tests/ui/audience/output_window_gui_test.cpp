@@ -207,9 +207,9 @@ TEST_F(OutputWindowTest, ClipStatesFromLoadToEnd) {
     // Idle: stopping sends nothing, a crash and stray reports show and emit nothing.
     w->stop_fx();
     Q_EMIT w->fx->crashed(QStringLiteral("Player 'fx2' restarted after an error"));
-    w->_fx_end(QStringLiteral("eof"), QString());
-    w->_fx_end(QStringLiteral("error"), QStringLiteral("boom"));
-    w->_fx_idle_reply(Json(), true);
+    w->fx_end(QStringLiteral("eof"), QString());
+    w->fx_end(QStringLiteral("error"), QStringLiteral("boom"));
+    w->fx_idle_reply(Json(), true);
     EXPECT_EQ(sent(), 0);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_BREAK);
@@ -220,12 +220,12 @@ TEST_F(OutputWindowTest, ClipStatesFromLoadToEnd) {
     EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_FX);
     EXPECT_TRUE(w->_fx_watch->isActive());
     now += 0.5;
-    w->_fx_load_ack(Json("success"), Json());
+    w->fx_load_ack(Json("success"), Json());
     w->play_fx(QStringLiteral("/clips/b.mp4"));
     // The first clip's end reports change nothing: "stop"/"redirect" never, others while loading.
-    w->_fx_end(QStringLiteral("stop"), QString());
-    w->_fx_end(QStringLiteral("redirect"), QString());
-    w->_fx_end(QStringLiteral("eof"), QString());
+    w->fx_end(QStringLiteral("stop"), QString());
+    w->fx_end(QStringLiteral("redirect"), QString());
+    w->fx_end(QStringLiteral("eof"), QString());
     EXPECT_TRUE(w->fx_playing);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(test::read_log().contains(QStringLiteral("Vid 2: ignored end of previous clip (new clip loading)")));
@@ -242,21 +242,21 @@ TEST_F(OutputWindowTest, ClipStatesFromLoadToEnd) {
     // loaded after 5 s and the question goes in that same tick.
     const qsizetype before = sent();
     now += 1.9;
-    w->_fx_check();
+    w->fx_check();
     now += 3.0;  // 4.9 s, still loading
-    w->_fx_check();
+    w->fx_check();
     EXPECT_EQ(sent(), before);
     now += 0.2;
-    w->_fx_check();
+    w->fx_check();
     EXPECT_FALSE(w->_fx_loading);
     EXPECT_EQ(sent(), before + 1);
 
     // Idle answers that do not close the clip: an error, data not the boolean true.
-    w->_fx_idle_reply(Json("property unavailable"), true);
-    w->_fx_idle_reply(Json("success"), Json("yes"));
-    w->_fx_idle_reply(Json("success"), false);
+    w->fx_idle_reply(Json("property unavailable"), true);
+    w->fx_idle_reply(Json("success"), Json("yes"));
+    w->fx_idle_reply(Json("success"), false);
     EXPECT_TRUE(w->fx_playing);
-    w->_fx_idle_reply(Json("success"), true);
+    w->fx_idle_reply(Json("success"), true);
     EXPECT_FALSE(w->fx_playing);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(w->stack->currentIndex(), ui::PAGE_VIDEO);
@@ -265,22 +265,22 @@ TEST_F(OutputWindowTest, ClipStatesFromLoadToEnd) {
 
     // A late answer cannot close a clip younger than 2 s; a failing clip ends with a warning.
     w->play_fx(QStringLiteral("/clips/c.mp4"));
-    w->_fx_load_ack(Json(), Json());
+    w->fx_load_ack(Json(), Json());
     now += 1.5;
-    w->_fx_idle_reply(Json("success"), true);
+    w->fx_idle_reply(Json("success"), true);
     EXPECT_TRUE(w->fx_playing);
-    w->_fx_end(QStringLiteral("error"), QStringLiteral("unrecognized file format"));
+    w->fx_end(QStringLiteral("error"), QStringLiteral("unrecognized file format"));
     EXPECT_EQ(finished.count(), 2);
     EXPECT_TRUE(test::read_log().contains(QStringLiteral("Vid 2 clip failed to play: unrecognized file format")));
 
     // Stopping a playing clip: one mpv stop, one finish; the "stop" report after it changes nothing.
     w->play_fx(QStringLiteral("/clips/d.mp4"));
-    w->_fx_load_ack(Json(), Json());
+    w->fx_load_ack(Json(), Json());
     const qsizetype at_stop = sent();
     w->stop_fx();
     EXPECT_EQ(sent(), at_stop + 1);
     EXPECT_EQ(finished.count(), 3);
-    w->_fx_end(QStringLiteral("stop"), QString());
+    w->fx_end(QStringLiteral("stop"), QString());
     EXPECT_EQ(finished.count(), 3);
 
     // A crash of the clip player ends the clip on screen.

@@ -72,7 +72,7 @@ struct Rig {
         w->search->setText(u(text));
         w->_search_t->stop();
     }
-    bool settled() const { return w->_browse().gen > 0 && !w->_pending && !w->_searching; }
+    bool settled() const { return w->browse().gen > 0 && !w->_pending && !w->_searching; }
 
     bgm::KaraokeView k;
     std::unique_ptr<bgm::BackgroundMusic> m;
@@ -123,14 +123,14 @@ TEST(BrowserListing, DepthFollowsTheSearchBoxAndIndexEntriesNameSongs) {
 
     // Blanks only: still the plain listing, shown at once.
     r.type("   ");
-    const int gen = r.w->_browse().gen;
-    r.w->_apply_search(true);
-    EXPECT_EQ(r.w->_browse().gen, gen);
+    const int gen = r.w->browse().gen;
+    r.w->apply_search(true);
+    EXPECT_EQ(r.w->browse().gen, gen);
     EXPECT_EQ(r.w->found->text(), u("2 songs"));
 
     // Text: the folder with its subfolders, then the search over them.
     r.type("band");
-    r.w->_apply_search(true);
+    r.w->apply_search(true);
     EXPECT_EQ(r.w->found->text(), u("reading..."));
     ASSERT_TRUE(wait_until([&] { return r.settled() && r.w->found->text() == u("1 song found"); }));
     EXPECT_EQ(r.w->_rows->size(), 3u);
@@ -139,7 +139,7 @@ TEST(BrowserListing, DepthFollowsTheSearchBoxAndIndexEntriesNameSongs) {
 
     // Cleared: the folder alone again.
     r.type("");
-    r.w->_apply_search(true);
+    r.w->apply_search(true);
     ASSERT_TRUE(wait_until([&] { return r.settled() && r.w->found->text() == u("2 songs"); }));
     EXPECT_EQ(r.w->_rows->size(), 2u);
     music_index::_reset_for_tests();
@@ -152,21 +152,21 @@ TEST(BrowserListing, OnlyTheNewestListingIsKept) {
     Rig r(one);
     ASSERT_TRUE(wait_until([&] { return r.w->_rows->size() == 1 && r.settled(); }));
     const RowsPtr old = r.w->_rows;
-    const int first = r.w->_browse().gen;
+    const int first = r.w->browse().gen;
 
     r.w->_folder = two;
-    r.w->_list_folder();
+    r.w->list_folder();
     r.w->_folder = one;
-    r.w->_list_folder();
+    r.w->list_folder();
     r.w->_folder = two;
-    r.w->_list_folder();
+    r.w->list_folder();
     ASSERT_TRUE(wait_until([&] { return r.settled(); }));
     EXPECT_EQ(r.w->_rows->size(), 2u);
-    EXPECT_EQ(r.w->_browse().gen, first + 3);
+    EXPECT_EQ(r.w->browse().gen, first + 3);
     // A listing of an older generation (the first one, and the two overtaken here) is dropped
     // whenever it comes.
     for (int gen = first; gen < first + 3; ++gen) {
-        r.w->_on_listed(gen, QVariant::fromValue(Listing{old, false}));
+        r.w->on_listed(gen, QVariant::fromValue(Listing{old, false}));
         EXPECT_EQ(r.w->_rows->size(), 2u) << gen;
     }
 }
@@ -176,7 +176,7 @@ TEST(BrowserListing, DeepListingReusedForUnderThreeHundredSeconds) {
     Rig r(root);
     ASSERT_TRUE(wait_until([&] { return r.settled() && r.w->_rows->size() == 2; }));
     r.type("zzz");
-    r.w->_list_folder();
+    r.w->list_folder();
     ASSERT_TRUE(wait_until([&] { return r.settled() && r.w->_rows->size() == 3; }));
     ASSERT_TRUE(r.w->_deep_cache.has_value());
     EXPECT_EQ(r.w->_deep_cache->at, 1000.0);
@@ -184,14 +184,14 @@ TEST(BrowserListing, DeepListingReusedForUnderThreeHundredSeconds) {
 
     r.now = 1299.0;
     r.w->found->setText(u("marker"));
-    r.w->_list_folder();
+    r.w->list_folder();
     EXPECT_EQ(r.w->found->text(), u("marker"));  // no walk started
     ASSERT_TRUE(wait_until([&] { return r.settled(); }));
     EXPECT_EQ(r.w->_rows, cached);
     EXPECT_EQ(r.w->_deep_cache->at, 1299.0);  // renewed
 
     r.now = 1599.0;
-    r.w->_list_folder();
+    r.w->list_folder();
     EXPECT_EQ(r.w->found->text(), u("reading..."));
     ASSERT_TRUE(wait_until([&] { return r.settled(); }));
     EXPECT_NE(r.w->_rows, cached);
@@ -200,7 +200,7 @@ TEST(BrowserListing, DeepListingReusedForUnderThreeHundredSeconds) {
     const QString other = velmora::test::make_temp_dir(u("other"));
     touch(other + u("/o.mp3"));
     r.w->_folder = other;
-    r.w->_list_folder();
+    r.w->list_folder();
     EXPECT_EQ(r.w->found->text(), u("reading..."));
     ASSERT_TRUE(wait_until([&] { return r.settled() && r.w->_rows->size() == 1; }));
     EXPECT_EQ(r.w->_deep_cache->folder, other);
@@ -215,15 +215,15 @@ TEST(BrowserSearch, OneSearchAtATimeStaleResultsAndAgain) {
 
     // idle -> running: the deep listing first, then one search over it.
     r.type("song");
-    r.w->_apply_search(true);
+    r.w->apply_search(true);
     ASSERT_TRUE(wait_until([&] { return slow.started == 1; }));
     EXPECT_TRUE(r.w->_searching);
     EXPECT_FALSE(r.w->_search_again);
 
     // running -> again wanted; the running search is cancelled and its result dropped.
-    r.w->_apply_search(false);
+    r.w->apply_search(false);
     EXPECT_TRUE(r.w->_search_again);
-    r.w->_apply_search(false);  // again wanted: nothing more
+    r.w->apply_search(false);  // again wanted: nothing more
     EXPECT_EQ(slow.started, 1);
     ASSERT_TRUE(wait_until([&] { return !r.w->_searching; }));
     EXPECT_EQ(slow.cancelled, 1);
@@ -238,18 +238,18 @@ TEST(BrowserSearch, OneSearchAtATimeStaleResultsAndAgain) {
 
     // A result of an older generation is dropped and asks for the search again.
     r.w->_search_t->stop();
-    r.w->_on_matched(r.w->_browse().sgen - 1, QVariant::fromValue(Matched{Rows{}, u("old")}));
+    r.w->on_matched(r.w->browse().sgen - 1, QVariant::fromValue(Matched{Rows{}, u("old")}));
     EXPECT_EQ(r.w->found->text(), u("1 song found"));
     EXPECT_TRUE(r.w->_search_t->isActive());
     r.w->_search_t->stop();
     // A cancelled one of the newest generation shows nothing.
-    r.w->_on_matched(r.w->_browse().sgen, QVariant::fromValue(Matched{std::nullopt, u("song")}));
+    r.w->on_matched(r.w->browse().sgen, QVariant::fromValue(Matched{std::nullopt, u("song")}));
     EXPECT_EQ(r.w->found->text(), u("1 song found"));
     // An error inside the search is an empty result.
     r.w->_matcher = [](const Rows&, const QString&, int, const std::function<bool()>&) -> Rows {
         throw std::runtime_error("broken");
     };
-    r.w->_apply_search(false);
+    r.w->apply_search(false);
     ASSERT_TRUE(wait_until([&] { return !r.w->_searching; }));
     EXPECT_EQ(r.w->found->text(), u("0 songs found"));
 }
@@ -260,17 +260,17 @@ TEST(BrowserSearch, RelistsWhenTheWantedDepthDiffersFromTheListings) {
     ASSERT_TRUE(wait_until([&] { return r.settled(); }));
 
     // Typing while a shallow listing is on its way: a deep listing replaces it.
-    r.w->_list_folder();
+    r.w->list_folder();
     ASSERT_TRUE(r.w->_pending.has_value());
     EXPECT_FALSE(r.w->_pending->second);
     r.type("song");
-    const int gen = r.w->_browse().gen;
-    r.w->_apply_search(true);
-    EXPECT_EQ(r.w->_browse().gen, gen + 1);
+    const int gen = r.w->browse().gen;
+    r.w->apply_search(true);
+    EXPECT_EQ(r.w->browse().gen, gen + 1);
     EXPECT_TRUE(r.w->_pending->second);
     // With the deep listing on its way, the next request waits for it.
-    r.w->_apply_search(true);
-    EXPECT_EQ(r.w->_browse().gen, gen + 1);
+    r.w->apply_search(true);
+    EXPECT_EQ(r.w->browse().gen, gen + 1);
     EXPECT_FALSE(r.w->_searching);
     ASSERT_TRUE(wait_until([&] { return r.settled() && r.w->found->text() == u("1 song found"); }));
     EXPECT_EQ(r.w->_rows->size(), 3u);
@@ -280,14 +280,14 @@ TEST(BrowserSearch, RelistsWhenTheWantedDepthDiffersFromTheListings) {
     const QString other = velmora::test::make_temp_dir(u("other"));
     r.w->_folder = other;
     r.type("");
-    r.w->_list_folder();
+    r.w->list_folder();
     r.type("song");
     r.w->_deep = true;
     ASSERT_TRUE(wait_until([&] { return r.settled(); }));
     EXPECT_FALSE(r.w->_rows_deep);
     EXPECT_FALSE(r.w->_deep_cache.has_value());
     // ...and the next keystroke lists the folder with its subfolders.
-    r.w->_apply_search(true);
+    r.w->apply_search(true);
     EXPECT_TRUE(r.w->_pending && r.w->_pending->second);
     ASSERT_TRUE(wait_until([&] { return r.settled(); }));
     EXPECT_TRUE(r.w->_rows_deep);
@@ -306,7 +306,7 @@ TEST(BrowserListing, NothingArrivesOnceClosingOrAfterTheWindowWent) {
         const RowsPtr before = r.w->_rows;
         bgm::CLOSING = true;
         r.type("song");
-        r.w->_apply_search(true);
+        r.w->apply_search(true);
         // Once the shared state is the window's alone they have ended, and what they sent is
         // delivered now.
         ASSERT_TRUE(wait_until([&] { return r.w->_shared.use_count() == 1; }));
@@ -321,7 +321,7 @@ TEST(BrowserListing, NothingArrivesOnceClosingOrAfterTheWindowWent) {
     {
         Rig r(root);
         r.type("song");
-        r.w->_apply_search(true);
+        r.w->apply_search(true);
         shared = r.w->_shared;
     }
     ASSERT_TRUE(wait_until([&] { return shared.expired(); }));

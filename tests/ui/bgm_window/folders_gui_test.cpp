@@ -54,9 +54,9 @@ struct TempHome {
 class CountingWindow : public BgmWindow {
 public:
     using BgmWindow::BgmWindow;
-    void _reveal() override {
+    void reveal() override {
         ++reveals;
-        BgmWindow::_reveal();
+        BgmWindow::reveal();
     }
     int reveals = 0;
 };
@@ -72,7 +72,7 @@ struct Rig {
             w->show();
         }
         // The start folder has been opened.
-        EXPECT_TRUE(wait_until([this] { return w->_browse().gen > 0; }));
+        EXPECT_TRUE(wait_until([this] { return w->browse().gen > 0; }));
     }
     ~Rig() { reset_palette(); }
     QStringList stored() const { return stored_pins(m->opt().value("bgm_pins", json::Json())); }
@@ -161,13 +161,13 @@ TEST(PinList, PlaceholderPinsMissingFoldersAndHeight) {
     EXPECT_EQ(ph->flags(), Qt::NoItemFlags);
     EXPECT_FALSE(ph->data(ROLE).isValid());
     EXPECT_EQ(r.w->pins->height(), std::max(18, r.w->pins->sizeHintForRow(0)) + 6);
-    EXPECT_EQ(r.w->_pin_menu_at(r.row_at(0)), nullptr);
-    EXPECT_EQ(r.w->_pin_menu_at(r.below_rows()), nullptr);
+    EXPECT_EQ(r.w->pin_menu_at(r.row_at(0)), nullptr);
+    EXPECT_EQ(r.w->pin_menu_at(r.below_rows()), nullptr);
 
     // A stored list with a missing folder and entries that are not text.
     const QString rock = mkdir(root + u("/Rock")), gone = root + u("/Gone");
     r.m->seam().opt["bgm_pins"] = json::Json::array({rock.toStdString(), 7, gone.toStdString(), nullptr});
-    r.w->_fill_pins();
+    r.w->fill_pins();
     ASSERT_EQ(r.rows(), (QStringList{rock, gone}));
     EXPECT_EQ(r.w->pins->item(0)->text(), u("📁  Rock"));
     EXPECT_EQ(r.w->pins->item(1)->toolTip(), gone + u("\n(not found right now - is the drive plugged in?)"));
@@ -176,7 +176,7 @@ TEST(PinList, PlaceholderPinsMissingFoldersAndHeight) {
     EXPECT_TRUE(r.w->pins->item(1)->flags() & Qt::ItemIsDragEnabled);
 
     // The next change drops the entries that are not text; the missing one stays.
-    r.w->_pin(root + u("/Rock/../Jazz//"), -1);
+    r.w->pin(root + u("/Rock/../Jazz//"), -1);
     EXPECT_EQ(r.stored(), (QStringList{rock, gone, root + u("/Jazz")}));
     EXPECT_EQ(r.m->opt()["bgm_pins"].size(), 3u);
     ASSERT_FALSE(r.saved.empty());
@@ -186,13 +186,13 @@ TEST(PinList, PlaceholderPinsMissingFoldersAndHeight) {
     json::Json nine = json::Json::array();
     for (int i = 0; i < 9; ++i) nine.push_back(mkdir(root + u("/p%1").arg(i)).toStdString());
     r.m->seam().opt["bgm_pins"] = nine;
-    r.w->_fill_pins();
+    r.w->fill_pins();
     EXPECT_EQ(r.w->pins->count(), 9);
     EXPECT_EQ(r.w->pins->height(), 8 * std::max(18, r.w->pins->sizeHintForRow(0)) + 6);
 
     // A click on the missing pin goes home.
     r.m->seam().opt["bgm_pins"] = json::Json::array({gone.toStdString()});
-    r.w->_fill_pins();
+    r.w->fill_pins();
     QTest::mouseClick(r.w->pins->viewport(), Qt::LeftButton, {}, r.row_at(0));
     EXPECT_EQ(r.w->_folder, home.path);
     EXPECT_EQ(json::to_qstring(r.m->opt()["bgm_folder"]), home.path);
@@ -216,16 +216,16 @@ TEST(PinList, DropsPinFoldersWhereTheyLand) {
     EXPECT_EQ(r.rows(), r.stored());
 
     // A then B onto C: B, A, C at that place.
-    r.w->_unpin(a);
-    r.w->_unpin(b);
-    r.w->_unpin(d);
+    r.w->unpin(a);
+    r.w->unpin(b);
+    r.w->unpin(d);
     ASSERT_EQ(r.stored(), QStringList{c});
     EXPECT_TRUE(r.drop(urls_of({a, b}), r.row_at(0)));
     EXPECT_EQ(r.stored(), (QStringList{b, a, c}));
 
     // A pinned one moves, its index counted without it: A onto C's row of A, B, C gives B, C, A.
     r.m->seam().opt["bgm_pins"] = json::Json::array({a.toStdString(), b.toStdString(), c.toStdString()});
-    r.w->_fill_pins();
+    r.w->fill_pins();
     EXPECT_TRUE(r.drop(urls_of({a}), r.row_at(2)));
     EXPECT_EQ(r.stored(), (QStringList{b, c, a}));
 
@@ -244,10 +244,10 @@ TEST(PinList, DropsPinFoldersWhereTheyLand) {
     EXPECT_EQ(r.stored(), (QStringList{b, c, a, d}));
 
     // _pin's row outside the list appends; its path is brought to the normal form.
-    r.w->_pin(a + u("/"), 99);
-    r.w->_pin(root + u("//B/."), -1);
+    r.w->pin(a + u("/"), 99);
+    r.w->pin(root + u("//B/."), -1);
     EXPECT_EQ(r.stored(), (QStringList{c, d, a, b}));
-    r.w->_pin(b, 0);
+    r.w->pin(b, 0);
     EXPECT_EQ(r.stored(), (QStringList{b, c, d, a}));
 }
 
@@ -265,7 +265,7 @@ TEST(PinList, OwnRowsMovedRewriteThePinsWithoutARebuild) {
     EXPECT_EQ(r.w->pins->item(2), first);  // the same row: nothing rebuilt
 
     // The pin menu: Open goes there, Unpin removes it.
-    QMenu* menu = r.w->_pin_menu_at(r.row_at(0));
+    QMenu* menu = r.w->pin_menu_at(r.row_at(0));
     ASSERT_EQ(action_texts(menu), (QStringList{u("Open"), u("Unpin")}));
     menu->actions()[0]->trigger();
     EXPECT_EQ(r.w->_folder, b);
@@ -293,12 +293,12 @@ TEST(FolderTree, ShowsFoldersOnlyAndItsMenuPinsOrUnpins) {
     names.sort();
     EXPECT_EQ(names, (QStringList{u("Other"), u("Sub")}));
 
-    std::unique_ptr<QMenu> pin(r.w->_tree_menu_at(place_in_tree(*r.w, r.w->fs->index(sub))));
+    std::unique_ptr<QMenu> pin(r.w->tree_menu_at(place_in_tree(*r.w, r.w->fs->index(sub))));
     ASSERT_EQ(action_texts(pin.get()), QStringList{u("📌  Pin to the top")});
-    r.w->_pin(other);
+    r.w->pin(other);
     pin->actions()[0]->trigger();
     EXPECT_EQ(r.stored(), (QStringList{other, sub}));  // at the end
-    std::unique_ptr<QMenu> unpin(r.w->_tree_menu_at(place_in_tree(*r.w, r.w->fs->index(sub))));
+    std::unique_ptr<QMenu> unpin(r.w->tree_menu_at(place_in_tree(*r.w, r.w->fs->index(sub))));
     ASSERT_EQ(action_texts(unpin.get()), QStringList{u("Unpin from the top")});
     unpin->actions()[0]->trigger();
     EXPECT_EQ(r.stored(), QStringList{other});
@@ -306,9 +306,9 @@ TEST(FolderTree, ShowsFoldersOnlyAndItsMenuPinsOrUnpins) {
     // No menu for empty space, nor for a folder removed since the tree read it.
     const QPoint at = place_in_tree(*r.w, r.w->fs->index(sub));
     ASSERT_TRUE(QDir(sub).removeRecursively());
-    EXPECT_EQ(r.w->_tree_menu_at(at), nullptr);
+    EXPECT_EQ(r.w->tree_menu_at(at), nullptr);
     r.w->tree->collapseAll();
-    EXPECT_EQ(r.w->_tree_menu_at(QPoint(5, r.w->tree->viewport()->height() - 2)), nullptr);
+    EXPECT_EQ(r.w->tree_menu_at(QPoint(5, r.w->tree->viewport()->height() - 2)), nullptr);
 }
 
 TEST(FolderNavigation, StartFolderFallsBackToMusicThenHome) {
@@ -344,19 +344,19 @@ TEST(FolderNavigation, OpeningAndLeadingTheTree) {
     // A file, or a folder that is gone: nothing changes, the leading stays.
     r.w->_reveal_path = two;
     for (const QString& bad : {file, root + u("/Gone"), QString()}) {
-        r.w->_open_folder(bad);
+        r.w->open_folder(bad);
         EXPECT_EQ(r.w->_folder, one);
         EXPECT_EQ(json::to_qstring(r.m->opt()["bgm_folder"]), one);
         EXPECT_EQ(r.w->_reveal_path, two);
     }
     // Opening the very folder being led to keeps the leading; another ends it.
-    r.w->_open_folder(two);
+    r.w->open_folder(two);
     EXPECT_EQ(r.w->_reveal_path, two);
-    r.w->_open_folder(one);
+    r.w->open_folder(one);
     EXPECT_TRUE(r.w->_reveal_path.isEmpty());
 
     // A trailing separator still ends the leading once the tree stands there.
-    r.w->_goto_folder(two + u("/"));
+    r.w->goto_folder(two + u("/"));
     EXPECT_TRUE(r.w->_reveal_path.isEmpty());
     EXPECT_EQ(r.w->fs->filePath(r.w->tree->currentIndex()), two);
     EXPECT_EQ(r.w->_folder, two + u("/"));
@@ -379,7 +379,7 @@ TEST(FolderNavigation, OpeningAndLeadingTheTree) {
 
     // However often the host goes somewhere, one folder load leads the tree once.
     r.m->seam().opt["bgm_pins"] = json::Json::array({two.toStdString()});
-    r.w->_fill_pins();
+    r.w->fill_pins();
     for (int i = 0; i < 20; ++i) Q_EMIT r.w->pins->itemClicked(r.w->pins->item(0));
     EXPECT_EQ(r.w->_folder, two);
     r.w->reveals = 0;

@@ -35,7 +35,7 @@ struct Lyrics {
     void paint(const bgm::LyricLines& lines, double start) {
         img.fill(Qt::white);
         QPainter p(&img);
-        z._lyrics(p, lines, TOP, start, TICK);
+        z.lyrics(p, lines, TOP, start, TICK);
     }
     bool tick_at(int x) const { return img.pixelColor(x, TOP + 2) == TICK; }
     bool box_at(int x) const { return img.pixelColor(x, TOP + 1) != QColor(Qt::white); }
@@ -141,11 +141,11 @@ TEST(ZoomWavesLyrics, PainterStateAfterACall) {
     big.setPointSizeF(20);
     p.setFont(big);
     p.setPen(Qt::red);
-    l.z._lyrics(p, bgm::empty_lyrics(), TOP, 60.0, TICK);
+    l.z.lyrics(p, bgm::empty_lyrics(), TOP, 60.0, TICK);
     EXPECT_EQ(p.font().pointSizeF(), 20.0);
     EXPECT_EQ(p.pen().color(), QColor(Qt::red));
     // Lines that all lie beyond the view draw nothing but leave the small bold font set.
-    l.z._lyrics(p, lines_of({{80.0, "later"}}), TOP, 60.0, TICK);
+    l.z.lyrics(p, lines_of({{80.0, "later"}}), TOP, 60.0, TICK);
     EXPECT_EQ(p.font().pointSizeF(), 8.0);
     EXPECT_TRUE(p.font().bold());
     EXPECT_EQ(p.pen().color(), QColor(Qt::red));

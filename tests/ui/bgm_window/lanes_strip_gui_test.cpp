@@ -57,7 +57,7 @@ struct Lane {
     void paint(const bgm::Peaks& peaks, double start, bool dim = false, const bgm::Spans& spans = nullptr) {
         img.fill(Qt::white);
         QPainter p(&img);
-        z._lane(p, QStringLiteral("now"), peaks, 0, 100, start, c(bw::palette().GOLD), dim, spans);
+        z.lane(p, QStringLiteral("now"), peaks, 0, 100, start, c(bw::palette().GOLD), dim, spans);
     }
     const LaneStrip& strip() const { return *z._cache->constFind(QStringLiteral("now")); }
     qint64 key() const { return strip().pm.cacheKey(); }
@@ -168,7 +168,7 @@ TEST(ZoomWavesStrip, ReusedUntilTheViewLeavesIt) {
     EXPECT_EQ(l.key(), with_spans);
     // Another lane height.
     QPainter p(&l.img);
-    l.z._lane(p, QStringLiteral("now"), flat, 0, 60, 101.0, gold, false, spans);
+    l.z.lane(p, QStringLiteral("now"), flat, 0, 60, 101.0, gold, false, spans);
     EXPECT_NE(l.key(), with_spans);
     EXPECT_EQ(l.strip().h, 60);
 }
@@ -178,7 +178,7 @@ TEST(ZoomWavesStrip, ColumnsColoursAndTheSongsEnd) {
     const QString blue = bw::palette().BLUE, vocal = bw::palette().VOCAL;
     // A 10 s song sung from 2 s to 4 s, in a lane colour with alpha 170; the strip starts at 0.
     const LaneStrip& s =
-        l.z._strip(QStringLiteral("next"), peaks_of(10, 0.5f), 60, c(blue, 170), 0.0, spans_of({{2.0, 4.0}}));
+        l.z.strip(QStringLiteral("next"), peaks_of(10, 0.5f), 60, c(blue, 170), 0.0, spans_of({{2.0, 4.0}}));
     const QImage img = s.pm.toImage();
     ASSERT_EQ(img.width(), 1050);
     struct Case {
@@ -209,7 +209,7 @@ TEST(ZoomWavesStrip, ZoomedOutColumnsShowTheirLoudestPeak) {
         Lane l;
         l.z.SECONDS = seconds;
         const QImage img =
-            l.z._strip(QStringLiteral("now"), peaks_of(60, 0.0f, {1000}), 100, Qt::red, 30.0).pm.toImage();
+            l.z.strip(QStringLiteral("now"), peaks_of(60, 0.0f, {1000}), 100, Qt::red, 30.0).pm.toImage();
         std::vector<int> xs;
         for (int x = 0; x < img.width(); ++x)
             if (img.pixelColor(x, 10).alpha() > 0) xs.push_back(x);

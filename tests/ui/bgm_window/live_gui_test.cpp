@@ -170,23 +170,23 @@ TEST(BgmLiveRefresh, FitElidesWithTheWholeTextAsTipAndMessagesHoldFiveSeconds) {
     QLabel l;
     l.resize(200, 20);
     const QString longer = QString(80, QLatin1Char('W'));
-    BgmWindow::_fit(&l, longer);
+    BgmWindow::fit(&l, longer);
     EXPECT_EQ(l.toolTip(), longer);
     EXPECT_TRUE(l.text().endsWith(QStringLiteral("…")));
     EXPECT_LE(l.fontMetrics().horizontalAdvance(l.text()), 196);
     l.resize(10, 20);  // narrower than 34: 30 px anyway
-    BgmWindow::_fit(&l, longer);
+    BgmWindow::fit(&l, longer);
     EXPECT_LE(l.fontMetrics().horizontalAdvance(l.text()), 30);
     EXPECT_GT(l.text().size(), 0);
     // A tag that looks like markup shows in the tip as typed.
-    BgmWindow::_fit(&l, QStringLiteral("<b>Loud</b> & Clear"));
+    BgmWindow::fit(&l, QStringLiteral("<b>Loud</b> & Clear"));
     EXPECT_EQ(l.toolTip(), QStringLiteral("<p style='white-space:pre'>&lt;b&gt;Loud&lt;/b&gt; &amp; Clear</p>"));
-    BgmWindow::_fit(&l, QStringLiteral("—"));
+    BgmWindow::fit(&l, QStringLiteral("—"));
     EXPECT_EQ(l.text(), QStringLiteral("—"));
 
     Live r;
     r.now = 10.0;
-    r.w->_msg(QStringLiteral("Plays when the singer finishes: x"));
+    r.w->msg(QStringLiteral("Plays when the singer finishes: x"));
     r.now = 15.0;  // not strictly past
     r.w->refresh();
     EXPECT_EQ(r.w->state->text(), QStringLiteral("Plays when the singer finishes: x"));
@@ -314,50 +314,50 @@ TEST(BgmLiveClock, SteersSnapsAndFollowsPausesAndDrags) {
     Live r;
     r.m->seam().tracks = {A, B};
     r.play(A, 10.0);
-    r.w->_sync_clock();  // a new song snaps
+    r.w->sync_clock();  // a new song snaps
     EXPECT_EQ(r.w->_pos_track, A);
     EXPECT_EQ(r.w->_pos_at, (std::pair{10.0, 50.0}));
 
     r.now = 51.0;  // runs on in real time
-    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 11.0);
+    EXPECT_DOUBLE_EQ(r.w->smooth_pos(), 11.0);
     r.m->seam().deck.pos = 11.3;  // 0.3 s ahead: 12 % of it taken over
-    r.w->_sync_clock();
+    r.w->sync_clock();
     EXPECT_NEAR(r.w->_pos_at.first, 11.036, 1e-9);
     r.m->seam().deck.pos = 11.536 + 0.5 - 0.0;  // 0.5 s off: snaps
-    r.w->_sync_clock();
+    r.w->sync_clock();
     EXPECT_EQ(r.w->_pos_at, (std::pair{12.036, 51.0}));
 
     // At a tick: 1.5 s off snaps only with a known length.
     r.w->_was_playing = true;
     r.m->seam().deck.pos = 14.0;
     r.m->seam().deck.dur = 0.0;
-    r.w->_animate();
+    r.w->animate();
     EXPECT_DOUBLE_EQ(r.w->zoom->pos, 12.036);
     r.m->seam().deck.dur = 200.0;
-    r.w->_animate();
+    r.w->animate();
     EXPECT_DOUBLE_EQ(r.w->zoom->pos, 14.0);
 
     // Pause: the next tick stops the clock at the report; it stays there.
     r.m->seam().deck.paused = true;
     r.m->seam().deck.pos = 14.2;
-    r.w->_animate();
+    r.w->animate();
     EXPECT_FALSE(r.w->_was_playing);
     r.now = 60.0;
-    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 14.2);
+    EXPECT_DOUBLE_EQ(r.w->smooth_pos(), 14.2);
     r.m->seam().deck.pos = 14.25;  // while paused each refresh re-anchors at the report
-    r.w->_sync_clock();
-    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 14.25);
+    r.w->sync_clock();
+    EXPECT_DOUBLE_EQ(r.w->smooth_pos(), 14.25);
     r.m->seam().deck.paused = false;
-    r.w->_animate();
+    r.w->animate();
     EXPECT_TRUE(r.w->_was_playing);
     r.now = 61.0;
-    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 15.25);
+    EXPECT_DOUBLE_EQ(r.w->smooth_pos(), 15.25);
 
     // Crossfade: the next song on the active deck; the refresh snaps to it.
     r.play(B, 3.0);
-    r.w->_sync_clock();
+    r.w->sync_clock();
     EXPECT_EQ(r.w->_pos_track, B);
-    EXPECT_DOUBLE_EQ(r.w->_smooth_pos(), 3.0);
+    EXPECT_DOUBLE_EQ(r.w->smooth_pos(), 3.0);
 
     // A drag on the Now lane owns the position while the button is down; a release that never
     // reached the lanes ends it at the next tick.
@@ -370,18 +370,18 @@ TEST(BgmLiveClock, SteersSnapsAndFollowsPausesAndDrags) {
     ASSERT_TRUE(QGuiApplication::mouseButtons() & Qt::LeftButton);
     ASSERT_TRUE(r.w->zoom->_drag);
     r.w->zoom->pos = 99.0;
-    r.w->_animate();
+    r.w->animate();
     EXPECT_EQ(r.w->zoom->pos, 99.0);
     QTest::mouseRelease(r.w.get(), Qt::LeftButton, {}, QPoint(-50, -50));
     r.w->zoom->_drag = std::pair{20.0, 99.0};  // the lanes never saw the release
-    r.w->_animate();
+    r.w->animate();
     EXPECT_FALSE(r.w->zoom->_drag);
     EXPECT_DOUBLE_EQ(r.w->zoom->pos, 3.0);
 
     // Nothing loaded: a tick changes nothing.
     r.m->seam().deck.path.clear();
     r.m->seam().deck.paused = true;
-    r.w->_animate();
+    r.w->animate();
     EXPECT_TRUE(r.w->_was_playing);
 }
 
@@ -389,29 +389,29 @@ TEST(BgmLiveClock, SteersSnapsAndFollowsPausesAndDrags) {
 
 TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     Live r;
-    EXPECT_EQ(r.w->_spans(QString()), BgmWindow::NO_SPANS());
-    EXPECT_EQ(r.w->_spans(A), BgmWindow::NO_SPANS());
+    EXPECT_EQ(r.w->spans(QString()), BgmWindow::NO_SPANS());
+    EXPECT_EQ(r.w->spans(A), BgmWindow::NO_SPANS());
 
     // Stem spans win over lyrics; lyric spans are made once per lyrics list.
     auto stem = std::make_shared<const std::vector<std::pair<double, double>>>(1, std::pair{1.0, 2.0});
     r.m->seam().vocals.store(A, stem);
     r.m->seam().lyrics.store(A, lines({{0.0, "x"}}));
-    EXPECT_EQ(r.w->_spans(A), stem);
+    EXPECT_EQ(r.w->spans(A), stem);
     // Lyric spans are worked out on a worker, once per lyrics list: none until they are back.
     const auto arrived = [&](const QString& p) {
-        return test::wait_until([&] { return !r.w->_spans(p)->empty(); });
+        return test::wait_until([&] { return !r.w->spans(p)->empty(); });
     };
     r.m->seam().lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));
-    EXPECT_EQ(r.w->_spans(B), BgmWindow::NO_SPANS());
+    EXPECT_EQ(r.w->spans(B), BgmWindow::NO_SPANS());
     EXPECT_EQ(r.w->_spans_working.value(B), r.m->lyrics().get(B));
     ASSERT_TRUE(arrived(B));
-    const bgm::Spans first = r.w->_spans(B);
+    const bgm::Spans first = r.w->spans(B);
     EXPECT_TRUE(r.w->_spans_working.isEmpty());
-    EXPECT_EQ(r.w->_spans(B), first);
+    EXPECT_EQ(r.w->spans(B), first);
     r.m->seam().lyrics.store(B, lines({{1.0, "a"}, {2.0, "b"}}));  // new lyrics: made again
-    EXPECT_EQ(r.w->_spans(B), BgmWindow::NO_SPANS());
+    EXPECT_EQ(r.w->spans(B), BgmWindow::NO_SPANS());
     ASSERT_TRUE(arrived(B));
-    EXPECT_NE(r.w->_spans(B), first);
+    EXPECT_NE(r.w->spans(B), first);
 
     // Thousands of stamps on a line: the window asks and goes on; the words are split elsewhere.
     QString lrc;
@@ -420,7 +420,7 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     const bgm_lyrics::Lines hostile = bgm_lyrics::parse_lrc(lrc);
     ASSERT_FALSE(hostile.empty());
     r.m->seam().lyrics.store(C, std::make_shared<const std::vector<std::pair<double, QString>>>(hostile));
-    EXPECT_EQ(r.w->_spans(C), BgmWindow::NO_SPANS());
+    EXPECT_EQ(r.w->spans(C), BgmWindow::NO_SPANS());
     EXPECT_TRUE(r.w->_spans_working.contains(C));
     ASSERT_TRUE(arrived(C));
 
@@ -429,7 +429,7 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     for (int i = 0; i < 51; ++i) {
         const QString p = QStringLiteral("/m/s%1.mp3").arg(i);
         r.m->seam().lyrics.store(p, lines({{1.0, "a"}}));
-        r.w->_spans(p);
+        r.w->spans(p);
     }
     ASSERT_TRUE(test::wait_until([&] { return r.w->_spans_working.isEmpty(); }));
     EXPECT_EQ(r.w->_span_memo.size(), 51);
@@ -439,34 +439,34 @@ TEST(BgmLiveOverlays, SpansTagsAndOverview) {
     EXPECT_EQ(r.w->_span_memo.size(), 1);
 
     // Tags of a missing file: its name, no artist, no length; cached.
-    const bgm::TrackTags t = BgmWindow::_tags(QStringLiteral("/gone/a.mp3"));
+    const bgm::TrackTags t = BgmWindow::tags(QStringLiteral("/gone/a.mp3"));
     EXPECT_EQ(t.title, QStringLiteral("a.mp3"));
     EXPECT_EQ(t.artist, QString());
     EXPECT_EQ(t.seconds, 0.0);
     // A real file named "Artist - Title": read once, then kept even after it goes.
     const QString real = test::write_file(test::make_temp_dir() + QStringLiteral("/Ada - Song.mp3"), "junk");
-    EXPECT_EQ(BgmWindow::_tags(real).artist, QStringLiteral("Ada"));
+    EXPECT_EQ(BgmWindow::tags(real).artist, QStringLiteral("Ada"));
     QFile::remove(real);
-    EXPECT_EQ(BgmWindow::_tags(real).title, QStringLiteral("Song"));
+    EXPECT_EQ(BgmWindow::tags(real).title, QStringLiteral("Song"));
 
     // The decks read a new song's tags on a worker: its file name shows until they come.
     const QString deck = test::write_file(test::make_temp_dir() + QStringLiteral("/Bo - Tune.mp3"), "junk");
-    const bgm::TrackTags first_look = r.w->_deck_tags(deck);
+    const bgm::TrackTags first_look = r.w->deck_tags(deck);
     EXPECT_EQ(first_look.title, QStringLiteral("Bo - Tune.mp3"));
     EXPECT_EQ(first_look.artist, QString());
-    EXPECT_FALSE(BgmWindow::_tag_cache().contains(deck));
-    ASSERT_TRUE(test::wait_until([&] { return BgmWindow::_tag_cache().contains(deck); }));
-    EXPECT_EQ(r.w->_deck_tags(deck).artist, QStringLiteral("Bo"));
+    EXPECT_FALSE(BgmWindow::tag_cache().contains(deck));
+    ASSERT_TRUE(test::wait_until([&] { return BgmWindow::tag_cache().contains(deck); }));
+    EXPECT_EQ(r.w->deck_tags(deck).artist, QStringLiteral("Bo"));
     EXPECT_TRUE(r.w->_tags_reading.isEmpty());
 
     // Overview: short lists as they are; 1,600 peaks in 800 buckets take the louder of each pair.
     std::vector<float> p800(800, 0.25f), p1600(1600);
     for (size_t i = 0; i < p1600.size(); ++i) p1600[i] = float(i % 7) / 10.0f;
-    EXPECT_EQ(BgmWindow::_overview(p800), QList<double>(800, 0.25));
-    const QList<double> o = BgmWindow::_overview(p1600);
+    EXPECT_EQ(BgmWindow::overview(p800), QList<double>(800, 0.25));
+    const QList<double> o = BgmWindow::overview(p1600);
     ASSERT_EQ(o.size(), 800);
     for (int i = 0; i < 800; ++i) ASSERT_EQ(o[i], double(std::max(p1600[2 * i], p1600[2 * i + 1]))) << i;
-    EXPECT_TRUE(BgmWindow::_overview({}).isEmpty());
-    EXPECT_EQ(BgmWindow::_overview(std::vector<float>(12000, 0.1f)).size(), 800);
+    EXPECT_TRUE(BgmWindow::overview({}).isEmpty());
+    EXPECT_EQ(BgmWindow::overview(std::vector<float>(12000, 0.1f)).size(), 800);
 }
 }  // namespace VELMORA_UNITY_ID

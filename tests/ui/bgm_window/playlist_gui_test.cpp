@@ -306,7 +306,7 @@ TEST(PlaylistRows, RowsShowTheBareNameAndThePathAndFollowOnlyAChangedList) {
 TEST(PlaylistRows, SaveHandsACopyAndAWindowWithoutCallbackSavesNothing) {
     Rig r;
     r.m->seam().opt["bgm_list_name"] = "Gig";
-    r.w->_save();
+    r.w->save_options();
     ASSERT_EQ(r.saves.size(), 1u);
     r.m->seam().opt["bgm_list_name"] = "Other";
     EXPECT_EQ(r.saves[0]["bgm_list_name"], "Gig");
@@ -314,7 +314,7 @@ TEST(PlaylistRows, SaveHandsACopyAndAWindowWithoutCallbackSavesNothing) {
     bgm::KaraokeView k;
     BackgroundMusic m(&k, QStringLiteral("mpv"));
     BgmWindow w(&m);
-    EXPECT_NO_THROW(w._save());
+    EXPECT_NO_THROW(w.save_options());
 }
 
 TEST(PlaylistPanel, EachChangeReachesTheEngineAndIsSavedOnce) {

@@ -121,7 +121,7 @@ TEST(SavedLists, TheDropDownListsPlaylistsAndSelectsByName) {
         QDir(h.lists()).removeRecursively();
         for (const QString& f : c.files) test::write_file(h.lists() + QLatin1Char('/') + f, "#EXTM3U\n");
         r.m->seam().opt["bgm_list_name"] = c.list_name;
-        r.w->_fill_lists(QString::fromUtf8(c.select));
+        r.w->fill_lists(QString::fromUtf8(c.select));
         EXPECT_TRUE(QFileInfo(h.lists()).isDir()) << c.name;
         EXPECT_EQ(r.entries(), c.entries) << c.name;
         EXPECT_EQ(r.w->lists->currentIndex(), c.current) << c.name;
@@ -227,7 +227,7 @@ TEST(SavedLists, SavingCleansTheNameAndAsksBeforeReplacingAnotherList) {
         test::ModalAnswers answers(c.answers, [&](QWidget* w) {
             if (auto* d = qobject_cast<QInputDialog*>(w)) d->setTextValue(typed);
         });
-        r.w->_save_list();
+        r.w->save_list();
         ASSERT_EQ(answers.answered(), c.answers.size()) << c.name;
         const QList<test::ModalSeen> seen = answers.seen();
         EXPECT_EQ(seen[0].title, QStringLiteral("Save playlist")) << c.name;
@@ -263,13 +263,13 @@ TEST(SavedLists, NothingIsSavedFromAnEmptyList) {
     r.m->seam().opt["bgm_list_name"] = "Gig";
 
     // Empty from the start: no dialog at all (none is answered, so one would hang the test).
-    r.w->_save_list();
+    r.w->save_list();
     EXPECT_TRUE(r.saves.empty());
 
     // Emptied while the name dialog is open: the saved list is not replaced by an empty one.
     r.m->seam().tracks = songs(h, 1);
     test::ModalAnswer ok(QStringLiteral("OK"), [&](QWidget*) { r.m->set_order({}); });
-    r.w->_save_list();
+    r.w->save_list();
     ASSERT_TRUE(ok.answered());
     EXPECT_EQ(test::read_text(h.lists() + QStringLiteral("/Gig.m3u8")), QStringLiteral("#EXTM3U\nkept\n"));
     EXPECT_TRUE(r.saves.empty());
@@ -286,7 +286,7 @@ TEST(SavedLists, AFolderThatCannotBeMadeGivesAnEmptyBoxAndAFailedSave) {
     test::ModalAnswers answers({QStringLiteral("OK"), QStringLiteral("OK")}, [](QWidget* w) {
         if (auto* d = qobject_cast<QInputDialog*>(w)) d->setTextValue(QStringLiteral("Gig"));
     });
-    r.w->_save_list();
+    r.w->save_list();
     ASSERT_EQ(answers.answered(), 2);
     EXPECT_EQ(answers.seen()[1].title, QStringLiteral("Background Music"));
     EXPECT_TRUE(answers.seen()[1].text.startsWith(QStringLiteral("Couldn't save:\ncan't save playlist ")))
@@ -313,7 +313,7 @@ TEST(SavedLists, OpenAsksForAnyPlaylistFileStartingInTheSavedFolder) {
         options = d->options();
         d->reject();
     });
-    r.w->_open_list();
+    r.w->open_list();
     EXPECT_EQ(title, QStringLiteral("Open playlist"));
     EXPECT_EQ(filters, QStringList{QStringLiteral("Playlists (*.m3u8 *.m3u)")});
     EXPECT_EQ(start, QDir(h.lists()).absolutePath());
@@ -322,7 +322,7 @@ TEST(SavedLists, OpenAsksForAnyPlaylistFileStartingInTheSavedFolder) {
 
     bool chosen = false;
     test::answer_modal<QFileDialog>([&](QFileDialog* d) { chosen = test::choose_in_file_dialog(d, other); });
-    r.w->_open_list();
+    r.w->open_list();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(r.m->tracks(), s);
     EXPECT_EQ(r.name(), QStringLiteral("Set"));
@@ -335,7 +335,7 @@ TEST(SavedLists, OpenAsksForAnyPlaylistFileStartingInTheSavedFolder) {
         start = d->directory().absolutePath();
         d->reject();
     });
-    r.w->_open_list();
+    r.w->open_list();
     EXPECT_EQ(start, QDir(h.dir + QStringLiteral("/dj")).absolutePath());
 }
 }  // namespace VELMORA_UNITY_ID

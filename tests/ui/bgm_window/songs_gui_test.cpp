@@ -63,14 +63,14 @@ struct Rig {
         opt["bgm_folder"] = velmora::test::make_temp_dir(u("empty")).toStdString();
         m = std::make_unique<bgm::BackgroundMusic>(&k, u("mpv"), opt, nullptr, nullptr, QString(), [] { return false; });
         w = std::make_unique<BgmWindow>(m.get(), nullptr, [this](const json::Json& o) { saved.push_back(o); });
-        EXPECT_TRUE(wait_until([this] { return w->_browse().gen > 0 && !w->_pending; }));
+        EXPECT_TRUE(wait_until([this] { return w->browse().gen > 0 && !w->_pending; }));
     }
     ~Rig() { reset_palette(); }
     // Makes `rows` the current listing and shows them all.
     void show(const Rows& rows, const QString& q = {}) {
         w->_rows = std::make_shared<const Rows>(rows);
         Rows first(rows.begin(), rows.begin() + std::min<size_t>(rows.size(), SHOW_MAX));
-        w->_show_rows(rows, first, q);
+        w->show_rows(rows, first, q);
     }
     QString cell(int r, int c) const {
         const QTableWidgetItem* it = w->table->item(r, c);
@@ -210,7 +210,7 @@ TEST(SongsPanel, FillKindFilterCountAndRowMap) {
 
 TEST(SongsPanel, SearchDebounceAndKindChange) {
     Rig g;
-    const int before = g.w->_browse().gen.load();
+    const int before = g.w->browse().gen.load();
     // Each key starts the wait again. What the keys posted is delivered between them, but no
     // timer runs there: a machine that stalls for the wait's length between two keys would end
     // it, as a typist's pause does.
@@ -220,9 +220,9 @@ TEST(SongsPanel, SearchDebounceAndKindChange) {
         QCoreApplication::sendPostedEvents();
     }
     EXPECT_EQ(g.w->_search_t->interval(), 250);
-    EXPECT_EQ(g.w->_browse().gen.load(), before);  // nothing yet
+    EXPECT_EQ(g.w->browse().gen.load(), before);  // nothing yet
     ASSERT_TRUE(wait_until([&] { return !g.w->_search_t->isActive(); }));
-    EXPECT_EQ(g.w->_browse().gen.load(), before + 1);  // one deep listing for the search
+    EXPECT_EQ(g.w->browse().gen.load(), before + 1);  // one deep listing for the search
     ASSERT_TRUE(wait_until([&] { return !g.w->_pending && !g.w->_searching; }));
 
     // The kind filter applies at once on what is listed.
@@ -230,10 +230,10 @@ TEST(SongsPanel, SearchDebounceAndKindChange) {
     EXPECT_TRUE(g.w->_search_t->isActive());
     g.w->_search_t->stop();
     g.show({row(u("/m/a.mp4"), u("a")), row(u("/m/b.mp3"), u("b"))});
-    const int gen = g.w->_browse().gen.load();
+    const int gen = g.w->browse().gen.load();
     g.w->_rows_deep = false;
     g.w->kind->setCurrentIndex(2);
-    EXPECT_EQ(g.w->_browse().gen.load(), gen);
+    EXPECT_EQ(g.w->browse().gen.load(), gen);
     EXPECT_EQ(g.w->table->rowCount(), 1);
     EXPECT_EQ(g.cell(0, 1), u("b"));
 }
@@ -253,7 +253,7 @@ TEST(SongsPanel, ColumnLayoutStoredAndRestored) {
 
         // Stored: restored as it was, with no fit and nothing written.
         g.w->table->setColumnWidth(2, 111);
-        g.w->_save_cols();
+        g.w->save_cols();
         Rig h(json::Json{{"bgm_cols", json::to_qstring(g.m->opt()["bgm_cols"]).toStdString()}});
         ASSERT_TRUE(past_start_up());
         EXPECT_EQ(h.w->table->columnWidth(2), 111);
@@ -326,7 +326,7 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
     Rows fresh{row(u("/m/x.mp3"), u("x"))};
     g.show(fresh);
     ASSERT_TRUE(wait_until([&] { return reading.load(); }));  // the worker is on the row
-    ++g.w->_browse().gen;
+    ++g.w->browse().gen;
     release = true;
     release.notify_all();
     ASSERT_TRUE(wait_until([&] { return !sizes.empty(); }));  // its batch came back, stale
@@ -351,9 +351,9 @@ TEST(SongTags, BatchesStaleListingsAndSortedRows) {
         g.w->table->setSortingEnabled(true);
         g.w->table->sortItems(col, Qt::AscendingOrder);
         g.w->_rows = std::make_shared<const Rows>(five);
-        g.w->_show_rows(five, five, {});
+        g.w->show_rows(five, five, {});
         TagBatch extra{{u("/m/v.mp4"), u("Vid"), u("Maker"), 10.0}};
-        g.w->_on_tagged(g.w->_browse().gen.load(), QVariant::fromValue(extra));
+        g.w->on_tagged(g.w->browse().gen.load(), QVariant::fromValue(extra));
         // The five come back in one batch, which fills their cells as it lands.
         ASSERT_TRUE(wait_until([&] {
             return std::all_of(five.begin(), five.begin() + 5, [](const RowPtr& r) { return r->text()->tagged; });

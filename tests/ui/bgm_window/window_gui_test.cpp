@@ -287,7 +287,7 @@ TEST(BgmWindowFrame, RefreshOnlyWhenDirtyAndVisibleOrWhenTrackDataArrives) {
     EXPECT_EQ(r.w->_smooth->interval(), 33);
     Q_EMIT r.m->changed();
     EXPECT_TRUE(r.w->_dirty);
-    r.w->_throttled_refresh();
+    r.w->throttled_refresh();
     EXPECT_TRUE(r.w->_dirty);  // hidden: waits
     Q_EMIT r.m->analyzed(QStringLiteral("/m/a.mp3"));
     EXPECT_FALSE(r.w->_dirty);  // track data redraws even a hidden window
@@ -296,7 +296,7 @@ TEST(BgmWindowFrame, RefreshOnlyWhenDirtyAndVisibleOrWhenTrackDataArrives) {
     EXPECT_FALSE(r.w->_dirty);
     r.w->_dirty = true;
     r.w->show();
-    r.w->_throttled_refresh();
+    r.w->throttled_refresh();
     EXPECT_FALSE(r.w->_dirty);
 
     // An engine message holds the state line for 5 s.
@@ -364,20 +364,20 @@ TEST(BgmWindowOptions, MenuTicksFeedbackAndToggles) {
             if (a->isCheckable()) t.push_back(a->isChecked());
         return t;
     };
-    std::unique_ptr<QMenu> m(r.w->_options_menu());
+    std::unique_ptr<QMenu> m(r.w->options_menu());
     EXPECT_EQ(ticks(m.get()), (std::vector<bool>{true, false, true, true}));
     EXPECT_EQ(m->actions().size(), 4);
     // An option gone from the engine's options reads as the engine reads it: its row's default
     // (playing while paused is off).
     r.m->seam().opt.erase("bgm_during_pause");
     r.m->seam().opt["bgm_lyrics"] = false;
-    m.reset(r.w->_options_menu());
+    m.reset(r.w->options_menu());
     EXPECT_EQ(ticks(m.get()), (std::vector<bool>{true, false, false, true}));
     EXPECT_TRUE(r.saves.empty());
 
     int asked = 0;
     r.w->feedback = [&] { ++asked; };
-    m.reset(r.w->_options_menu());
+    m.reset(r.w->options_menu());
     ASSERT_EQ(m->actions().size(), 6);
     EXPECT_TRUE(m->actions()[4]->isSeparator());
     EXPECT_EQ(m->actions()[5]->text(), QStringLiteral("💬 Send feedback about Background Music..."));

@@ -105,7 +105,7 @@ TEST(HistoryDialog, OpensWithSummaryAndMostSungFirst) {
     EXPECT_EQ(column(d, 4), QStringList({"+2", "0", "0", "0", "-3"}));
     EXPECT_EQ(column(d, 5), QStringList({"95%", "100%", "100%", "100%", "100%"}));
     // Every table row maps back to its record, whatever the order.
-    for (int r = 0; r < d.table->rowCount(); ++r) EXPECT_EQ(d.rows[d._data_index(r)].title, d.table->item(r, 1)->text());
+    for (int r = 0; r < d.table->rowCount(); ++r) EXPECT_EQ(d.rows[d.data_index(r)].title, d.table->item(r, 1)->text());
     EXPECT_EQ(d.match_label->text(), "");
     EXPECT_EQ(d._font_px, 20);
     EXPECT_EQ(d.table->verticalHeader()->defaultSectionSize(), 34);
@@ -275,7 +275,7 @@ TEST(HistoryDialog, MissingFilesAndFoldersAreLookedUpInTheLibrary) {
     QList<db::SongRecord> sent;
     QObject::connect(&d, &HistoryDialog::add_requested, &d, [&](qint64, const db::SongRecord& r) { sent << r; });
     d.table->selectAll();
-    d._add();
+    d.add_selected();
     ASSERT_EQ(sent.size(), 3);
     // In table order: Moved Song (sung twice) first.
     EXPECT_EQ(sent[0].path, "/karaoke/new/Avery Lane - Moved Song.cdg");
@@ -302,7 +302,7 @@ TEST(HistoryDialog, NothingSentKeepsTheDialogOpen) {
     int sent = 0;
     QObject::connect(&d, &HistoryDialog::add_requested, &d, [&] { ++sent; });
     d.table->selectAll();
-    d._add();
+    d.add_selected();
     EXPECT_EQ(boxes, 2);
     EXPECT_EQ(sent, 0);
     EXPECT_TRUE(d.isVisible());

@@ -119,9 +119,9 @@ TEST(SingersDialog, ListsAndSearchesLiterally) {
     // What the search hides is no longer chosen.
     d.table->selectAll();
     d.search->setText(QStringLiteral("zo"));
-    EXPECT_EQ(d._selected(), d.ids);
+    EXPECT_EQ(d.selected(), d.ids);
     d.search->clear();
-    EXPECT_EQ(d._selected(), d.ids.mid(5, 1));
+    EXPECT_EQ(d.selected(), d.ids.mid(5, 1));
 }
 
 // Opened from the host window: the window shows at once, the singers are read on a worker and
@@ -203,7 +203,7 @@ TEST(SingersDialog, SelectionActsTopToBottom) {
     EXPECT_TRUE(shown.isEmpty());
 
     select_rows(d, {6, 3, 10});
-    EXPECT_EQ(d._selected(), QList<qint64>({ids[3], ids[6], ids[10]}));
+    EXPECT_EQ(d.selected(), QList<qint64>({ids[3], ids[6], ids[10]}));
     button(d, QStringLiteral("Add to Rotation"))->click();
     EXPECT_EQ(added, QList<qint64>({ids[3], ids[6], ids[10]}));
     EXPECT_EQ(d.table->selectionModel()->selectedRows().size(), 3);  // no reload
@@ -268,7 +268,7 @@ TEST(SingersDialog, Rename) {
             }
             box->accept();
         });
-        d._rename();
+        d.rename_singer();
         EXPECT_EQ(s.sdb.singer_name(amy), c.stored);
         EXPECT_EQ(warned, c.warns);
         EXPECT_EQ(d.search->text(), "a");
@@ -288,7 +288,7 @@ TEST(SingersDialog, DeleteRemovesEverythingOfTheSinger) {
     d.search->setText(QStringLiteral("g"));
     select_rows(d, {0});
     test::answer_modal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-    d._delete();
+    d.delete_singer();
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM singers"), 1);
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM history"), 1);
     EXPECT_EQ(s.count("SELECT COUNT(*) FROM rotation"), 1);

@@ -287,7 +287,7 @@ TEST(EqPanel, SavingPresets) {
     for (const Case& c : refused) {
         box.asked.clear();
         box.typed = c.typed;
-        p._save_preset();
+        p.save_preset();
         EXPECT_EQ(box.asked, c.asked) << c.name;
         EXPECT_EQ(stored.count(), 0) << c.name;
         EXPECT_EQ(p.custom.size(), 2u) << c.name;
@@ -295,7 +295,7 @@ TEST(EqPanel, SavingPresets) {
 
     // The same word in lower case is a name of the host's own.
     box.typed = QStringLiteral("flat");
-    p._save_preset();
+    p.save_preset();
     ASSERT_EQ(stored.count(), 1);
     EXPECT_EQ(arg(stored, 0).dump(), R"({"Bar":{"low":1,"mid":0,"mid_f":1000,"high":0},)"
                                      R"("Attic":{"low":2,"mid":0,"mid_f":1000,"high":0},)"
@@ -306,7 +306,7 @@ TEST(EqPanel, SavingPresets) {
 
     // A long name is cut to 30 code points; the emoji counts as one.
     box.typed = forty;
-    p._save_preset();
+    p.save_preset();
     const QString cut = emoji + QStringLiteral(" ") + QString(28, QLatin1Char('k'));
     ASSERT_EQ(stored.count(), 2);
     EXPECT_TRUE(arg(stored, 1).contains(cut.toStdString()));
@@ -320,7 +320,7 @@ TEST(EqPanel, SavingPresets) {
     p.sliders["mid"]->setValue(4);
     box.asked.clear();
     box.typed = QStringLiteral("Bar");
-    p._save_preset();
+    p.save_preset();
     EXPECT_EQ(box.asked, (QStringList{QStringLiteral("Save EQ preset|Name for this EQ (for example the venue):|")}))
         << "the suggestion is empty: the box showed Custom (not saved)";
     ASSERT_EQ(stored.count(), 3);
@@ -331,7 +331,7 @@ TEST(EqPanel, SavingPresets) {
     // The next save suggests the selected saved name.
     box.asked.clear();
     box.typed = std::nullopt;
-    p._save_preset();
+    p.save_preset();
     EXPECT_EQ(box.asked.value(0), QStringLiteral("Save EQ preset|Name for this EQ (for example the venue):|Bar"));
 }
 
@@ -378,7 +378,7 @@ TEST(EqPanel, DeletingPresets) {
     EXPECT_EQ(p.preset->currentIndex(), 0);
     EXPECT_FALSE(p.btn_del->isEnabled());
     box.asked.clear();
-    p._delete_preset();
+    p.delete_preset();
     EXPECT_TRUE(box.asked.isEmpty());
     EXPECT_EQ(stored.count(), 2);
 }
@@ -411,7 +411,7 @@ TEST(EqPanel, TheRealQuestionShowsTheNameAsTyped) {
         auto* m = qobject_cast<QMessageBox*>(w);
         plain = m && m->textFormat() == Qt::PlainText;
     });
-    p._delete_preset();
+    p.delete_preset();
     ASSERT_TRUE(answer.answered());
     EXPECT_EQ(answer.seen().title, QStringLiteral("EQ"));
     EXPECT_EQ(answer.seen().text, QStringLiteral("Delete the preset \"<b>Main</b> & bar\"?"));

@@ -29,7 +29,7 @@ TEST(HealthHover, WaitLoadCacheAndLeave) {
     const QString a = dir + "/lib/a.mp4", b = dir + "/lib/b.mp4", c = dir + "/lib/c.mp4";  // none exists
     lt::HealthResult res;
     for (const QString& p : {a, b, c}) res.add("tiny", {"", "", p});
-    d._done(res);
+    d.show_result(res);
     for (int i = 0; i < lt::HEALTH_GROUPS().size(); ++i)
         if (lt::HEALTH_GROUPS()[i].key == "tiny") d.groups->setCurrentRow(i);
     ASSERT_EQ(d.table->rowCount(), 3);
@@ -39,7 +39,7 @@ TEST(HealthHover, WaitLoadCacheAndLeave) {
         return -1;
     };
 
-    d._hover_cell(row_of(a), 0);
+    d.hover_cell(row_of(a), 0);
     EXPECT_EQ(d._hover_path, a);
     EXPECT_TRUE(d._hover_timer->isActive());
     EXPECT_EQ(d._hover_timer->interval(), 350);
@@ -47,14 +47,14 @@ TEST(HealthHover, WaitLoadCacheAndLeave) {
 
     // Two runs under way already (b and c): a waits, showing "Loading preview...".
     d._in_flight = {b, c};
-    d._hover_fire();
+    d.hover_fire();
     EXPECT_TRUE(d._pop->isVisible());
     EXPECT_EQ(d._pop->text(), "Loading preview...");
     EXPECT_EQ(d._in_flight.size(), 2);
     // A result for another file is kept but changes nothing on screen; the run it frees goes to a.
     QImage red(10, 10, QImage::Format_RGB32);
     red.fill(Qt::red);
-    Q_EMIT d._preview_ready(b, red);
+    Q_EMIT d.preview_ready(b, red);
     ASSERT_TRUE(test::wait_until([&d, &b] { return d._previews.contains(b); }));
     EXPECT_EQ(d._pop->text(), "Loading preview...");
     EXPECT_TRUE(d._in_flight.contains(a));
@@ -64,15 +64,15 @@ TEST(HealthHover, WaitLoadCacheAndLeave) {
     EXPECT_FALSE(d._in_flight.contains(a));
 
     // Firing again for a runs nothing new; b shows its picture at once.
-    d._hover_fire();
+    d.hover_fire();
     EXPECT_FALSE(d._in_flight.contains(a));
-    d._hover_cell(row_of(b), 1);
+    d.hover_cell(row_of(b), 1);
     EXPECT_FALSE(d._pop->isVisible());
     ASSERT_TRUE(test::wait_until([&d] { return d._pop->isVisible(); }));  // the timer fires
     EXPECT_TRUE(d._pop->text().isEmpty());
     EXPECT_FALSE(d._pop->pixmap().isNull());
     // Along the same row the popup is only dragged.
-    d._hover_cell(row_of(b), 2);
+    d.hover_cell(row_of(b), 2);
     EXPECT_TRUE(d._pop->isVisible());
     EXPECT_FALSE(d._hover_timer->isActive());
 

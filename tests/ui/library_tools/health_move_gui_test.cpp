@@ -112,13 +112,13 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
     res.add("tiny", {"X", "x", stuck});
     res.add("audio_no_cdg", {"A", "a", a_mp3});
     res.add("audio_no_cdg", {"Z", "z", lib + "/z.mp3"});
-    d._done(res);
+    d.show_result(res);
     d.groups->setCurrentRow(row_of("tiny"));
 
     {
         // A folder inside the library is refused and nothing moves.
         Script refuse(lib + "/Pop", {QMessageBox::Ok});
-        d._move_out();
+        d.move_out();
         ASSERT_EQ(refuse.texts.size(), 1);
         EXPECT_EQ(refuse.texts[0], lt::INSIDE_LIBRARY);
         EXPECT_TRUE(QFileInfo::exists(a_cdg));
@@ -126,7 +126,7 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
 
     Script run(out, {QMessageBox::Yes, QMessageBox::No});
     QSignalSpy finished(&d, &HealthDialog::move_finished);
-    d._move_out();
+    d.move_out();
     ASSERT_TRUE(finished.wait(30000));
     ASSERT_EQ(run.texts.size(), 2);
     EXPECT_EQ(run.texts[0], "Move all 3 files in \"" + lt::HEALTH_GROUPS()[row_of("tiny")].title +
@@ -166,12 +166,12 @@ TEST(HealthMoveWindow, PlantedLogLinkIsNotWrittenAndTheHostIsTold) {
     const QString song = test::write_file(lib + "/Band - Song $(id>~x).mp3", "mp3");
     lt::HealthResult res;
     res.add("tiny", {"Band", "Song", song});
-    d._done(res);
+    d.show_result(res);
     d.groups->setCurrentRow(row_of("tiny"));
 
     Script run(out, {QMessageBox::Yes, QMessageBox::No});
     QSignalSpy finished(&d, &HealthDialog::move_finished);
-    d._move_out();
+    d.move_out();
     ASSERT_TRUE(finished.wait(30000));
     ASSERT_EQ(run.texts.size(), 2);
     EXPECT_EQ(run.texts[1], "Moved 1 file to:\n" + out + "\n\n" + lt::LOG_FAILED + "\n\nRescan your library now so it matches?");
@@ -187,16 +187,16 @@ TEST(HealthMoveWindow, NothingThereAnymoreAndCheckRunningDoNothing) {
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     lt::HealthResult res;
     res.add("tiny", {"A", "a", dir + "/lib/gone.mp3"});
-    d._done(res);
+    d.show_result(res);
     d.groups->setCurrentRow(row_of("tiny"));
     Script s(dir + "/Out", {QMessageBox::Ok});
-    d._move_out();
+    d.move_out();
     EXPECT_EQ(s.texts, QStringList{lt::NOTHING_TO_MOVE});
     EXPECT_FALSE(s.picked);
 
     d._running = true;  // a check under way: the button does nothing
     const qsizetype before = s.texts.size();
-    d._move_out();
+    d.move_out();
     EXPECT_EQ(s.texts.size(), before);
     d._running = false;
 }
@@ -226,7 +226,7 @@ TEST(HealthMoveWindow, StopAfterTheFirstFileAndTheRescanItOffers) {
                                 test::write_file(lib + "/" + tag + "3.mp3", "3")};
         lt::HealthResult res;
         for (const QString& f : files) res.add("tiny", {"A", QFileInfo(f).baseName(), f});
-        d._done(res);
+        d.show_result(res);
         d.groups->setCurrentRow(row_of("tiny"));
 
         // The window runs its events between files: Stop is pressed there once one has gone.
@@ -242,7 +242,7 @@ TEST(HealthMoveWindow, StopAfterTheFirstFileAndTheRescanItOffers) {
         stop.start(0);
         Script run(out, {QMessageBox::Yes, rescan});
         QSignalSpy finished(&d, &HealthDialog::move_finished);
-        d._move_out();
+        d.move_out();
         ASSERT_TRUE(finished.wait(30000));
         stop.stop();
         ASSERT_EQ(run.texts.size(), 2);

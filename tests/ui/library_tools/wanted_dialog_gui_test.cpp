@@ -168,7 +168,7 @@ TEST_F(WantedList, SelectionStudioAndRemove) {
     test::UrlRecorder urls;
 
     // Nothing selected: only the page opens.
-    EXPECT_TRUE(dlg._selected().isEmpty());
+    EXPECT_TRUE(dlg.selected().isEmpty());
     QApplication::clipboard()->setText(QStringLiteral("untouched"));
     button(&dlg, STUDIO)->click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
@@ -176,7 +176,7 @@ TEST_F(WantedList, SelectionStudioAndRemove) {
 
     // Song 7 stands first on screen; the earliest logged song is the one used.
     select_rows(dlg, {ids[6], ids[2]});
-    EXPECT_EQ(dlg._selected(), (QList<qint64>{ids[2], ids[6]}));
+    EXPECT_EQ(dlg.selected(), (QList<qint64>{ids[2], ids[6]}));
     button(&dlg, STUDIO)->click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("The Band - Song One"));
     EXPECT_EQ(host.lines, QStringList{QStringLiteral("Copied the song name. Paste it into Velmora Studio.")});

@@ -71,7 +71,7 @@ TEST(Launchers, SavedSingersAddedTogetherEachTakeTheirPlaceAndTheWindowRedraws) 
                 d->table->selectionModel()->select(d->table->model()->index(row, 0),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        d->_add();
+        d->add_singer();
         d->reject();
     });
     host->launchers().open_singers_dialog();
@@ -125,7 +125,7 @@ TEST(Launchers, ASongChosenInTheHistoryIsQueuedOnceTheHostAnswersTheDoublesQuest
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QLatin1String("Add anyway")) b->click();
         });
-        d->_add();
+        d->add_selected();
     });
     host->selection().select(ann);
     host->launchers().open_history_selected();

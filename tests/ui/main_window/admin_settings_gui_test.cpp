@@ -99,7 +99,7 @@ std::pair<QString, QString> save_with_box(test::HostWindow& host) {
             text = box->text();
             box->accept();
         });
-        d->_save();
+        d->save_settings();
     });
     host->open_settings();
     settle_save(host);
@@ -126,7 +126,7 @@ TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
     held.get_future().wait();
     test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
         d->skip_plain->setChecked(true);
-        d->_save();
+        d->save_settings();
     });
     host->open_settings();
     ASSERT_TRUE(test::wait_until([&] { return lib_changed.count() > 0; }));
@@ -148,7 +148,7 @@ TEST(ApplySettings, PlainAudioOnDropsItsRowsWithoutARescanAndTellsTheHost) {
     // Turning it off again asks the library for a full rescan.
     test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
         d->skip_plain->setChecked(false);
-        d->_save();
+        d->save_settings();
     });
     host->open_settings();
     EXPECT_GT(host.library().tasks.size(), tasks_before);
@@ -166,7 +166,7 @@ TEST(ApplySettings, TheLibrarySweepsRunOnAWorkerWhileTheWindowGoesOn) {
 
     test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
         d->skip_plain->setChecked(true);
-        d->_save();
+        d->save_settings();
     });
     host->open_settings();
     EXPECT_EQ(count_songs(host.db()), 1237);  // Save is back; the sweep waits for the lock
@@ -185,7 +185,7 @@ TEST(ApplySettings, TheLibrarySweepsRunOnAWorkerWhileTheWindowGoesOn) {
     const std::size_t tasks_before = host.library().tasks.size();
     test::answer_modal<SettingsDialog>([](SettingsDialog* d) {
         d->prefer_tags->setChecked(!d->prefer_tags->isChecked());
-        d->_save();
+        d->save_settings();
     });
     host->open_settings();
     ASSERT_TRUE(test::wait_until([&] { return host.library().tasks.size() > tasks_before; }));
@@ -208,7 +208,7 @@ TEST(ApplySettings, CancelStoresNothingAndSaveKeepsWhatOthersStoredMeanwhile) {
         // Another part of the program stores its keys while the dialog is open.
         host.settings().set("last_backup_at", 1234567);
         host.settings().set("songbook_hash", "abc");
-        d->_save();
+        d->save_settings();
     });
     host->open_settings(QStringLiteral("Show & Rotation"));
     const QString policy = json::to_qstring(host.settings()["new_singer_position"]);

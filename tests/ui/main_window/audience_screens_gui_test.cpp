@@ -207,7 +207,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     screens.create_output(0);
     ui::BreakScreen* bs = screens.outputs()[0]->break_screen;
     ui::BreakBackground& bg = w.break_background();
-    QSignalSpy loads(&bg, &ui::BreakBackground::_bg_loaded);
+    QSignalSpy loads(&bg, &ui::BreakBackground::bg_loaded);
     QStatusBar* bar = w.statusBar();
     const QString dir = test::make_temp_dir(QStringLiteral("backgrounds"));
     const QString red = picture(dir, QStringLiteral("red.png"), Qt::red);

@@ -182,7 +182,7 @@ TEST(RenameCheck, BackgroundCheckFollowsTheJournal) {
         ui::MainWindow& w = host.window();
         const qint64 sid = test::add_singer(host.db().con(), QStringLiteral("Ann"));
         test::add_history(host.db().con(), {sid, "2024-01-01 20:00:00", "A", "T", "", 0, 100, old_path});
-        QSignalSpy landed(&w.history_imports(), &ui::HistoryImports::_renames_done);
+        QSignalSpy landed(&w.history_imports(), &ui::HistoryImports::renames_done);
         w.history_imports().follow_renames_bg();
         ASSERT_TRUE(landed.wait(30000));
         EXPECT_EQ(landed.at(0).at(0).toMap().value(QStringLiteral("songs")).toLongLong(), 1);
@@ -267,7 +267,7 @@ TEST(HistoryImport, ExportGoesThroughTheColumnMapAndTheWorker) {
     asked = false;
     test::answer_modal<ui::dialogs::ColumnMapDialog>([&](ui::dialogs::ColumnMapDialog* d) {
         asked = true;
-        d->_ok();
+        d->take_choices();
     });
     run_import(w, csv);
     ASSERT_TRUE(wait_for([&] { return asked; }));

@@ -183,7 +183,7 @@ TEST(LibraryPanel, TypingSearchesOnceOnTheWorker) {
     EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
 
     int results = 0;
-    QObject::connect(&w.library_panel(), &ui::LibraryPanel::_lib_found, &w, [&] { ++results; });
+    QObject::connect(&w.library_panel(), &ui::LibraryPanel::lib_found, &w, [&] { ++results; });
     const int searched = test::probe(*test::probe(w.library_panel()).lib_search()).searched();
     const int gen = test::probe(w.library_panel()).lib_gen();
     QTest::keyClicks(w.widgets().library.search, QStringLiteral("yester"));
@@ -244,7 +244,7 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     test::insert_songs(*songs_db(host), {song("The Beatles", "Yesterday", "/k/y.zip"), song("Abba", "Waterloo", "/k/w.zip")});
     ASSERT_TRUE(refreshed(w, QStringLiteral("2 songs found")));
     QList<bool> forgiving;
-    QObject::connect(&w.library_panel(), &ui::LibraryPanel::_lib_found, &w,
+    QObject::connect(&w.library_panel(), &ui::LibraryPanel::lib_found, &w,
                      [&](int, const LibFound& f) { forgiving << f.fuzzy_ok; });
 
     w.widgets().library.search->setText(QStringLiteral("waterlo0"));
@@ -638,7 +638,7 @@ TEST(LibraryPanelAlone, SearchQueueingAndMenuOverItsHostOnly) {
         .queue = concerns.queue,
     });
     EXPECT_EQ(test::probe(panel).default_header_state(), header_state);
-    QSignalSpy found(&panel, &ui::LibraryPanel::_lib_found);
+    QSignalSpy found(&panel, &ui::LibraryPanel::lib_found);
 
     panel.refresh_library();
     ASSERT_TRUE(found.wait(30000));

@@ -46,7 +46,7 @@ TEST(NextSongCheck, AMovedFileIsFoundInTheLibraryAndCheckedAgainWhereItIs) {
     const QStringList& said = parts.said;
     test::ShowConcerns concerns(parts);
     NextSongCheck check(NextSongCheck::Host{parts.ctx(), concerns.turns});
-    QSignalSpy answered(&check, &NextSongCheck::_next_checked_sig);
+    QSignalSpy answered(&check, &NextSongCheck::next_checked_sig);
     QSignalSpy next_up_drawn(&parts.ctx(), &ui::HostContext::next_up_changed);
     QSignalSpy rotation_drawn(&parts.ctx(), &ui::HostContext::rotation_changed);
 

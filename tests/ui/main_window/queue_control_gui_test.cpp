@@ -65,7 +65,7 @@ struct Alone {
     bool drop(const QStringList& paths, QueueControl::FileDrop target, qint64 sid = -1) {
         queue.read_dropped_files(paths, target, sid);
         // Made after the call, so it hears the answer after the control's own handler.
-        QSignalSpy back(&queue, &QueueControl::_files_read);
+        QSignalSpy back(&queue, &QueueControl::files_read);
         return back.wait(60000);
     }
     QList<qint64> shown_ids() const {

@@ -390,7 +390,7 @@ TEST(RotationPanel, TheScreenAndThePhonesWaitTheSameChangeover) {
         host.settings().set("changeover_seconds", c.stored);
         EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), c.want);
         // Nothing plays: Ann waits one changeover, Bob Ann's song and two changeovers.
-        const json::Json queue = phones->_payload(true)["queue"];
+        const json::Json queue = phones->payload_json(true)["queue"];
         ASSERT_EQ(queue.size(), 2u);
         EXPECT_EQ(queue[0]["w"], qint64(c.want));
         EXPECT_EQ(queue[1]["w"], qint64(2 * c.want + 240));

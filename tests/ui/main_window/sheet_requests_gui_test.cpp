@@ -95,7 +95,7 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     const QString link = server.url() + QStringLiteral("/sheets.velmoraforms.invalid/spreadsheets/d/e/K/pubhtml");
     settings.set("requests_url", link.toStdString());
     said.clear();
-    QSignalSpy prepared(&sheet, &SheetRequests::_req_prepared);
+    QSignalSpy prepared(&sheet, &SheetRequests::req_prepared);
     sheet.poll_requests();
     ASSERT_TRUE(prepared.wait(30000));
     EXPECT_FALSE(test::probe(sheet).req_matching());

@@ -59,7 +59,7 @@ TEST(SongMakerLinkAlone, ItsOwnerAndJobsWindowWorkWithoutTheHostWindowAndEndWith
     maker.jobs << std::make_shared<velmora::song_maker::Job>(QStringLiteral("Band"), QStringLiteral("Hit"),
                                                              QStringLiteral("/m/x.mp3"), QString(), false,
                                                              QStringLiteral("Ann"), QStringLiteral("/out"));
-    maker._ensure_banner();
+    maker.ensure_banner();
     auto* banner = qobject_cast<SongMakerBanner*>(maker.banner);
     ASSERT_NE(banner, nullptr);
     QPushButton* details = nullptr;

@@ -165,7 +165,7 @@ TEST(SongbookExportAlone, WritesAndWarnsOverItsHostOnly) {
     QMainWindow& window = parts.window;
     const QStringList& lines = parts.said;
     ui::SongbookExport exporter(ui::SongbookExport::Host{parts.ctx()});
-    QSignalSpy written(&exporter, &ui::SongbookExport::_songbook_written);
+    QSignalSpy written(&exporter, &ui::SongbookExport::songbook_written);
 
     const QString book = dir + QStringLiteral("/songbook.csv");
     test::answer_modal<QFileDialog>([&](QFileDialog* d) {

@@ -251,7 +251,7 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     w.show();
 
     {  // Skip: stored and saved; nothing pending.
-        BoxWatch watch([](UpdateDialog* d) { d->_skip(); });
+        BoxWatch watch([](UpdateDialog* d) { d->skip(); });
         test::probe(w.updates()).set_manual_update_check(true);
         w.updates().on_update_available(FEED);
         EXPECT_EQ(watch.seen, QStringList{"offer"});

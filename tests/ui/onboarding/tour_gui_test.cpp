@@ -161,7 +161,7 @@ TEST(Tour, FolderSavedThroughStepOneIsAnnouncedAndMovesOn) {
         hidden_meanwhile = !r.tour->ov->isVisible();
         EXPECT_TRUE(d->folder_list->isVisible());  // opened on the Library page
         d->folder_list->addItem(songs.path());
-        d->_save();
+        d->save_settings();
     });
     r.tour->btn_action->click();
     EXPECT_TRUE(hidden_meanwhile);
@@ -285,7 +285,7 @@ TEST(Tour, StepsAsideForMenusDialogsAndAMinimisedWindow) {
     QMenu menu(&r.host.window());
     menu.addAction("x");
     menu.popup(r.host->mapToGlobal(QPoint(50, 50)));
-    r.tour->_place();
+    r.tour->place();
     EXPECT_FALSE(r.overlay_up());
     menu.close();
     EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
@@ -352,12 +352,12 @@ TEST(Tour, SkippedRightAfterAnActionOrADoneStepNothingComesBack) {
 TEST(Tour, AnActionThatThrowsStillBringsTheStepBack) {
     Toured r;
     r.tour->steps[0].action->second = [] { throw std::runtime_error("boom"); };
-    EXPECT_THROW(r.tour->_do_action(), std::runtime_error);
+    EXPECT_THROW(r.tour->do_action(), std::runtime_error);
     EXPECT_FALSE(r.overlay_up());
     EXPECT_TRUE(test::wait_until([&] { return r.overlay_up(); }));
     // A target that throws gives no spotlight: the card is centred.
     r.tour->steps[0].target = []() -> QWidget* { throw std::runtime_error("gone"); };
-    r.tour->_place();
+    r.tour->place();
     EXPECT_TRUE(r.tour->ov->hole().isNull());
     const QSize s = r.host->size();
     EXPECT_EQ(r.tour->card->pos(),
@@ -371,14 +371,14 @@ TEST(Tour, FloatedDockGivesNoSpotlightAndTheWatchNeverEatsEvents) {
     ASSERT_NE(controls, nullptr);
     EXPECT_FALSE(r.tour->ov->hole().isNull());
     controls->setFloating(true);
-    r.tour->_place();
+    r.tour->place();
     EXPECT_TRUE(r.tour->ov->hole().isNull());
     const QSize s = r.host->size();
     EXPECT_EQ(r.tour->card->pos(), QPoint((s.width() - 380) / 2, (s.height() - r.tour->card->height()) / 2));
     // Placing again with nothing changed keeps everything where it is.
     const QRect geo = r.tour->ov->geometry();
     const QPoint at = r.tour->card->pos();
-    r.tour->_place();
+    r.tour->place();
     EXPECT_EQ(r.tour->ov->geometry(), geo);
     EXPECT_EQ(r.tour->card->pos(), at);
 

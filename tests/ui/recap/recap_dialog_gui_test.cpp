@@ -319,7 +319,7 @@ TEST(RecapDialog, RememberKeepsFifteenVenuesWithoutCaseTwins) {
         auto dlg = f.dialog();
         dlg->venue->setCurrentText(c.typed);
         dlg->names->setChecked(false);
-        dlg->_remember();
+        dlg->remember();
         const json::Json s = f.stored();
         EXPECT_EQ(s["recap_names"], false);
         if (c.venues.is_null()) {
@@ -351,7 +351,7 @@ TEST(RecapDialog, SaveWritesAPngNamedForTheNight) {
         SCOPED_TRACE(c.chosen.toStdString());
         QString title, suggested;
         answer_file_dialog(c.chosen, &title, &suggested);
-        dlg->_save();
+        dlg->save_recap();
         EXPECT_EQ(title, "Save recap picture");
         EXPECT_TRUE(suggested.endsWith(QStringLiteral("/Karaoke recap 2024-03-15.png"))) << suggested.toStdString();
         QImageReader reader(c.written);
@@ -387,7 +387,7 @@ TEST(RecapDialog, FailedWriteWarnsAndCancelKeepsTheMemory) {
         warned_text = box->text();
         box->accept();
     });
-    dlg->_save();
+    dlg->save_recap();
     EXPECT_EQ(warned_title, "Night Recap");
     EXPECT_EQ(warned_text, "Couldn't save the picture there. Try another folder.");
     EXPECT_TRUE(f.statuses.isEmpty());
@@ -399,7 +399,7 @@ TEST(RecapDialog, FailedWriteWarnsAndCancelKeepsTheMemory) {
     auto cancelled = g.dialog();
     cancelled->venue->setCurrentText(QStringLiteral("Harbour Bar"));
     answer_file_dialog(QString());
-    cancelled->_save();
+    cancelled->save_recap();
     EXPECT_TRUE(g.statuses.isEmpty());
     EXPECT_EQ(g.stored()["recap_venues"], json::Json::array({"Harbour Bar"}));
     EXPECT_FALSE(g.stored().contains("recap_dir"));

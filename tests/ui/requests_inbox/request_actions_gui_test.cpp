@@ -106,7 +106,7 @@ TEST_F(Actions, PanelShowsThePhoneStateAndTheSongChoices) {
     RequestsDialog& d = open();
 
     // Before the worker answers: the searching placeholder, and nothing to add.
-    ASSERT_EQ(d._current_id(), sheet);
+    ASSERT_EQ(d.current_id(), sheet);
     EXPECT_EQ(combo(), QStringList{QStringLiteral("(searching your library...)")});
     EXPECT_FALSE(d.cb_song->currentData().isValid());
     EXPECT_FALSE(d.btn_add->isEnabled());
@@ -134,7 +134,7 @@ TEST_F(Actions, PanelShowsThePhoneStateAndTheSongChoices) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString() + " " + std::to_string(c.rid));
-        d._select_id(c.rid);
+        d.select_id(c.rid);
         EXPECT_EQ(d.lbl_phone->text(), c.phone);
         EXPECT_TRUE(d.lbl_phone->toolTip().startsWith(QStringLiteral("A known phone was matched")));
         EXPECT_EQ(d.chk_link->isVisibleTo(&d), c.link_box);
@@ -157,7 +157,7 @@ TEST_F(Actions, PanelShowsThePhoneStateAndTheSongChoices) {
     other.song.artist = QStringLiteral("Aaron");
     other.song.title = QStringLiteral("Crown");
     d._matches[fresh] = {own, other};
-    d._select_id(fresh);
+    d.select_id(fresh);
     EXPECT_EQ(combo(), (QStringList{QStringLiteral("★ Their version (sung 3x)  Juno Reed - Crown   [KX100-07]"),
                                     QStringLiteral("Aaron - Crown")}));
     EXPECT_EQ(d.cb_song->currentIndex(), 0);
@@ -171,9 +171,9 @@ TEST_F(Actions, PanelShowsThePhoneStateAndTheSongChoices) {
     d.refresh();
     EXPECT_TRUE(d.chk_link->isChecked());
     EXPECT_EQ(d.ed_name->text(), QStringLiteral("Zed Two"));
-    d._select_id(sheet);
+    d.select_id(sheet);
     EXPECT_EQ(d.ed_name->text(), QStringLiteral("Avery Lane"));
-    d._select_id(fresh);
+    d.select_id(fresh);
     EXPECT_FALSE(d.chk_link->isChecked());
     EXPECT_EQ(d.ed_name->text(), QStringLiteral("Zed"));
 
@@ -344,7 +344,7 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     ASSERT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (3)"));
 
     // Enter in the name box presses "Add to queue".
-    ASSERT_EQ(d._current_id(), nora_req);
+    ASSERT_EQ(d.current_id(), nora_req);
     QTest::keyClick(d.ed_name, Qt::Key_Return);
     const std::optional<qint64> nora = host->db().singer_id_for(QStringLiteral("Nora"));
     ASSERT_TRUE(nora);
@@ -357,7 +357,7 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     EXPECT_EQ(request_status(nora_req), QStringLiteral("added"));
     EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (2)"));
     ASSERT_EQ(d.table->rowCount(), 2);
-    EXPECT_EQ(d._current_id(), al_req);
+    EXPECT_EQ(d.current_id(), al_req);
     EXPECT_EQ(d.ed_name->text(), QStringLiteral("Al"));
 
     // A double-click does the same. A singer already in the rotation keeps their place; a key
@@ -374,7 +374,7 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
 
     // ...and the request's own note replaces it.
     test::probe(win().selection()).set_note_key(std::pair(al, 2));
-    ASSERT_EQ(d._current_id(), al_again);
+    ASSERT_EQ(d.current_id(), al_again);
     d.btn_add->click();
     ASSERT_EQ(queue_of(al).size(), 2);
     EXPECT_EQ(queue_of(al)[1].key, 1);
@@ -410,7 +410,7 @@ TEST_F(Actions, AddingADuetOrARequestWithoutSongOrName) {
     EXPECT_EQ(request_status(duet), QStringLiteral("added"));
 
     // No song to add: neither the button, nor a double-click, nor Enter does anything.
-    ASSERT_EQ(d._current_id(), lost);
+    ASSERT_EQ(d.current_id(), lost);
     NoBox none;
     d.add_selected();
     Q_EMIT d.table->cellDoubleClicked(0, 0);
@@ -448,10 +448,10 @@ TEST_F(Actions, AddingLinksThePhoneOnlyWhenTicked) {
 
     // What the panel showed when the host pressed Add is what is added, whatever the question's
     // wait brought to the panel meanwhile.
-    d._select_id(asked);
+    d.select_id(asked);
     d.chk_link->setChecked(true);
     test::ModalAnswer same(QStringLiteral("Yes, it's Jerry S"), [&](QWidget*) {
-        d._select_id(unticked);
+        d.select_id(unticked);
         d.chk_link->setChecked(false);
     });
     d.btn_add->click();
@@ -462,7 +462,7 @@ TEST_F(Actions, AddingLinksThePhoneOnlyWhenTicked) {
     EXPECT_EQ(linked_to(QStringLiteral("ph-q")), jerry_s);
 
     // Unticked: queued without a link.
-    d._select_id(unticked);
+    d.select_id(unticked);
     ASSERT_TRUE(d.chk_link->isVisibleTo(&d));
     d.btn_add->click();
     EXPECT_EQ(request_status(unticked), QStringLiteral("added"));
@@ -497,9 +497,9 @@ TEST_F(Actions, UnmatchPhoneAsksThenShowsANewPhone) {
     EXPECT_EQ(d.ed_name->text(), QStringLiteral("Ave"));
 
     // A request without a phone has nothing to unmatch.
-    d._select_id(sheet);
+    d.select_id(sheet);
     NoBox none;
-    d._unlink();
+    d.unlink_selected();
     EXPECT_TRUE(none.none());
 }
 
@@ -527,13 +527,13 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     EXPECT_EQ(status_line(), QStringLiteral("Pick the song for Nora in the library, then add it as usual."));
 
     // A note without a key clears a waiting one.
-    ASSERT_EQ(d._current_id(), plain);
+    ASSERT_EQ(d.current_id(), plain);
     d.search_selected();
     EXPECT_EQ(test::probe(win().selection()).note_key(), std::nullopt);
     EXPECT_EQ(request_status(plain), QStringLiteral("searched"));
 
     // No name: nobody added or selected, the waiting key kept, "them".
-    ASSERT_EQ(d._current_id(), unnamed);
+    ASSERT_EQ(d.current_id(), unnamed);
     ASSERT_EQ(d.ed_name->text(), QString());
     test::probe(win().selection()).set_note_key(std::pair(other, 3));
     const QList<qint64> order = host->show().rotation();
@@ -545,7 +545,7 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     EXPECT_EQ(status_line(), QStringLiteral("Pick the song for them in the library, then add it as usual."));
 
     // The host cancels the same-singer question: nothing changes.
-    ASSERT_EQ(d._current_id(), cancelled);
+    ASSERT_EQ(d.current_id(), cancelled);
     test::ModalAnswer cancel(QStringLiteral("Cancel"));
     d.search_selected();
     EXPECT_TRUE(cancel.answered());
@@ -577,7 +577,7 @@ TEST_F(Actions, WeDontHaveItLogsTheSongWithTheTypedName) {
     for (qsizetype i = 0; i < ids.size(); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.query.toStdString());
-        ASSERT_EQ(d._current_id(), ids[i]);
+        ASSERT_EQ(d.current_id(), ids[i]);
         d.ed_name->setText(c.name);
         d.wanted_selected();  // never asks about the singer
         EXPECT_EQ(request_status(ids[i]), QStringLiteral("wanted"));
@@ -646,7 +646,7 @@ TEST_F(Actions, BuyAndMakeItLogsTheSongAndOpensTheSongMaker) {
     EXPECT_EQ(request_status(named), QStringLiteral("making"));
 
     // Without a name nothing is asked and the singer is empty; nobody joins the rotation.
-    ASSERT_EQ(d._current_id(), unnamed);
+    ASSERT_EQ(d.current_id(), unnamed);
     const QList<qint64> order = host->show().rotation();
     NoBox none;
     d.make_selected();
@@ -661,7 +661,7 @@ TEST_F(Actions, DismissOneOrAllThatWereCounted) {
     {  // Nothing waiting: nothing asked, and the one-request actions do nothing.
         NoBox none;
         d.dismiss_all();
-        d._close_selected(QStringLiteral("dismissed"));
+        d.close_selected(QStringLiteral("dismissed"));
         d.search_selected();
         d.wanted_selected();
         d.make_selected();
@@ -677,7 +677,7 @@ TEST_F(Actions, DismissOneOrAllThatWereCounted) {
     button(QStringLiteral("Dismiss"))->click();
     EXPECT_EQ(request_status(one), QStringLiteral("dismissed"));
     EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (2)"));
-    EXPECT_EQ(d._current_id(), two);
+    EXPECT_EQ(d.current_id(), two);
 
     // The Delete key, while the inbox is the active window.
     d.show();

@@ -77,7 +77,7 @@ TEST_F(Inbox, ConstructionControlsAndCompleter) {
     EXPECT_TRUE(d.btn_add->isDefault());
     EXPECT_EQ(d.lbl_phone->objectName(), QStringLiteral("muted"));
     EXPECT_EQ(d.table->rowCount(), 0);
-    EXPECT_EQ(d._current_id(), std::nullopt);
+    EXPECT_EQ(d.current_id(), std::nullopt);
     EXPECT_EQ(d.lbl->text(), QStringLiteral("<b>0</b> waiting · checks your Google Form every 30 seconds · "
                                             "last check: not yet"));
 
@@ -119,7 +119,7 @@ TEST_F(Inbox, ListsSheetAndPhoneRequestsAndTheirMatches) {
         EXPECT_EQ(cell(r, 3), QStringLiteral("searching your library...")) << r;
         EXPECT_EQ(colour(r, 3), QStringLiteral("#9aa0a6"));
     }
-    EXPECT_EQ(d._current_id(), sheet);  // nothing was selected: the oldest request
+    EXPECT_EQ(d.current_id(), sheet);  // nothing was selected: the oldest request
 
     // Time, singer, what they typed, note.
     EXPECT_EQ(cell(0, 0), QStringLiteral("9:05 PM"));
@@ -156,24 +156,24 @@ TEST_F(Inbox, ListsSheetAndPhoneRequestsAndTheirMatches) {
     EXPECT_TRUE(d._looking.isEmpty());
 
     // The selection follows the request, else falls back to the first row.
-    d._select_id(lost);
+    d.select_id(lost);
     d.refresh();
-    EXPECT_EQ(d._current_id(), lost);
-    EXPECT_EQ(d._row()->query, QStringLiteral("zzqx unknown tune"));
+    EXPECT_EQ(d.current_id(), lost);
+    EXPECT_EQ(d.selected_row()->query, QStringLiteral("zzqx unknown tune"));
     requests::set_status(con(), lost, QStringLiteral("dismissed"));
-    d._select_id(phone);
+    d.select_id(phone);
     db::exec(con(), "DELETE FROM form_requests WHERE id=?", phone);
-    EXPECT_EQ(d._current_id(), phone);
-    EXPECT_FALSE(d._row().has_value());  // listed, but gone from the database
+    EXPECT_EQ(d.current_id(), phone);
+    EXPECT_FALSE(d.selected_row().has_value());  // listed, but gone from the database
     d.refresh();
     EXPECT_EQ(d.table->rowCount(), 1);
-    EXPECT_EQ(d._current_id(), sheet);
-    d._select_id(12345);
-    EXPECT_EQ(d._current_id(), sheet);
+    EXPECT_EQ(d.current_id(), sheet);
+    d.select_id(12345);
+    EXPECT_EQ(d.current_id(), sheet);
     requests::set_status(con(), sheet, QStringLiteral("added"));
     d.refresh();
     EXPECT_EQ(d.table->rowCount(), 0);
-    EXPECT_EQ(d._current_id(), std::nullopt);
+    EXPECT_EQ(d.current_id(), std::nullopt);
     EXPECT_TRUE(d.table->selectedItems().isEmpty());
 }
 
@@ -270,27 +270,27 @@ TEST_F(Inbox, ALargeInboxIsRedrawnInStepsAndEndsAsAWholeRefreshWould) {
     const auto drawn = [&] { return test::wait_until([&] { return listed() == waiting; }); };
     EXPECT_EQ(d->lbl->text(), QStringLiteral("Reading %1 requests...").arg(n));
     ASSERT_TRUE(drawn());
-    EXPECT_EQ(d->_current_id(), waiting.front());
+    EXPECT_EQ(d->current_id(), waiting.front());
     EXPECT_EQ(d->table->item(n - 1, 1)->text(), QStringLiteral("Singer %1").arg(n - 1));
     const QString status = d->lbl->text();
     EXPECT_FALSE(status.startsWith(QStringLiteral("Reading")));
 
     // A read of the sheet: the list on show stays whole until the new one is drawn over it.
-    d->_select_id(waiting[400]);
+    d->select_id(waiting[400]);
     requests::set_status(con(), waiting.front(), QStringLiteral("dismissed"));
     win().sheet_requests().requests_updated();
     EXPECT_EQ(listed().front(), waiting.front());
     EXPECT_EQ(d->lbl->text(), status);
     waiting.removeFirst();
     ASSERT_TRUE(drawn());
-    EXPECT_EQ(d->_current_id(), waiting[399]);
+    EXPECT_EQ(d->current_id(), waiting[399]);
 
     // A host's change: the selected request goes, the selection falls to the first row.
-    d->_select_id(waiting[5]);
-    d->_close_selected(QStringLiteral("dismissed"));
+    d->select_id(waiting[5]);
+    d->close_selected(QStringLiteral("dismissed"));
     waiting.removeAt(5);
     ASSERT_TRUE(drawn());
-    EXPECT_EQ(d->_current_id(), waiting.front());
+    EXPECT_EQ(d->current_id(), waiting.front());
 
     // A whole refresh overtakes one in steps: what the steps read is never drawn over it.
     d->refresh_in_steps();
@@ -307,7 +307,7 @@ TEST_F(Inbox, AnAnswerRedrawsOnlyItsRowAndAHiddenListWaitsForItsShowing) {
     const qint64 second = add_request(QStringLiteral("t2"), QStringLiteral("Al"), QStringLiteral("zzqx unknown"));
     RequestsDialog& d = open();
     ASSERT_TRUE(settled());
-    d._select_id(second);
+    d.select_id(second);
     int rebuilt = 0;
     QObject::connect(d.table->model(), &QAbstractItemModel::dataChanged, &sink,
                      [&](const QModelIndex& tl, const QModelIndex&) { rebuilt += tl.column() == 0 ? 1 : 0; });
@@ -315,10 +315,10 @@ TEST_F(Inbox, AnAnswerRedrawsOnlyItsRowAndAHiddenListWaitsForItsShowing) {
     requests::Match m;
     m.song.artist = QStringLiteral("Late");
     m.song.title = QStringLiteral("Answer");
-    for (int i = 0; i < 5; ++i) d._got_match(first, {m});
+    for (int i = 0; i < 5; ++i) d.got_match(first, {m});
     EXPECT_EQ(cell(row_of(first), 3), QStringLiteral("Late - Answer"));
     EXPECT_EQ(cell(row_of(first), 1), before);
-    d._got_match(second, {m});
+    d.got_match(second, {m});
     EXPECT_EQ(cell(row_of(second), 3), QStringLiteral("Late - Answer"));
     // The selected request's panel offers the new match.
     EXPECT_TRUE(d.cb_song->itemText(0).contains(QStringLiteral("Answer"))) << d.cb_song->itemText(0).toStdString();
@@ -326,9 +326,9 @@ TEST_F(Inbox, AnAnswerRedrawsOnlyItsRowAndAHiddenListWaitsForItsShowing) {
     EXPECT_EQ(rebuilt, 0);
 
     // Hidden: a library change that would search the unmatched request again rebuilds nothing.
-    d._got_match(second, {});
+    d.got_match(second, {});
     test::insert_songs(con(), {{"Nora Wells", "Zzqx Unknown", "", "", "/k/zzqx.cdg", 1.0}});
-    d._library_changed();
+    d.library_changed();
     EXPECT_EQ(rebuilt, 0);
     EXPECT_FALSE(d._looking.contains(second));
     d.show();

@@ -52,7 +52,7 @@ std::unique_ptr<config::Settings> settings_with(const Json& stored) {
 
 // The dialog's data after Save (the dialog must have accepted).
 Json saved(SettingsDialog& d) {
-    d._save();
+    d.save_settings();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     return d.data;
 }
@@ -241,7 +241,7 @@ TEST(SettingsDialogLibrary, AddFolderNormalisesAndSkipsExactDuplicatesRemoveTake
             EXPECT_TRUE(test::wait_until([&] { return box->selectedFiles() == QStringList{dir}; }));
             static_cast<QDialog*>(box)->accept();
         });
-        d._add_folder();
+        d.add_folder();
     };
     choose(QString());  // cancelled
     choose(karaoke);    // already listed
@@ -250,12 +250,12 @@ TEST(SettingsDialogLibrary, AddFolderNormalisesAndSkipsExactDuplicatesRemoveTake
     ASSERT_EQ(d.folder_list->count(), 2);
     EXPECT_EQ(d.folder_list->item(1)->text(), QDir(root).filePath("karaoke2"));
 
-    d._remove_folder();  // nothing selected
+    d.remove_folder();  // nothing selected
     EXPECT_EQ(d.folder_list->count(), 2);
     d.folder_list->item(0)->setSelected(true);
-    d._remove_folder();
+    d.remove_folder();
     d.folder_list->item(0)->setSelected(true);
-    d._remove_folder();
+    d.remove_folder();
     EXPECT_EQ(saved(d)["library_folders"], Json::array());
     EXPECT_EQ((*s)["library_folders"].size(), 1u);  // the live settings are untouched
 }
@@ -275,7 +275,7 @@ TEST(SettingsDialogLibrary, AddFolderOpensInTheLastFolderTheMusicFolderOrHome) {
             seen = box->directory().absolutePath();
             box->reject();
         });
-        d._add_folder();
+        d.add_folder();
         return seen;
     };
     auto none = settings_with({{"library_folders", Json::array()}});
@@ -411,7 +411,7 @@ TEST(SettingsDialogHost, CancelAfterEditsLeavesTheFileByteIdenticalAndSaveStores
         d->ensure_all_pages();
         d->auto_delay->setValue(40);
         d->loudness->setCurrentIndex(3);
-        d->_save();
+        d->save_settings();
     });
     host->open_settings();
     EXPECT_EQ(host.settings()["auto_play_delay"], 40);

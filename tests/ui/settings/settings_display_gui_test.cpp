@@ -253,7 +253,7 @@ TEST_F(DisplayPage, BrowseIntoNamesOnlyAnEmptyLabelAndStartsWhereTheBoxPoints) {
     // The path box names a file in `a`: the box opens there; an empty label takes the name.
     path.setText(a + "/old.mp3");
     box.next(long_name);
-    d._browse_into(&path, dl::PAD_FILTER, &label);
+    d.browse_into(&path, dl::PAD_FILTER, &label);
     EXPECT_EQ(box.folder, a);
     EXPECT_EQ(box.filters.first(), "All files (*)");
     EXPECT_EQ(path.text(), long_name);
@@ -264,7 +264,7 @@ TEST_F(DisplayPage, BrowseIntoNamesOnlyAnEmptyLabelAndStartsWhereTheBoxPoints) {
     label.setText(" ");
     dl::_last_media_dir = b;
     box.next(two_dots);
-    d._browse_into(&path, dl::PAD_FILTER, &label);
+    d.browse_into(&path, dl::PAD_FILTER, &label);
     EXPECT_EQ(box.folder, b);
     EXPECT_EQ(path.text(), two_dots);
     EXPECT_EQ(label.text(), " ");
@@ -272,7 +272,7 @@ TEST_F(DisplayPage, BrowseIntoNamesOnlyAnEmptyLabelAndStartsWhereTheBoxPoints) {
     // A cancelled box changes neither box, even an empty label.
     label.clear();
     box.next(QString());
-    d._browse_into(&path, dl::PAD_FILTER, &label);
+    d.browse_into(&path, dl::PAD_FILTER, &label);
     EXPECT_EQ(path.text(), two_dots);
     EXPECT_EQ(label.text(), "");
     EXPECT_EQ(box.opened, 3);
@@ -302,7 +302,7 @@ TEST_F(DisplayPage, UseMySongbookTakesTheSavedAddressOrAsksForOne) {
         auto s = settings_with({{"songbook_slug", " Lark-Nights "}, {"qr_caption", c.caption}});
         SettingsDialog d2(*s, nullptr);
         d2.ensure_all_pages();
-        d2._qr_use_songbook();
+        d2.qr_use_songbook();
         EXPECT_EQ(d2.qr_url->text(), songbook::PAGE_BASE + "lark-nights");
         EXPECT_EQ(d2.qr_caption->text(), c.after);
     }

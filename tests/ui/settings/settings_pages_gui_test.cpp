@@ -225,7 +225,7 @@ TEST_F(SettingsAudio, StoredDevicesSelectByNameAndAnUnpluggedOneStaysSelected) {
     EXPECT_EQ(g.audio_dev->currentText(), QStringLiteral("(not connected) wasapi/{old}"));
     EXPECT_EQ(g.sfx_dev->currentText(), QStringLiteral("(not connected) wasapi/{other}"));
     const Json saved = [&] {
-        g._save();
+        g.save_settings();
         return g.data;
     }();
     EXPECT_EQ(saved["audio_device"], "wasapi/{old}");
@@ -286,7 +286,7 @@ TEST(SettingsAdvanced, ShowsStoredValuesAndFallsBackForUnknownOnes) {
     EXPECT_EQ(d.ffmpeg_path->placeholderText(), QStringLiteral("auto (bin folder or PATH)"));
     d.data.erase("gpu_pref");
     d.data.erase("crash_reports");
-    auto* page = d._advanced_tab();
+    auto* page = d.advanced_tab();
     EXPECT_EQ(d.gpu_pref->currentIndex(), 0);
     EXPECT_TRUE(d.crash_reports->isChecked());
     delete page;
@@ -323,7 +323,7 @@ TEST(SettingsSave, EveryPageGoesBackIntoTheWorkingCopy) {
     d.sfx_dev->setCurrentIndex(0);
 
     const Json before = d.data;
-    d._save();
+    d.save_settings();
     ASSERT_EQ(d.result(), QDialog::Accepted);
     const Json& got = d.data;
 
@@ -401,7 +401,7 @@ TEST(SettingsNumbersInChild, PersianHostTypesEitherDigits) {
         EXPECT_EQ(d.stop_fade->text(), QStringLiteral("2.5 seconds"));
         type_over(d.stop_fade, QString::fromUtf8(c.typed));
         EXPECT_EQ(d.stop_fade->text(), QString::number(c.stored, 'f', 1) + QStringLiteral(" seconds"));
-        d._save();
+        d.save_settings();
         EXPECT_EQ(d.data["stop_fade_seconds"], c.stored);
     }
 }
@@ -424,7 +424,7 @@ TEST(SettingsSave, PadListsOfOtherLengthsComeBackAsNineEntries) {
         for (int i = 0; i < n; ++i) list.push_back({{"label", ""}, {"path", ""}, {"volume", 60}});
         d.data["soundboard"] = list;  // as if the copy held a list the store had not mended
         d.sb_rows[6].second->setText(QStringLiteral("/p/seven.mp3"));
-        d._save();
+        d.save_settings();
         const Json& pads = d.data["soundboard"];
         ASSERT_EQ(pads.size(), 9u) << n;
         EXPECT_EQ(pads[4]["volume"], 60) << n;
@@ -453,7 +453,7 @@ TEST(SettingsSave, TwoOutputsOnOneMonitorStopSaveAfterTheLibraryAndOutputs) {
     const Json before = d.data;
 
     test::ModalAnswer answer(QStringLiteral("OK"));
-    d._save();
+    d.save_settings();
     ASSERT_TRUE(answer.answered());
     EXPECT_EQ(answer.seen().title, QStringLiteral("Monitors"));
     EXPECT_EQ(answer.seen().text, QStringLiteral("Two outputs are set to the same monitor. Pick different monitors."));
@@ -470,7 +470,7 @@ TEST(SettingsSave, TwoOutputsOnOneMonitorStopSaveAfterTheLibraryAndOutputs) {
 
     // Vid 2 moved to a window: the next Save goes through.
     d.out_screen[1]->setCurrentIndex(d.out_screen[1]->findData(-1));
-    d._save();
+    d.save_settings();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.data["auto_play_delay"], 40);
     EXPECT_EQ(d.data["soundboard_volume"], 10);

@@ -45,11 +45,11 @@ TEST(SettingsDialogSongbook, ASucceededPublishSendsThePicksForcedWithThePublishe
     ui::dialogs::SongbookPublished failed;
     failed.success = false;
     failed.songs = {{QStringLiteral("Artist B"), QStringLiteral("Song B")}};
-    Q_EMIT dialog._sb_published(failed);
+    Q_EMIT dialog.sb_published(failed);
     ui::dialogs::SongbookPublished done = failed;
     done.success = true;
     done.songs.prepend({QStringLiteral("Artist A"), QStringLiteral("Song A")});
-    Q_EMIT dialog._sb_published(done);
+    Q_EMIT dialog.sb_published(done);
 
     ASSERT_TRUE(server.wait_for_requests(1, 30000));
     // The worker is done once the new fingerprint is in the settings file.

@@ -185,18 +185,18 @@ TEST(SingerCleaner, PagesListTheRightSingers) {
     EXPECT_EQ(column(d->t_dupes, 2), QStringList({"DANA R (1)", "Kristina (1)"}));
     EXPECT_EQ(column(d->t_dupes, 3),
               QStringList({"Same name, written differently", "Possible typo - check it's the same person"}));
-    EXPECT_EQ(d->_checked_rows(d->t_dupes), QList<int>{0});
+    EXPECT_EQ(d->checked_rows(d->t_dupes), QList<int>{0});
 
     EXPECT_EQ(column(d->t_unsung, 1), QStringList{"Walk-in Wally"});
     EXPECT_EQ(column(d->t_unsung, 2), QStringList{days_ago(400).left(10)});
-    EXPECT_EQ(d->_checked_rows(d->t_unsung), QList<int>{0});
+    EXPECT_EQ(d->checked_rows(d->t_unsung), QList<int>{0});
     EXPECT_EQ(column(d->t_caps, 1), QStringList{"maria lopez"});
     EXPECT_EQ(column(d->t_caps, 2), QStringList{"Maria Lopez"});
-    EXPECT_EQ(d->_checked_rows(d->t_caps), QList<int>{0});
+    EXPECT_EQ(d->checked_rows(d->t_caps), QList<int>{0});
     EXPECT_EQ(column(d->t_old, 1), QStringList{"Old Timer"});
     EXPECT_EQ(column(d->t_old, 2), QStringList{"2"});
     EXPECT_EQ(column(d->t_old, 3), QStringList{"2020-02-01"});
-    EXPECT_TRUE(d->_checked_rows(d->t_old).isEmpty());
+    EXPECT_TRUE(d->checked_rows(d->t_old).isEmpty());
     EXPECT_EQ(d->months->text(), "10 months");
 
     // Only the tick column ticks, and no cell can be edited.
@@ -216,22 +216,22 @@ TEST(SingerCleaner, KeepChoiceAndMonthsChange) {
     auto d = s.open();
     d->keep_boxes[0]->setCurrentIndex(1);
     EXPECT_EQ(column(d->t_dupes, 2), QStringList({"Dana R. (3)", "Kristina (1)"}));
-    EXPECT_EQ(d->_checked_rows(d->t_dupes), QList<int>{0});
+    EXPECT_EQ(d->checked_rows(d->t_dupes), QList<int>{0});
     EXPECT_EQ(column(d->t_dupes, 3)[0], "Same name, written differently");
 
-    d->_tick(d->t_dupes, true);
-    d->_tick(d->t_unsung, false);
-    d->_tick(d->t_old, true);
-    EXPECT_EQ(d->_checked_rows(d->t_dupes), QList<int>({0, 1}));
+    d->tick(d->t_dupes, true);
+    d->tick(d->t_unsung, false);
+    d->tick(d->t_old, true);
+    EXPECT_EQ(d->checked_rows(d->t_dupes), QList<int>({0, 1}));
 
     d->months->setValue(72);  // 60 at most: 2020 is still over five years ago
     ASSERT_TRUE(Show::changed(*d, 1));
     EXPECT_EQ(d->refreshes, 2);
     EXPECT_EQ(d->keep_boxes[0]->currentIndex(), 0);
     EXPECT_EQ(column(d->t_dupes, 2)[0], "DANA R (1)");
-    EXPECT_EQ(d->_checked_rows(d->t_dupes), QList<int>{0});
-    EXPECT_EQ(d->_checked_rows(d->t_unsung), QList<int>{0});
-    EXPECT_TRUE(d->_checked_rows(d->t_old).isEmpty());
+    EXPECT_EQ(d->checked_rows(d->t_dupes), QList<int>{0});
+    EXPECT_EQ(d->checked_rows(d->t_unsung), QList<int>{0});
+    EXPECT_TRUE(d->checked_rows(d->t_old).isEmpty());
     EXPECT_EQ(d->pages->currentIndex(), 0);
 }
 
@@ -275,16 +275,16 @@ TEST(SingerCleaner, NothingTickedOrNoAnswerChangesNothing) {
     const QStringList before = s.names();
     {
         test::ModalAnswer never(QStringLiteral("Yes"), {}, 300);
-        for (QTableWidget* t : {d->t_dupes, d->t_unsung, d->t_caps, d->t_old}) d->_tick(t, false);
+        for (QTableWidget* t : {d->t_dupes, d->t_unsung, d->t_caps, d->t_old}) d->tick(t, false);
         d->b_merge->click();
         d->b_unsung->click();
         d->b_caps->click();
         d->b_old->click();
         EXPECT_FALSE(never.answered());
     }
-    d->_tick(d->t_old, true);
+    d->tick(d->t_old, true);
     for (QPushButton* b : {d->b_merge, d->b_old}) {
-        d->_tick(d->t_dupes, true);
+        d->tick(d->t_dupes, true);
         test::ModalAnswer no(QStringLiteral("No"));
         b->click();
         EXPECT_TRUE(no.answered());
@@ -302,7 +302,7 @@ TEST(SingerCleaner, MergeAndFixMakeOneBackupFirst) {
     auto d = s.open();
     d->show();
     d->keep_boxes[0]->setCurrentIndex(1);  // keep "DANA R"
-    d->_tick(d->t_dupes, true);
+    d->tick(d->t_dupes, true);
     const QStringList before = s.names();
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
@@ -366,7 +366,7 @@ TEST(SingerCleaner, RemovingStoresTheMonthsOnlyFromTheLastPage) {
 
     d->months->setValue(14);
     ASSERT_TRUE(Show::changed(*d, 2));
-    d->_tick(d->t_old, true);
+    d->tick(d->t_old, true);
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
         d->b_old->click();
@@ -471,11 +471,11 @@ TEST(SingerCleaner, AFailingSecondGroupKeepsTheFirstMergedAndTheListsCurrent) {
     Show s;
     s.seed();
     auto d = s.open();
-    d->_tick(d->t_dupes, true);
+    d->tick(d->t_dupes, true);
     s.con->exec("DELETE FROM history WHERE singer_id=" + std::to_string(s.kristine));
     s.con->exec("DELETE FROM singers WHERE id=" + std::to_string(s.kristine));  // the name to keep is gone
     test::ModalAnswer yes(QStringLiteral("Yes"));
-    EXPECT_NO_THROW(d->_do_merge());  // told in the cleaner's own line
+    EXPECT_NO_THROW(d->do_merge());  // told in the cleaner's own line
     ASSERT_TRUE(Show::changed(*d, 1));
     EXPECT_TRUE(yes.answered());
     EXPECT_EQ(s.names().count("DANA R"), 0);
@@ -521,7 +521,7 @@ TEST(SingerCleaner, AChangeTheBusyDatabaseRefusedIsToldInTheCleanersOwnLine) {
     s.seed();
     auto d = s.open();
     d->keep_boxes[0]->setCurrentIndex(1);
-    d->_tick(d->t_dupes, true);
+    d->tick(d->t_dupes, true);
     const QStringList names = s.names();
     {
         test::WriteLockHolder holder(config::DB_PATH(), -1);

@@ -24,7 +24,7 @@ std::shared_ptr<Job> job_with(const QString& title, const QString& singer, const
                               const QString& text = QStringLiteral("Syncing")) {
     auto j = std::make_shared<Job>(QStringLiteral("Band"), title, QStringLiteral("/m/x.mp3"), QString(), false, singer,
                                    QStringLiteral("/out"));
-    j->_set_status(text, state);
+    j->set_status(text, state);
     return j;
 }
 
@@ -61,7 +61,7 @@ TEST(Spinner, TurnsThirtyDegreesAStepAndComesRound) {
     QList<int> seen;
     for (int i = 0; i < 13; ++i) {
         seen << s.angle();
-        s._step();
+        s.step();
     }
     EXPECT_EQ(seen, (QList<int>{0, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330, 0}));
 }
@@ -76,10 +76,10 @@ TEST(SongMakerBanner, ShowsTheFirstRunningJobAndHidesWhenIdle) {
     maker.jobs << job_with(QStringLiteral("Done"), QStringLiteral("Ann"), QStringLiteral("ready"))
                << job_with(QStringLiteral("Hit"), QStringLiteral("Sam & <Co>"), QStringLiteral("working"))
                << job_with(QStringLiteral("Next"), QString(), QStringLiteral("starting"));
-    maker._ensure_banner();
+    maker.ensure_banner();
     auto* banner = qobject_cast<SongMakerBanner*>(maker.banner);
     ASSERT_NE(banner, nullptr);
-    maker._ensure_banner();  // made once
+    maker.ensure_banner();  // made once
     EXPECT_EQ(win.findChildren<SongMakerBanner*>().size(), 1);
     EXPECT_EQ(banner->objectName(), QStringLiteral("songmaker_banner"));
     EXPECT_EQ(win.toolBarArea(banner), Qt::TopToolBarArea);
@@ -95,11 +95,11 @@ TEST(SongMakerBanner, ShowsTheFirstRunningJobAndHidesWhenIdle) {
                                      QStringLiteral("Making a karaoke track for Sam & <Co>: Band - Hit - Syncing")));
 
     // The shown job finishes: the next running one shows, alone.
-    maker.jobs[1]->_set_status(QStringLiteral("Made it"), QStringLiteral("ready"));
+    maker.jobs[1]->set_status(QStringLiteral("Made it"), QStringLiteral("ready"));
     Q_EMIT maker.finished(maker.jobs[1]->id);
     EXPECT_TRUE(banner->lbl->text().startsWith(QStringLiteral("Making: <b style='color:#f0b429'>Band - Next</b>")));
     EXPECT_FALSE(banner->lbl->text().contains(QStringLiteral("more")));
-    maker.jobs[2]->_set_status(QStringLiteral("Studio said no"), QStringLiteral("failed"));
+    maker.jobs[2]->set_status(QStringLiteral("Studio said no"), QStringLiteral("failed"));
     Q_EMIT maker.progress(maker.jobs[2]->id);
     EXPECT_FALSE(banner->isVisible());
     maker.jobs << job_with(QStringLiteral("Again"), QString(), QStringLiteral("working"));
@@ -116,12 +116,12 @@ TEST(SongMakerBanner, AFailedBuildIsLoggedEachTimeAndJobsGoOn) {
     });
     SongMaker maker(host, &not_a_main_window);
     maker.make_banner = ui::song_maker::make_banner;
-    maker._ensure_banner();
-    maker._ensure_banner();
+    maker.ensure_banner();
+    maker.ensure_banner();
     EXPECT_EQ(maker.banner, nullptr);
     SongMaker headless(host);
     headless.make_banner = ui::song_maker::make_banner;
-    headless._ensure_banner();  // no window at all: nothing to carry a strip, nothing to say
+    headless.ensure_banner();  // no window at all: nothing to carry a strip, nothing to say
     EXPECT_EQ(headless.banner, nullptr);
     log::remove_sink(sink);
     ASSERT_EQ(logged.size(), 2);

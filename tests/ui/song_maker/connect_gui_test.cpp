@@ -89,11 +89,11 @@ TEST_F(LinkDialog, ConnectShowsTheCodeThenPollsUntilApprovedAndShowsTheCredits) 
     studio.push(Reply::with(200, R"({"account": {"credits": 1000000}})"));
     auto d = make();
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Connect to Velmora Studio"));
-    EXPECT_EQ(d->_base(), studio.url());
+    EXPECT_EQ(d->base_url(), studio.url());
     EXPECT_EQ(d->btn->text(), QStringLiteral("Connect"));
     EXPECT_TRUE(d->lbl->text().contains(QStringLiteral("<a href='https://studio.velmorahost.invalid/studio'>Try Velmora Studio</a>")));
 
-    ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->go(); }));
     ASSERT_EQ(opened, QList<QUrl>{QUrl(page)});
     EXPECT_TRUE(d->lbl->text().contains(QStringLiteral("Code: <b>AB&lt;12&gt;</b>")));
     EXPECT_TRUE(d->lbl->text().contains(QStringLiteral("<a href='") + studio.url() +
@@ -102,11 +102,11 @@ TEST_F(LinkDialog, ConnectShowsTheCodeThenPollsUntilApprovedAndShowsTheCredits) 
     EXPECT_TRUE(d->timer->isActive());
     EXPECT_EQ(d->timer->interval(), 2500);
 
-    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));  // not yet: keeps waiting
+    ASSERT_TRUE(answered(*d, [&] { d->poll(); }));  // not yet: keeps waiting
     EXPECT_TRUE(d->timer->isActive());
     EXPECT_TRUE(d->link.has_value());
     now += 600;  // exactly at the end of the code's life it still asks
-    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->poll(); }));
     EXPECT_FALSE(d->timer->isActive());
     EXPECT_FALSE(d->link.has_value());
     EXPECT_TRUE(d->btn->isEnabled());
@@ -153,9 +153,9 @@ TEST_F(LinkDialog, TheCodeRunsOutLocallyAfterItsLifeWithoutAnotherRequest) {
         now = c.at;
         const qsizetype before = studio.received().size();
         if (c.asks) {
-            ASSERT_TRUE(answered(*d, [&] { d->_poll(); })) << c.at;
+            ASSERT_TRUE(answered(*d, [&] { d->poll(); })) << c.at;
         } else {
-            d->_poll();
+            d->poll();
         }
         EXPECT_EQ(studio.received().size() - before, c.asks ? 1 : 0) << c.at;
         EXPECT_EQ(d->timer->isActive(), c.asks) << c.at;
@@ -174,7 +174,7 @@ TEST_F(LinkDialog, ErrorsOfStartAndPoll) {
     const QString before = d->lbl->text();
     {
         test::ModalAnswer ok(QStringLiteral("OK"));
-        ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
+        ASSERT_TRUE(answered(*d, [&] { d->go(); }));
         ASSERT_TRUE(ok.answered());
         EXPECT_EQ(ok.seen().title, QStringLiteral("Connect to Velmora Studio"));
         EXPECT_EQ(ok.seen().text, QStringLiteral("Busy <b>now</b>"));
@@ -186,7 +186,7 @@ TEST_F(LinkDialog, ErrorsOfStartAndPoll) {
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "https:///no-host"}) {
         studio.push(Reply::with(200, start_reply(QString::fromLatin1(url))));
         test::ModalAnswer ok(QStringLiteral("OK"));
-        ASSERT_TRUE(answered(*d, [&] { d->_go(); })) << url;
+        ASSERT_TRUE(answered(*d, [&] { d->go(); })) << url;
         ASSERT_TRUE(ok.answered()) << url;
         EXPECT_TRUE(opened.isEmpty()) << url;
         EXPECT_FALSE(d->link.has_value());
@@ -196,20 +196,20 @@ TEST_F(LinkDialog, ErrorsOfStartAndPoll) {
     studio.push(Reply::with(502, "oops"));
     {
         test::ModalAnswer ok(QStringLiteral("OK"));
-        ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
+        ASSERT_TRUE(answered(*d, [&] { d->go(); }));
         EXPECT_EQ(ok.seen().text, QStringLiteral("studio.velmorahost.invalid said 502"));
     }
 
     // While waiting: another error asks again on the next tick; "ran out" ends the wait.
     studio.push(Reply::with(200, start_reply(studio.url() + QStringLiteral("/ok"))));
-    ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->go(); }));
     ASSERT_TRUE(d->link.has_value());
     studio.push(Reply::with(500, R"({"error": "try later"})"));
-    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->poll(); }));
     EXPECT_TRUE(d->timer->isActive());
     EXPECT_FALSE(d->btn->isEnabled());
     studio.push(Reply::with(410, R"({"error": "That code ran out & can't be used."})"));
-    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->poll(); }));
     EXPECT_FALSE(d->timer->isActive());
     EXPECT_TRUE(d->btn->isEnabled());
     EXPECT_EQ(d->lbl->text(), QStringLiteral("That code ran out &amp; can't be used."));
@@ -226,14 +226,14 @@ TEST_F(LinkDialog, AnApprovalWithThenClosesFirstAndRunsItOnceLater) {
         ++runs;
         closed_when_run = !d->isVisible();
     });
-    ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->go(); }));
     bool visible_at_answer = true;
     int runs_at_answer = -1;
     QObject::connect(d.get(), &ConnectStudioDialog::request_finished, d.get(), [&] {
         visible_at_answer = d->isVisible();
         runs_at_answer = runs;
     });
-    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->poll(); }));
     EXPECT_FALSE(visible_at_answer);
     EXPECT_EQ(runs_at_answer, 0);  // not before the event loop runs again
     ASSERT_TRUE(test::wait_until([&] { return runs == 1; }));
@@ -241,7 +241,7 @@ TEST_F(LinkDialog, AnApprovalWithThenClosesFirstAndRunsItOnceLater) {
     EXPECT_FALSE(d->then);
     EXPECT_EQ(settings->get("studio_email"), "");
     EXPECT_TRUE(d->lbl->text().startsWith(QStringLiteral("✅ Connected to <b></b>.")));
-    d->_poll();  // nothing waits any more
+    d->poll();  // nothing waits any more
     ASSERT_TRUE(test::wait_for_zero_timers());  // where a second run would have been queued
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(d->lbl->text().contains(QStringLiteral("🎟")));
@@ -255,7 +255,7 @@ TEST_F(LinkDialog, DisconnectAsksAndUnlinksEvenWithoutTheService) {
     EXPECT_EQ(d->btn->text(), QStringLiteral("Disconnect"));
     {
         test::ModalAnswer no(QStringLiteral("No"));
-        d->_go();
+        d->go();
         EXPECT_EQ(no.seen().title, QStringLiteral("Disconnect?"));
     }
     EXPECT_EQ(settings->get("studio_key"), "sk-9");
@@ -264,7 +264,7 @@ TEST_F(LinkDialog, DisconnectAsksAndUnlinksEvenWithoutTheService) {
     settings->set("studio_cloud_url", "http://127.0.0.1:9");  // nobody listens
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
+        ASSERT_TRUE(answered(*d, [&] { d->go(); }));
     }
     EXPECT_EQ(settings->get("studio_key"), "");
     EXPECT_EQ(settings->get("studio_email"), "");
@@ -277,13 +277,13 @@ TEST_F(LinkDialog, APollSlowerThanATickNeverOverlaps) {
     studio.push(Reply::with(200, start_reply(studio.url() + QStringLiteral("/ok"))));
     studio.push(Reply::with(200, NOT_YET_BODY.toUtf8(), 3000));
     auto d = make();
-    ASSERT_TRUE(answered(*d, [&] { d->_go(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->go(); }));
     bool timer_was_active = true;
     QTimer::singleShot(1000, d.get(), [&] {
         timer_was_active = d->timer->isActive();
-        d->_poll();  // a tick due meanwhile does nothing
+        d->poll();  // a tick due meanwhile does nothing
     });
-    ASSERT_TRUE(answered(*d, [&] { d->_poll(); }));
+    ASSERT_TRUE(answered(*d, [&] { d->poll(); }));
     EXPECT_FALSE(timer_was_active);
     EXPECT_EQ(paths().count(QStringLiteral("/worker/host/link/poll")), 1);
     EXPECT_TRUE(d->timer->isActive());
@@ -296,7 +296,7 @@ TEST_F(LinkDialog, ClosingWhileWaitingAbandonsTheRequest) {
     d->open_url = [this](const QUrl& u) { opened << u; };
     d->show();
     QPointer<ConnectStudioDialog> alive(d);
-    d->_go();
+    d->go();
     ASSERT_TRUE(studio.wait_for_requests(1));
     d->close();
     ASSERT_TRUE(test::wait_until([&] { return alive.isNull(); }));

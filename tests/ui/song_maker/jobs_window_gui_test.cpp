@@ -23,7 +23,7 @@ std::shared_ptr<Job> job_with(const QString& title, const QString& singer, const
                               const QString& text = QStringLiteral("Syncing")) {
     auto j = std::make_shared<Job>(QString(), title, QStringLiteral("/m/x.mp3"), QString(), false, singer,
                                    QStringLiteral("/out"));
-    j->_set_status(text, state);
+    j->set_status(text, state);
     return j;
 }
 
@@ -101,7 +101,7 @@ TEST_F(JobsWindow, WhichJobTheAddActionTakes) {
     dlg->table->setSelectionMode(QAbstractItemView::MultiSelection);
     dlg->table->selectRow(1);
     dlg->table->selectRow(0);
-    EXPECT_EQ(dlg->_selected_job(), maker->jobs[1]);
+    EXPECT_EQ(dlg->selected_job(), maker->jobs[1]);
     EXPECT_EQ(add(QStringLiteral("OK")).text,
               QStringLiteral("Making that song failed - make it again from Songs We Didn't Have."));
 }

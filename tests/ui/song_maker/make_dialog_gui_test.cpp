@@ -107,7 +107,7 @@ protected:
         auto d = dialog(artist, title, singer);
         d->file = test::write_file(test::make_temp_dir(QStringLiteral("song")) + QStringLiteral("/song.mp3"), "mp3");
         d->ed_lyrics->setPlainText(QStringLiteral("  la la  \n"));
-        d->_update();
+        d->update_pass();
         return d;
     }
     QString out_folder() {
@@ -239,7 +239,7 @@ TEST_F(MakeDialog, TheWindowAsBuilt) {
     EXPECT_EQ(d->win, &win.song_maker_link());
     // Fields as passed; the song as the rest of the dialog reads it.
     EXPECT_EQ(d->ed_artist->text(), QStringLiteral("  Tom \t Waits "));
-    EXPECT_EQ(d->_song(), std::make_pair(QStringLiteral("Tom Waits"), QStringLiteral("Hold On")));
+    EXPECT_EQ(d->song(), std::make_pair(QStringLiteral("Tom Waits"), QStringLiteral("Hold On")));
     EXPECT_EQ(d->ed_singer->placeholderText(), QStringLiteral("(optional) queued for them when it's ready"));
     EXPECT_EQ(d->ed_lyrics->placeholderText(), QStringLiteral("Paste the lyrics here"));
     EXPECT_EQ(d->ed_lyrics->minimumHeight(), 170);
@@ -364,7 +364,7 @@ TEST_F(MakeDialog, CreditsTexts) {
     };
     for (const auto& c : cases) {
         d->lbl_credits->hide();
-        d->_show_credits(c.n);
+        d->show_credits(c.n);
         EXPECT_EQ(d->lbl_credits->text(), QString::fromUtf8(c.text) + link);
         EXPECT_FALSE(d->lbl_credits->isHidden());
     }
@@ -395,7 +395,7 @@ TEST_F(MakeDialog, MakeItSaysWhatItStillNeeds) {
         d->file = c.file ? song : QString();
         d->ed_lyrics->setPlainText(QString::fromUtf8(c.lyrics));
         d->cb_ear->setChecked(c.ear);
-        d->_update();
+        d->update_pass();
         EXPECT_EQ(d->btn_make->toolTip(), QString::fromUtf8(c.tip)) << c.title << "|" << c.lyrics;
         EXPECT_EQ(d->btn_make->isEnabled(), *c.tip == '\0');
         EXPECT_EQ(d->ed_lyrics->isEnabled(), !c.ear);
@@ -414,13 +414,13 @@ TEST_F(MakeDialog, FileAndFolderLines) {
     QDir().mkpath(extra);
     host->settings().set("songmaker_watch", json::Json::array({extra.toStdString()}));
     host->settings().set("songmaker_folder", "/songs/<made> & kept");
-    d->_update();
+    d->update_pass();
     EXPECT_EQ(d->lbl_file->text(), QStringLiteral("Waiting for the download... (watching Downloads, Music, R&amp;B &lt;new&gt;)"));
     EXPECT_EQ(d->lbl_out->text(), QStringLiteral("Saves to: /songs/<made> & kept"));
     EXPECT_EQ(d->lbl_out->textFormat(), Qt::PlainText);
 
     d->file = QStringLiteral("/music/Tom & Co <live>/a&b <1>.mp3");
-    d->_update();
+    d->update_pass();
     EXPECT_EQ(d->lbl_file->text(), QStringLiteral("✔ <b>a&amp;b &lt;1&gt;.mp3</b><br><span style='color:#9aa3b2'>"
                                                   "/music/Tom &amp; Co &lt;live&gt;</span>"));
     EXPECT_EQ(d->lbl_file->textFormat(), Qt::RichText);
@@ -431,16 +431,16 @@ TEST_F(MakeDialog, AChangedSongFileStartsTheAutosave) {
     auto d = dialog();
     EXPECT_FALSE(d->_autosave->isActive());  // the first pass only notes the file
     ASSERT_TRUE(d->_saved_file.has_value());
-    d->_update();
+    d->update_pass();
     EXPECT_FALSE(d->_autosave->isActive());
     d->file = QStringLiteral("/x/a.mp3");
-    d->_update();
+    d->update_pass();
     EXPECT_TRUE(d->_autosave->isActive());
     d->_autosave->stop();
-    d->_update();
+    d->update_pass();
     EXPECT_FALSE(d->_autosave->isActive());
     d->file.clear();  // emptied: also a change
-    d->_update();
+    d->update_pass();
     EXPECT_TRUE(d->_autosave->isActive());
 }
 

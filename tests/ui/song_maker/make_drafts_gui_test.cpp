@@ -91,26 +91,26 @@ TEST_F(MakeDialogDrafts, OpeningForASongKeepsItsNameAndTakesTheRestFromTheDraft)
 TEST_F(MakeDialogDrafts, WhatCountsAsContentAndARenameMovesTheDraft) {
     auto& d = open();
     d.ed_artist->setText(QStringLiteral("Tom Waits"));
-    d._save_draft();
+    d.save_draft();
     EXPECT_TRUE(keys().isEmpty());  // an artist alone is nothing
     d.ed_title->setText(QStringLiteral("Hold On"));
-    d._save_draft();
+    d.save_draft();
     EXPECT_EQ(keys(), QStringList{QStringLiteral("tom waits|hold on")});
     d.ed_title->setText(QStringLiteral("Hold  On Tight"));
-    d._save_draft();
+    d.save_draft();
     EXPECT_EQ(keys(), QStringList{QStringLiteral("tom waits|hold on tight")});
     EXPECT_EQ(d._draft_key, QStringLiteral("tom waits|hold on tight"));
     const Json saved = stored(d._draft_key);
     EXPECT_EQ(saved["title"], "Hold On Tight");
     EXPECT_EQ(saved["opened"], d.opened);
     d.ed_title->clear();
-    d._save_draft();
+    d.save_draft();
     EXPECT_TRUE(keys().isEmpty());  // the form lost its content: the draft goes
     EXPECT_EQ(d._draft_key, QString());
 
     // Opened for a song: the names alone never make a draft; lyrics do.
     auto& e = open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"), QStringLiteral("Ann"));
-    e._save_draft();
+    e.save_draft();
     EXPECT_TRUE(keys().isEmpty());
     e.ed_lyrics->setPlainText(QStringLiteral("words"));
     e.done(QDialog::Rejected);  // "Later" saves
@@ -120,7 +120,7 @@ TEST_F(MakeDialogDrafts, WhatCountsAsContentAndARenameMovesTheDraft) {
 TEST_F(MakeDialogDrafts, StartOverAndMakeADifferentSong) {
     store(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"), {{"lyrics", "la"}});
     auto& d = open(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"));
-    d._resume_link(QStringLiteral("over"));
+    d.resume_link(QStringLiteral("over"));
     EXPECT_TRUE(keys().isEmpty());
     EXPECT_TRUE(d.lbl_resume->isHidden());
     EXPECT_EQ(d.ed_title->text(), QStringLiteral("Hold On"));  // opened for this song: kept
@@ -129,7 +129,7 @@ TEST_F(MakeDialogDrafts, StartOverAndMakeADifferentSong) {
     const QString key = store(QStringLiteral("Tom Waits"), QStringLiteral("Hold On"), {{"lyrics", "la"}}, 120.0);
     auto& e = open();
     ASSERT_EQ(e._draft_key, key);
-    e._resume_link(QStringLiteral("new"));
+    e.resume_link(QStringLiteral("new"));
     EXPECT_EQ(keys(), QStringList{key});  // left in the file
     EXPECT_EQ(e._draft_key, QString());
     EXPECT_EQ(e.ed_artist->text(), QString());
@@ -140,7 +140,7 @@ TEST_F(MakeDialogDrafts, StartOverAndMakeADifferentSong) {
     store(QStringLiteral("A"), QStringLiteral("Other"), {{"lyrics", "x"}});
     auto& f = open();  // the newest draft resumed, the one left before offered
     EXPECT_TRUE(f.lbl_resume->text().contains(QStringLiteral(">Hold On</a>")));
-    f._resume_link(QStringLiteral("over"));
+    f.resume_link(QStringLiteral("over"));
     EXPECT_EQ(f.ed_title->text(), QString());  // a blank opening is emptied completely
 }
 
@@ -159,7 +159,7 @@ TEST_F(MakeDialogDrafts, TheBannerListsFourOtherDraftsAndSwitchesToOne) {
 
     // Switching stores the form first; the draft left is then the newest of the others.
     d.ed_lyrics->setPlainText(QStringLiteral("new words"));
-    d._resume_link(QStringLiteral("draft:2"));
+    d.resume_link(QStringLiteral("draft:2"));
     EXPECT_EQ(d._draft_key, QStringLiteral("artist|song 4"));
     EXPECT_EQ(d.ed_title->text(), QStringLiteral("Song 4"));
     EXPECT_EQ(d.ed_lyrics->toPlainText(), QStringLiteral("x"));
@@ -170,7 +170,7 @@ TEST_F(MakeDialogDrafts, TheBannerListsFourOtherDraftsAndSwitchesToOne) {
     // Links that no longer match a draft, or are not links of the banner, do nothing.
     sm::delete_draft(d._other_keys->at(1));
     for (const char* href : {"draft:1", "draft:9", "draft:x", "elsewhere"}) {
-        d._resume_link(QString::fromLatin1(href));
+        d.resume_link(QString::fromLatin1(href));
         EXPECT_EQ(d._draft_key, QStringLiteral("artist|song 4")) << href;
     }
 }

@@ -18,7 +18,7 @@ class MakeDialogFile : public test::MakeDialogTest {};
 // One look of the watch, listed on its worker: done once the result has been taken.
 void tick(ui::song_maker::MakeSongDialog& d) {
     bool taken = false;
-    d._scan([&] { taken = true; });
+    d.scan([&] { taken = true; });
     ASSERT_TRUE(test::wait_until([&] { return taken; }));
 }
 
@@ -92,7 +92,7 @@ TEST_F(MakeDialogFile, TheWatchTicksOnUnderAModalWindowAndAHandPickReplacesItsFi
         return true;
     });
     d.timer->start(30);
-    d._music_folders();
+    d.music_folders();
     d.timer->stop();
     EXPECT_EQ(seen_while_open, download);
 
@@ -101,7 +101,7 @@ TEST_F(MakeDialogFile, TheWatchTicksOnUnderAModalWindowAndAHandPickReplacesItsFi
         title = box->windowTitle();
         EXPECT_TRUE(test::choose_in_file_dialog(box, mine));
     });
-    d._pick();
+    d.pick_file();
     EXPECT_EQ(title, QStringLiteral("Pick the song file"));
     EXPECT_EQ(d.file, mine);
     EXPECT_TRUE(d._picked_by_hand);
@@ -111,7 +111,7 @@ TEST_F(MakeDialogFile, TheWatchTicksOnUnderAModalWindowAndAHandPickReplacesItsFi
 
     // A cancelled picker changes nothing.
     test::answer_modal<QFileDialog>([](QFileDialog* box) { box->reject(); });
-    d._pick();
+    d.pick_file();
     EXPECT_EQ(d.file, mine);
 }
 }  // namespace VELMORA_UNITY_ID

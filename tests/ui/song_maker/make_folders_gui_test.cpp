@@ -32,7 +32,7 @@ protected:
                 box->close();
             }
         });
-        dlg()._music_folders();
+        dlg().music_folders();
     }
     static QPushButton* button(QDialog* box, const char* text) {
         for (auto* b : box->findChildren<QPushButton*>())

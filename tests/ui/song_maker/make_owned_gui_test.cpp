@@ -39,7 +39,7 @@ protected:
     void type_song(const QString& artist, const QString& title) {
         dlg().ed_artist->setText(artist);
         dlg().ed_title->setText(title);
-        dlg()._search_owned();
+        dlg().search_owned();
         settle();
     }
     // Answers the next popup menu with the entry at `index` (-1: dismiss it); returns its entries.
@@ -62,7 +62,7 @@ protected:
             QApplication::sendEvent(menu, &enter);
         });
         poll->start();
-        dlg()._use_owned();
+        dlg().use_owned();
         return seen;
     }
 };
@@ -77,7 +77,7 @@ TEST_F(MakeDialogOwned, ASearchStartsOnlyWhenTheSongOrTheFoldersChange) {
     EXPECT_EQ(searches(), 1);  // same key: case and spacing do not count
     const QString dj = mkdir(QStringLiteral("DJ"));
     host.settings().set("songmaker_music", json::Json::array({dj.toStdString()}));
-    d._search_owned();
+    d.search_owned();
     settle();
     EXPECT_EQ(searches(), 2);
     EXPECT_EQ(asked_list().back(), music + QLatin1Char(';') + dj + QStringLiteral("|tom WAITS|hold on"));
@@ -101,14 +101,14 @@ TEST_F(MakeDialogOwned, TheLineWhileSearchingAndWhenNothingIsFound) {
     auto& d = open();
     d.ed_title->setText(QStringLiteral("Hold On"));
     d._owned_key.reset();
-    d._search_owned();
+    d.search_owned();
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("🔎 Checking your music (Music)...")));
     settle();
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("Not in your music folders (0 songs checked")));
     music_index::count({music});
     const int answered = answers();
     d._owned_key.reset();
-    d._search_owned();
+    d.search_owned();
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("🔎 Indexing your music for the first time (Music, every subfolder)")));
     {
         std::lock_guard lock(music_index::_lock);
@@ -132,7 +132,7 @@ TEST_F(MakeDialogOwned, TakesASureMatchByItselfAndIgnoresStaleAnswers) {
     for (const Case& c : cases) {
         d.file.clear();
         d._picked_by_hand = false;
-        d._owned_found(key, {{c.best, music + QStringLiteral("/R&B <live>/Hold On.mp3")}});
+        d.owned_found(key, {{c.best, music + QStringLiteral("/R&B <live>/Hold On.mp3")}});
         EXPECT_EQ(d.file.isEmpty(), !c.taken) << c.best;
         EXPECT_EQ(d._picked_by_hand, c.taken) << c.best;
         EXPECT_EQ(d.btn_use_owned->isHidden(), c.taken) << c.best;
@@ -147,7 +147,7 @@ TEST_F(MakeDialogOwned, TakesASureMatchByItselfAndIgnoresStaleAnswers) {
     const QString line = d.lbl_owned->text();
     ui::song_maker::OwnedKey old = key;
     old.title = QStringLiteral("other");
-    d._owned_found(old, {{0.99, QStringLiteral("/x/other.mp3")}});
+    d.owned_found(old, {{0.99, QStringLiteral("/x/other.mp3")}});
     EXPECT_EQ(d.lbl_owned->text(), line);
     EXPECT_EQ(d._owned.front().second, music + QStringLiteral("/R&B <live>/Hold On.mp3"));
     EXPECT_TRUE(d.file.isEmpty());
@@ -183,7 +183,7 @@ TEST_F(MakeDialogOwned, SeveralMatchesOfferTheOthersAndAKeyChangeDropsAFileTaken
     d.file = a;  // as the check took it by itself
     answer_owned({});
     d.ed_title->setText(QStringLiteral("Hold"));
-    d._search_owned();
+    d.search_owned();
     EXPECT_EQ(d.file, QString());  // emptied before the answer comes
     EXPECT_FALSE(d._picked_by_hand);
 }
@@ -279,13 +279,13 @@ TEST_F(MakeDialogOwned, NothingFoundWhileTheIndexIsStillBeingBuilt) {
         ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return paused; }));
     }
     ASSERT_TRUE(music_index::busy());
-    d._owned_found(*d._owned_key, {});
+    d.owned_found(*d._owned_key, {});
     EXPECT_EQ(d.lbl_owned->text(), QStringLiteral("<span style='color:#9aa3b2'>Not found in the 0 songs indexed so far (still "
                                                   "indexing your music in the background).</span>"));
     release();
     ASSERT_FALSE(music_index::busy());
     music_index::set_sleeper({});
-    d._owned_found(*d._owned_key, {});
+    d.owned_found(*d._owned_key, {});
     EXPECT_TRUE(d.lbl_owned->text().contains(QStringLiteral("Not in your music folders (")));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -54,7 +54,7 @@ TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {
                                                           QStringLiteral("/m/x.mp3"), QString(), false,
                                                           QStringLiteral("Sam"), QStringLiteral("/out"));
     maker.jobs << job;
-    maker._ensure_banner();
+    maker.ensure_banner();
     auto* banner = qobject_cast<SongMakerBanner*>(maker.banner);
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->isVisible());
@@ -96,7 +96,7 @@ TEST(SongMakerWindows, TheWindowsConnectCommandLinksTheAccountAndShowsItsCredits
     d->btn->click();
     ASSERT_TRUE(answered.wait(30000));
     ASSERT_EQ(opened.size(), 1);
-    d->_poll();
+    d->poll();
     ASSERT_TRUE(answered.wait(30000));
     EXPECT_EQ(host.settings().get("studio_key"), "sk-5");
     ASSERT_TRUE(test::wait_until([&] { return d->lbl->text().contains(QStringLiteral("2.5 song credits left")); }, 15000));

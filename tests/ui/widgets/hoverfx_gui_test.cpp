@@ -78,19 +78,19 @@ protected:
     // Runs the pending ticks and checks until nothing fades and nothing is lit.
     void settle() {
         for (int i = 0; i < 20 && (fade->fading() || fade->watch_timer()->isActive()); ++i) {
-            fade->_tick();
-            fade->_check_lit();
+            fade->tick();
+            fade->check_lit();
         }
     }
     void light(QPushButton* b) {
         enter(b);
-        for (int i = 0; i < ui::hoverfx::STEPS; ++i) fade->_tick();
+        for (int i = 0; i < ui::hoverfx::STEPS; ++i) fade->tick();
         ASSERT_EQ(hl(b), QStringLiteral("4"));
     }
     QStringList ticks(QWidget* b, int n) {
         QStringList seen;
         for (int i = 0; i < n; ++i) {
-            fade->_tick();
+            fade->tick();
             seen << hl(b);
         }
         return seen;
@@ -111,7 +111,7 @@ TEST_F(HoverFx, LevelsStepInAndOutAndTheStyleSheetDrawsThem) {
     EXPECT_TRUE(fade->fade_timer()->isActive());
     EXPECT_TRUE(fade->watch_timer()->isActive());
     for (const char* level : {"1", "2", "3", "4"}) {
-        fade->_tick();
+        fade->tick();
         EXPECT_EQ(hl(button), QString::fromLatin1(level));
         up.push_back(top_pixel(button));
     }
@@ -124,7 +124,7 @@ TEST_F(HoverFx, LevelsStepInAndOutAndTheStyleSheetDrawsThem) {
     EXPECT_FALSE(fade->is_lit(button));
     std::vector<QRgb> down;
     for (const char* level : {"3", "2", "1", ""}) {
-        fade->_tick();
+        fade->tick();
         EXPECT_EQ(hl(button), QString::fromLatin1(level));
         down.push_back(top_pixel(button));
     }
@@ -178,7 +178,7 @@ TEST_F(HoverFx, DisablingOrHidingALitButtonFadesItOut) {
 TEST_F(HoverFx, APointerThatLeftWithoutALeaveFadesOut) {
     QCursor::setPos(window.mapToGlobal(QPoint(-50, -50)));
     light(button);
-    fade->_check_lit();
+    fade->check_lit();
     EXPECT_FALSE(fade->is_lit(button));
     EXPECT_FALSE(fade->watch_timer()->isActive());
     EXPECT_EQ(ticks(button, 4), QStringList({"3", "2", "1", ""}));
@@ -195,30 +195,30 @@ TEST_F(HoverFx, ThePointerOverAButtonOrItsChild) {
     window.activateWindow();
     ASSERT_TRUE(test::wait_until([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
     QCursor::setPos(button->mapToGlobal(QPoint(button->width() - 10, button->height() / 2)));
-    EXPECT_TRUE(HoverFade::_cursor_on(button));
-    EXPECT_FALSE(HoverFade::_cursor_on(other));
+    EXPECT_TRUE(HoverFade::cursor_on(button));
+    EXPECT_FALSE(HoverFade::cursor_on(other));
     QCursor::setPos(inner->mapToGlobal(QPoint(5, 5)));
-    EXPECT_TRUE(HoverFade::_cursor_on(button));
+    EXPECT_TRUE(HoverFade::cursor_on(button));
 
     button->setEnabled(false);
     button->setEnabled(true);  // enabled under the pointer: lights
     EXPECT_TRUE(fade->is_lit(button));
     EXPECT_EQ(ticks(button, 1), QStringList({"1"}));
-    fade->_check_lit();  // still under the pointer: stays lit
+    fade->check_lit();  // still under the pointer: stays lit
     EXPECT_TRUE(fade->is_lit(button));
     button->hide();
-    EXPECT_FALSE(HoverFade::_cursor_on(button));
+    EXPECT_FALSE(HoverFade::cursor_on(button));
 }
 
 TEST_F(HoverFx, AButtonDeletedMidFadeIsDropped) {
     enter(button);
-    fade->_tick();
+    fade->tick();
     delete button;
     button = nullptr;
-    fade->_tick();
+    fade->tick();
     EXPECT_EQ(fade->fading(), 0);
     EXPECT_FALSE(fade->fade_timer()->isActive());
-    fade->_check_lit();
+    fade->check_lit();
     EXPECT_FALSE(fade->watch_timer()->isActive());
 }
 
@@ -227,7 +227,7 @@ TEST_F(HoverFx, RestylingKeepsTheButtonsSizes) {
                         QStringLiteral("\nQPushButton[hl=\"1\"] { min-width: 300px; max-height: 20px; }"));
     const QSize min = button->minimumSize(), max = button->maximumSize();
     enter(button);
-    fade->_tick();
+    fade->tick();
     ASSERT_EQ(hl(button), QStringLiteral("1"));
     EXPECT_EQ(button->minimumSize(), min);
     EXPECT_EQ(button->maximumSize(), max);

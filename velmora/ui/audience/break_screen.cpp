@@ -1,4 +1,5 @@
 #include "velmora/ui/audience/break_screen.h"
+#include "velmora/ui/guard.h"
 
 #include <QColor>
 #include <QHideEvent>
@@ -38,7 +39,7 @@ std::optional<QPixmap> load_picture(const QString& path) {
 }  // namespace
 
 BreakScreen::BreakScreen(QWidget* parent) : QWidget(parent), _bg_timer(this) {
-    connect(&_bg_timer, &QTimer::timeout, this, &BreakScreen::_bg_next);
+    window_guard().connect(&_bg_timer, &QTimer::timeout, this, "bg_next", &BreakScreen::bg_next);
 }
 
 void BreakScreen::configure(const QString& title_, const QString& message_, const QString& qr_url,
@@ -86,7 +87,7 @@ void BreakScreen::_changed() {
     update();
 }
 
-void BreakScreen::_bg_next() {
+void BreakScreen::bg_next() {
     if (bg_frames.isEmpty()) {
         _bg_timer.stop();
         return;
@@ -101,7 +102,7 @@ QList<QrSlide> BreakScreen::_signup_slides() const {
     return {QrSlide{qr_pm, qr, qr_caption, qr_caption_color}};
 }
 
-void BreakScreen::_text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
+void BreakScreen::draw_text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
                         bool strong) const {
     if (bg_frames.isEmpty()) {
         p.setPen(QColor(color));

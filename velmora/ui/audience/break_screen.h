@@ -84,7 +84,7 @@ private:
     void _changed();
 public:
     // The frame clock's tick: the next background frame (after the last comes the first).
-    void _bg_next();
+    void bg_next();
     // Draws `text` into `rect` with `flags` in `color`. While a moving background is on, a
     // translucent black halo goes first (or, when `strong`, a solid outline of two rings) at a
     // radius that follows the screen's height. Leaves the pen at the text colour and changes
@@ -93,7 +93,7 @@ public:
     // An outlined text is drawn once onto a picture of its own and copied from there until its
     // text, font, colour, size or place within a device pixel changes: the dozens of copies an
     // outline takes are not drawn again on every change of another line.
-    void _text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
+    void draw_text(QPainter& p, const QRectF& rect, int flags, const QString& text, const QString& color,
                bool strong = false) const;
 private:
     // Draws the foreground (logo, title, names or the sign-up prompt, tip band, message,
@@ -104,7 +104,7 @@ private:
     QImage _bg_frame(int W, int H);
 public:
     // The drawn size of an sw x sh picture on a W x H screen under `bg_fit`, each side at least 1.
-    std::pair<int, int> _bg_size(int sw, int sh, int W, int H) const;
+    std::pair<int, int> bg_size(int sw, int sh, int W, int H) const;
 
     // What the screen shows; the painting code reads these and `configure` and the setters
     // write them.

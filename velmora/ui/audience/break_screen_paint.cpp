@@ -89,29 +89,29 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
     }
 
     p.setFont(fg_font(L.title.px));
-    _text(p, L.title.rect, Qt::AlignLeft | Qt::AlignVCenter, title, colors.title);
+    draw_text(p, L.title.rect, Qt::AlignLeft | Qt::AlignVCenter, title, colors.title);
 
     if (L.signup) {
         p.setFont(fg_font(L.signup->px, false));
-        _text(p, L.signup->rect, Qt::AlignLeft, SIGNUP_PROMPT, colors.text);
+        draw_text(p, L.signup->rect, Qt::AlignLeft, SIGNUP_PROMPT, colors.text);
     }
     for (const NameLine& line : L.names) {
         p.setFont(fg_font(line.px, line.first));
-        _text(p, line.rect, Qt::AlignLeft | Qt::AlignVCenter, line.text, line.first ? colors.next : colors.text);
+        draw_text(p, line.rect, Qt::AlignLeft | Qt::AlignVCenter, line.text, line.first ? colors.next : colors.text);
     }
 
     if (L.tip_band) {
         p.fillRect(*L.tip_band, TIP_BAND_COLOR);
         p.setFont(fg_font(L.tip->px));
-        _text(p, L.tip->rect, Qt::AlignCenter, tip_text, colors.next, true);
+        draw_text(p, L.tip->rect, Qt::AlignCenter, tip_text, colors.next, true);
     }
     if (L.message) {
         p.setFont(fg_font(L.message->px, false));
-        _text(p, L.message->rect, Qt::AlignLeft | Qt::AlignVCenter, message, colors.text);
+        draw_text(p, L.message->rect, Qt::AlignLeft | Qt::AlignVCenter, message, colors.text);
     }
     if (L.countdown) {
         p.setFont(fg_font(L.countdown->px));
-        _text(p, L.countdown->rect, Qt::AlignLeft | Qt::AlignVCenter, L.countdown_text, colors.title);
+        draw_text(p, L.countdown->rect, Qt::AlignLeft | Qt::AlignVCenter, L.countdown_text, colors.title);
     }
 
     if (L.panel) {
@@ -128,7 +128,7 @@ void BreakScreen::_paint_fg(QPainter& p, int W, int H) const {
     }
     if (L.caption) {
         p.setFont(fg_font(L.caption->px));
-        _text(p, L.caption->rect, Qt::AlignHCenter | Qt::AlignTop, slide.caption, slide.caption_color, true);
+        draw_text(p, L.caption->rect, Qt::AlignHCenter | Qt::AlignTop, slide.caption, slide.caption_color, true);
     }
 }
 
@@ -149,7 +149,7 @@ void BreakScreen::set_background(const QList<QByteArray>& frames, double fps, do
     _changed();  // texts are outlined only over a moving background
 }
 
-std::pair<int, int> BreakScreen::_bg_size(int sw, int sh, int W, int H) const {
+std::pair<int, int> BreakScreen::bg_size(int sw, int sh, int W, int H) const {
     if (bg_fit == QLatin1String("stretch")) return {std::max(1, W), std::max(1, H)};
     const double kw = double(W) / sw;
     const double kh = double(H) / sh;
@@ -167,7 +167,7 @@ QImage BreakScreen::_bg_frame(int W, int H) {
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
-        const auto [w, h] = _bg_size(size.width(), size.height(), W, H);
+        const auto [w, h] = bg_size(size.width(), size.height(), W, H);
         reader.setScaledSize(QSize(w, h));
     }
     QImage img = reader.read();
@@ -175,7 +175,7 @@ QImage BreakScreen::_bg_frame(int W, int H) {
         // Some decoders cannot scale while reading: decode whole, then scale.
         const QImage whole = QImage::fromData(bytes);
         if (!whole.isNull()) {
-            const auto [w, h] = _bg_size(whole.width(), whole.height(), W, H);
+            const auto [w, h] = bg_size(whole.width(), whole.height(), W, H);
             img = whole.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
     }

@@ -3,6 +3,7 @@
 #include "velmora/base/own_waits.h"
 #include "velmora/base/threads.h"
 #include "velmora/display/vblank.h"
+#include "velmora/ui/guard.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -62,13 +63,13 @@ MarqueeWidget::MarqueeWidget(QWidget* parent, MarqueeClocks clocks) : QWidget(pa
     timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(START_INTERVAL_MS);
-    connect(timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _timer_tick(); }));
+    window_guard().connect(timer, &QTimer::timeout, this, "timer_tick", [this](auto&&...) { timer_tick(); });
     timer->start();
 }
 
 MarqueeWidget::~MarqueeWidget() = default;
 
-QString MarqueeWidget::_shape(const QString& s) {
+QString MarqueeWidget::text_shape(const QString& s) {
     QString out;
     out.reserve(s.size());
     bool in_digits = false;
@@ -100,7 +101,7 @@ void MarqueeWidget::set_text(const QString& new_text) {
         _pending.reset();
         return;
     }
-    if (!text.isEmpty() && !new_text.isEmpty() && _shape(text) == _shape(new_text)) {
+    if (!text.isEmpty() && !new_text.isEmpty() && text_shape(text) == text_shape(new_text)) {
         _pending = new_text;
         return;
     }
@@ -117,19 +118,19 @@ void MarqueeWidget::set_colors(const QString& bg_name, const QString& fg_name) {
     update();
 }
 
-QFont MarqueeWidget::_font() const {
+QFont MarqueeWidget::text_font() const {
     QFont f;
     f.setBold(true);
     f.setPixelSize(std::max(12, int(height() * 0.62)));
     return f;
 }
 
-int MarqueeWidget::_measure() {
-    if (_text_w == 0 && !text.isEmpty()) _text_w = QFontMetrics(_font()).horizontalAdvance(text);
+int MarqueeWidget::measure() {
+    if (_text_w == 0 && !text.isEmpty()) _text_w = QFontMetrics(text_font()).horizontalAdvance(text);
     return text.isEmpty() ? 0 : _text_w;
 }
 
-void MarqueeWidget::_advance() {
+void MarqueeWidget::advance_text() {
     if (!isVisible() || text.isEmpty()) {
         _last.reset();
         return;
@@ -139,7 +140,7 @@ void MarqueeWidget::_advance() {
     const double waited = _clocks.waited ? _clocks.waited() : 0.0;
     if (_last) {
         const double c = (_last_cpu && *_last_cpu != 0.0) ? *_last_cpu : cpu;
-        _note_hitch(now - *_last, cpu - c, waited - _last_waited);
+        note_hitch(now - *_last, cpu - c, waited - _last_waited);
     }
     _last_waited = waited;
     // One step never covers more than 0.1 s, however long the ticker was held up.
@@ -151,7 +152,7 @@ void MarqueeWidget::_advance() {
         offset = double(width());
     }
     offset = offset - (speed * dt) * 60.0;
-    if (offset < -double(_measure())) {
+    if (offset < -double(measure())) {
         if (_pending) {
             text = *_pending;
             _pending.reset();
@@ -161,16 +162,16 @@ void MarqueeWidget::_advance() {
     }
 }
 
-int MarqueeWidget::_baseline(int height, int ascent, int descent) {
+int MarqueeWidget::baseline(int height, int ascent, int descent) {
     return int((double(height) + ascent - descent) / 2.0);
 }
 
-MarqueePicture& MarqueeWidget::_picture() {
+MarqueePicture& MarqueeWidget::kept_picture() {
     MarqueePictureKey key{text, fg.name(), bg.name(), height(), devicePixelRatioF()};
     if (_pm && _pm_key == key) return *_pm;
-    const QFont f = _font();
+    const QFont f = text_font();
     const QFontMetrics fm(f);
-    _pm = std::make_unique<MarqueePicture>(key, f, _measure(), _baseline(key.height, fm.ascent(), fm.descent()));
+    _pm = std::make_unique<MarqueePicture>(key, f, measure(), baseline(key.height, fm.ascent(), fm.descent()));
     _pm_key = std::move(key);
     ++_pm_made;
     return *_pm;
@@ -186,11 +187,11 @@ void MarqueeWidget::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), bg);
     if (text.isEmpty()) return;
     // The position of this very moment, not of the last tick.
-    if (!_fresh && _last) _advance();
-    _note_pacing();
+    if (!_fresh && _last) advance_text();
+    note_pacing();
     const double x = _fresh ? double(width()) : offset;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    _picture().draw(p, x, width());
+    kept_picture().draw(p, x, width());
 }
 
 }  // namespace velmora::ui

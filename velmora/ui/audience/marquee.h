@@ -74,24 +74,24 @@ public:
     void set_colors(const QString& bg_name, const QString& fg_name);
 
     // The shape of a text: every run of decimal digits (any script) becomes one "#".
-    static QString _shape(const QString& s);
+    static QString text_shape(const QString& s);
     // Bold, with a pixel size of max(12, height × 0.62).
-    QFont _font() const;
+    QFont text_font() const;
     // The advance width of `text`, measured once per text and height.
-    int _measure();
+    int measure();
     // Moves the text to where it belongs at this moment; requests no repaint.
-    void _advance();
+    void advance_text();
     // The picture of the whole text (laid out, its tiles drawn as they come on screen), made
     // again only when its key changed.
-    MarqueePicture& _picture();
+    MarqueePicture& kept_picture();
     // Where the baseline of a line of the font lies in a strip of the given height.
-    static int _baseline(int height, int ascent, int descent);
+    static int baseline(int height, int ascent, int descent);
 
     // ---- pacing (marquee_pacing.cpp) ----
     // The refresh period for a reported rate (0 or unreadable counts as 60 Hz; 30..360 Hz).
-    static double _period_for(double reported_rate);
+    static double period_for(double reported_rate);
     // The timer interval for a period: about half of it, at least 5 ms.
-    static int _interval_for(double period);
+    static int interval_for(double period);
 private:
     // The pacing and hitch log lines.
     static QString _pacing_line(int frames, int uneven, double worst, double period, const QString& source);
@@ -102,15 +102,15 @@ private:
     void _pace();
 public:
     // One tick of the vertical-blank clock.
-    void _on_vblank();
+    void on_vblank();
     // One tick of the timer: ignored while the clock has ticked within 0.1 s.
-    void _timer_tick();
-    void _tick();
+    void timer_tick();
+    void tick();
     // Counts one painted frame; once a minute logs uneven frames and paces again.
-    void _note_pacing();
+    void note_pacing();
     // Notes one advance: `gap` counter seconds since the previous one, `cpu` process seconds,
     // `waited` seconds the GUI thread spent on its own waits meanwhile.
-    void _note_hitch(double gap, double cpu, double waited = 0.0);
+    void note_hitch(double gap, double cpu, double waited = 0.0);
 
     // ---- state: the owner sets `speed` and reads `bg` and `fg`; the rest is the ticker's ----
     QString text;

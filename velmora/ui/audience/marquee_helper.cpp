@@ -7,6 +7,7 @@
 #include "velmora/platform/peers/local_peer.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/audience/marquee.h"
+#include "velmora/ui/guard.h"
 
 #include <QLocalSocket>
 #include <QTimer>
@@ -63,7 +64,7 @@ MarqueeHelper::MarqueeHelper(WId strip, QObject* parent)
     _widget->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowDoesNotAcceptFocus |
                             Qt::WindowTransparentForInput);
     _widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    connect(_sock, &QLocalSocket::readyRead, this, [this] { incoming(); });
+    window_guard().connect(_sock, &QLocalSocket::readyRead, this, "incoming", [this] { incoming(); });
 }
 
 MarqueeHelper::~MarqueeHelper() = default;
@@ -90,9 +91,9 @@ void MarqueeHelper::apply(const Json& msg) {
     if (config::IS_WINDOWS && (msg.contains("on") || marquee::member_true(msg, "fit"))) _fit(_widget.get(), _strip);
 }
 
-void MarqueeHelper::incoming() { _take(_sock->readAll()); }
+void MarqueeHelper::incoming() { take_line(_sock->readAll()); }
 
-void MarqueeHelper::_take(const QByteArray& bytes) {
+void MarqueeHelper::take_line(const QByteArray& bytes) {
     _buf.append(bytes);
     while (std::optional<QByteArray> line = _buf.take_line()) {
         try {
@@ -132,7 +133,7 @@ int run_helper(const QStringList& argv) {
     QLocalSocket* sock = helper.socket();
     // QCoreApplication::exit rather than quit(): a quit posted once the ticker's window has gone
     // was seen to be lost.
-    QObject::connect(sock, &QLocalSocket::disconnected, &app, [] { QCoreApplication::exit(0); });
+    window_guard().connect(sock, &QLocalSocket::disconnected, &app, "run_helper", [] { QCoreApplication::exit(0); });
 
     sock->connectToServer(args->server);
     if (!sock->waitForConnected(helper.connect_ms)) return marquee::EXIT_NO_CONNECTION;
@@ -165,7 +166,7 @@ int run_helper(const QStringList& argv) {
     widget->show();
     if (config::IS_WINDOWS) _fit(widget, strip);
     QTimer refit;
-    QObject::connect(&refit, &QTimer::timeout, &app, [widget, strip] {
+    window_guard().connect(&refit, &QTimer::timeout, &app, "run_helper", [widget, strip] {
         if (config::IS_WINDOWS && !_fit(widget, strip)) QCoreApplication::exit(0);
     });
     refit.start(helper.refit_ms);
@@ -175,7 +176,7 @@ int run_helper(const QStringList& argv) {
     helper.say(ready);
     log::info(lcMarquee(), QStringLiteral("marquee helper started for window %1").arg(args->window));
     // A strip that hung up before the loop ran is only seen once it runs.
-    QTimer::singleShot(0, &app, [sock] {
+    window_guard().later(0, &app, "run_helper", [sock] {
         if (sock->state() != QLocalSocket::ConnectedState) QCoreApplication::exit(0);
     });
     const int status = app.exec();

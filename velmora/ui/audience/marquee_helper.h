@@ -59,7 +59,7 @@ public:
     void incoming();
     // Handles bytes as they arrived: every whole line is parsed and applied under one guard; a
     // line that fails is logged ("marquee helper: message") and the next one is handled.
-    void _take(const QByteArray& bytes);
+    void take_line(const QByteArray& bytes);
 
     // The helper's waits, in ms: the connection, the "fail" line going out, the re-fit tick.
     int connect_ms = 5000;

@@ -7,6 +7,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/display/vblank.h"
 #include "velmora/ui/audience/marquee.h"
+#include "velmora/ui/guard.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -32,13 +33,13 @@ constexpr double HITCH_GROUP = 30.0;
 
 }  // namespace
 
-double MarqueeWidget::_period_for(double reported_rate) {
+double MarqueeWidget::period_for(double reported_rate) {
     double rate = (std::isnan(reported_rate) || reported_rate == 0.0) ? 60.0 : reported_rate;
     rate = std::max(30.0, std::min(rate, 360.0));
     return 1.0 / rate;
 }
 
-int MarqueeWidget::_interval_for(double period) {
+int MarqueeWidget::interval_for(double period) {
     return std::max(5, int(std::nearbyint(period * 500.0)));
 }
 
@@ -68,13 +69,13 @@ QString MarqueeWidget::_hitch_line(int count, double worst, double cpu, double w
 void MarqueeWidget::_pace() {
     double rate = 0.0;
     if (QScreen* s = screen()) rate = s->refreshRate();
-    _period = _period_for(rate);
-    const int interval = _interval_for(_period);
+    _period = period_for(rate);
+    const int interval = interval_for(_period);
     if (timer->interval() != interval) timer->setInterval(interval);
     try {
         if (!_vb) {
             _vb = make_clock ? make_clock(this) : new display::VBlankClock(this);
-            connect(_vb, &display::VBlankClock::tick, this, threads::guard([this] { _on_vblank(); }));
+            window_guard().connect(_vb, &display::VBlankClock::tick, this, "on_vblank", [this] { on_vblank(); });
         }
         _vb->start(quintptr(window()->winId()));
     } catch (...) {
@@ -84,10 +85,10 @@ void MarqueeWidget::_pace() {
     }
 }
 
-void MarqueeWidget::_on_vblank() {
+void MarqueeWidget::on_vblank() {
     if (_vb) _vb->taken();
     _vb_at = _clocks.counter();
-    _advance();
+    advance_text();
     if (isVisible() && !text.isEmpty()) update();
 }
 
@@ -101,17 +102,17 @@ void MarqueeWidget::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
 }
 
-void MarqueeWidget::_timer_tick() {
+void MarqueeWidget::timer_tick() {
     if (_clocks.counter() - _vb_at < CLOCK_FRESH) return;  // the clock is driving
-    _tick();
+    tick();
 }
 
-void MarqueeWidget::_tick() {
-    _advance();
+void MarqueeWidget::tick() {
+    advance_text();
     if (isVisible() && !text.isEmpty()) update();
 }
 
-void MarqueeWidget::_note_pacing() {
+void MarqueeWidget::note_pacing() {
     const double now = _clocks.counter();
     MarqueePaceStats& st = _pace_st;
     if (st.last) {
@@ -136,7 +137,7 @@ void MarqueeWidget::_note_pacing() {
     }
 }
 
-void MarqueeWidget::_note_hitch(double gap, double cpu, double waited) {
+void MarqueeWidget::note_hitch(double gap, double cpu, double waited) {
     if (gap < LATE_GAP) return;
     MarqueeHitch& h = _hitch;
     ++h.count;

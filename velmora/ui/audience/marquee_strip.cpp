@@ -7,6 +7,7 @@
 #include "velmora/platform/processes/child_process.h"
 #include "velmora/platform/peers/local_peer.h"
 #include "velmora/ui/audience/marquee.h"
+#include "velmora/ui/guard.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -49,7 +50,8 @@ QString reason_text(const Json& v) {
 MarqueeStrip::MarqueeStrip(QWidget* parent) : QWidget(parent) {
     _wait = new QTimer(this);
     _wait->setSingleShot(true);
-    connect(_wait, &QTimer::timeout, this, threads::guard([this](auto&&...) { _helper_failed(QStringLiteral("didn't answer")); }));
+    window_guard().connect(_wait, &QTimer::timeout, this, "helper_failed",
+                           [this](auto&&...) { helper_failed(QStringLiteral("didn't answer")); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +61,8 @@ MarqueeStrip::MarqueeStrip(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DontCreateNativeAncestors);
 
     if (auto* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, threads::guard([this](auto&&...) { shutdown(); }));
+        window_guard().connect(app, &QCoreApplication::aboutToQuit, this, "shutdown",
+                               [this](auto&&...) { shutdown(); });
 
     if (!helper_enabled())
         _use_inner(QStringLiteral("off"));
@@ -82,8 +85,8 @@ MarqueeStrip::~MarqueeStrip() {
         // Left to end by itself; it is killed if it is still there after end_wait_ms.
         proc->disconnect(this);
         proc->setParent(nullptr);
-        connect(proc, &QProcess::finished, proc, &QObject::deleteLater);
-        QTimer::singleShot(end_wait_ms, proc, [proc] { proc->kill(); });
+        window_guard().connect(proc, &QProcess::finished, proc, "deleteLater", &QObject::deleteLater);
+        window_guard().later(end_wait_ms, proc, "~MarqueeStrip", [proc] { proc->kill(); });
     }
 }
 
@@ -92,7 +95,7 @@ MarqueeStrip::~MarqueeStrip() {
 void MarqueeStrip::set_text(const QString& new_text) {
     if (new_text != text) {
         text = new_text;
-        _send(one("text", text.toStdString()));
+        send(one("text", text.toStdString()));
     }
     if (_inner) _inner->set_text(new_text);
     _maybe_start();
@@ -107,7 +110,7 @@ void MarqueeStrip::set_colors(const QString& bg_name, const QString& fg_name) {
         Json msg = Json::object();
         msg["bg"] = bg.name().toStdString();
         msg["fg"] = fg.name().toStdString();
-        _send(msg);
+        send(msg);
         update();
     }
     if (_inner) _inner->set_colors(bg_name, fg_name);
@@ -117,23 +120,23 @@ void MarqueeStrip::set_speed(double value) {
     if (!(std::abs(value - _speed) > 1e-6)) return;
     _speed = value;
     if (_inner) _inner->speed = value;
-    _send(one("speed", value));
+    send(one("speed", value));
 }
 
 void MarqueeStrip::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
-    _send(one("on", true));
+    send(one("on", true));
     _maybe_start();
 }
 
 void MarqueeStrip::hideEvent(QHideEvent* e) {
-    _send(one("on", false));
+    send(one("on", false));
     QWidget::hideEvent(e);
 }
 
 void MarqueeStrip::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
-    _send(one("fit", true));
+    send(one("fit", true));
 }
 
 void MarqueeStrip::paintEvent(QPaintEvent*) {
@@ -156,9 +159,10 @@ void MarqueeStrip::_maybe_start() {
         _server = new QLocalServer(this);
         // Only this user may connect; the one connection is checked further in _connected.
         _server->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(_server, &QLocalServer::newConnection, this, threads::guard([this](auto&&...) { _connected(); }));
+        window_guard().connect(_server, &QLocalServer::newConnection, this, "_connected",
+                               [this](auto&&...) { _connected(); });
         if (!_server->listen(name)) {
-            _helper_failed(QStringLiteral("couldn't open a connection"));
+            helper_failed(QStringLiteral("couldn't open a connection"));
             return;
         }
         const auto [program, before] = helper_command();
@@ -168,21 +172,22 @@ void MarqueeStrip::_maybe_start() {
         platform::end_with_program(*proc);
         // A helper that could not sit in the strip also says so by its status: its "fail" line
         // can be lost when its connection is seen closed before the line is read.
-        connect(proc, &QProcess::finished, this, threads::guard([this](int code, QProcess::ExitStatus status) {
+        window_guard().connect(proc, &QProcess::finished, this, "_maybe_start",
+                               [this](int code, QProcess::ExitStatus status) {
                     if (status == QProcess::NormalExit && code == marquee::EXIT_NOT_PLACED)
                         _process_gone(marquee::FAIL_TEXT, false);
                     else
                         _process_gone(QStringLiteral("stopped"));
-                }));
-        connect(proc, &QProcess::errorOccurred, this,
-                threads::guard([this](auto&&...) { _process_gone(QStringLiteral("couldn't start")); }));
+                });
+        window_guard().connect(proc, &QProcess::errorOccurred, this, "_process_gone",
+                               [this](auto&&...) { _process_gone(QStringLiteral("couldn't start")); });
         ++_starts;
         proc->start(program, QStringList(before) << marquee::FLAG << name << QString::number(quint64(winId())));
         if (_proc == proc) _pid = proc->processId();
         if (_proc == proc) _wait->start(answer_ms);  // not when the start failed at once
     } catch (...) {
         log::exception(lcMarquee(), QStringLiteral("marquee helper start"));
-        _helper_failed(QStringLiteral("error"));
+        helper_failed(QStringLiteral("error"));
     }
 }
 
@@ -203,7 +208,8 @@ void MarqueeStrip::_accept(bool greet) {
         }
         _server->close();  // one connection per helper
         _sock = s;
-        connect(_sock, &QLocalSocket::readyRead, this, threads::guard([this](auto&&...) { _from_helper(); }));
+        window_guard().connect(_sock, &QLocalSocket::readyRead, this, "_from_helper",
+                               [this](auto&&...) { _from_helper(); });
         _buf.clear();
         // What the helper has said already is read before anything is written to it: a write to
         // a helper that has just ended drops the connection with its unread "fail".
@@ -211,11 +217,11 @@ void MarqueeStrip::_accept(bool greet) {
         if (_sock != s) return;
         _from_helper();
         if (_sock != s) return;
-        if (greet) _send(_state());
+        if (greet) send(_state());
     }
 }
 
-void MarqueeStrip::_send(const Json& msg) {
+void MarqueeStrip::send(const Json& msg) {
     if (!_sock || _sock->state() != QLocalSocket::ConnectedState) return;
     _sock->write(marquee::encode(msg));
     _sock->flush();
@@ -238,7 +244,7 @@ void MarqueeStrip::_from_helper() {
             _starts = 0;
             log::info(lcMarquee(), QStringLiteral("Marquee helper running (its own process: stays smooth while Host is busy)"));
         } else if (marquee::member_true(*msg, "fail")) {
-            _helper_failed(reason_text(msg->at("fail")), false);
+            helper_failed(reason_text(msg->at("fail")), false);
         }
     }
 }
@@ -259,15 +265,15 @@ void MarqueeStrip::_process_gone(const QString& why, bool again) {
         sock->waitForReadyRead(0);
         if (sock && _sock == sock) _from_helper();
     }
-    _helper_failed(why, again);
+    helper_failed(why, again);
 }
 
-void MarqueeStrip::_helper_failed(const QString& why, bool again) {
+void MarqueeStrip::helper_failed(const QString& why, bool again) {
     if (!_proc && !_server) return;  // about a helper already stopped
     _stop_helper();
     if (again && _starts < MAX_STARTS) {
         log::info(lcMarquee(), QStringLiteral("Marquee helper %1 - starting it again").arg(why));
-        QTimer::singleShot(retry_ms, this, threads::guard([this](auto&&...) { _maybe_start(); }));
+        window_guard().later(retry_ms, this, "_maybe_start", [this](auto&&...) { _maybe_start(); });
     } else {
         _use_inner(why);
     }

@@ -83,14 +83,14 @@ private:
 public:
     // A failure of the helper under way: stopped, then started again 500 ms later or, without
     // `again` or after three starts without a "ready", the in-window ticker for good.
-    void _helper_failed(const QString& why, bool again = true);
+    void helper_failed(const QString& why, bool again = true);
 private:
     // Switches to the in-window ticker for good.
     void _use_inner(const QString& why);
     void _stop_helper();
 public:
     // One message to a connected helper; dropped when none is connected.
-    void _send(const marquee::Json& msg);
+    void send(const marquee::Json& msg);
 private:
     marquee::Json _state() const;
     // Reads the helper's lines: "ready" ends the wait, "fail" falls back.

@@ -73,9 +73,9 @@ public:
     // of the monitors); anything outside the list makes the screen an ordinary window.
     void place(int screen_idx);
     // 350 ms after going full screen: a window that does not cover its monitor is reopened.
-    void _make_sure_seen();
+    void make_sure_seen();
     // A windowed screen that no monitor shows enough of is brought back to the primary one.
-    void _keep_on_screen();
+    void keep_on_screen();
     // Makes the screen a normal window, 960 x 540 at most, centred on the primary monitor.
     // Neither shows it nor looks at the surfaces' native ids.
     void bring_into_view();
@@ -84,7 +84,7 @@ public:
     // The reaction to new native ids of `video` or `fx_surface`: `before` is the pair read
     // before the change. A differing pair logs, restarts a started clip player on the clip
     // surface's new id and emits surfaces_changed. True when the ids differed.
-    bool _surfaces_moved(std::pair<quint64, quint64> before);
+    bool surfaces_moved(std::pair<quint64, quint64> before);
     // Shows or hides the window like QWidget does; a show that gave the window a new top-level
     // native window also renews the native windows inside it and, outside `place`, reacts to
     // the surfaces' new ids like `place` does.
@@ -111,14 +111,14 @@ public:
     void start_bgm_player();
     // Shows the clip page and plays the clip, replacing one that plays.
     void play_fx(const QString& path);
-    void _fx_load_ack(const json::Json& err, const json::Json& reply);
+    void fx_load_ack(const json::Json& err, const json::Json& reply);
     // Makes sure a screen playing a clip is seen: shown, restored, raised when full screen.
     void bring_up();
     // Ends a playing clip now; nothing when none plays.
     void stop_fx();
-    void _fx_end(const QString& reason, const QString& err);
-    void _fx_check();
-    void _fx_idle_reply(const json::Json& err, const json::Json& reply);
+    void fx_end(const QString& reason, const QString& err);
+    void fx_check();
+    void fx_idle_reply(const json::Json& err, const json::Json& reply);
 private:
     void _finish_fx();
     void _maybe_recycle_fx();

@@ -2,6 +2,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/platform/windows/child_windows.h"
+#include "velmora/ui/guard.h"
 
 #include <QColor>
 #include <QEvent>
@@ -66,13 +67,10 @@ bool VideoSurface::nativeEventFilter(const QByteArray& type, void* message, qint
 void VideoSurface::queue_map() {
     if (_map_queued) return;
     _map_queued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _map_queued = false;
-            map_children();
-        },
-        Qt::QueuedConnection);
+    window_guard().post(this, "map_children", [this] {
+        _map_queued = false;
+        map_children();
+    });
 }
 
 void VideoSurface::map_children() {

@@ -179,7 +179,7 @@ private:
     void _fit_spins();
 public:
     // The "More options" menu as it stands now (a new menu, parent the window).
-    QMenu* _options_menu();
+    QMenu* options_menu();
 private:
     // Pops the options menu up at the mouse pointer and waits until it closes.
     void _more_menu();
@@ -187,17 +187,17 @@ private:
     void _on_zoomed(double sec);
 public:
     // The 150 ms tick: refresh when the engine changed and the window is visible.
-    void _throttled_refresh();
+    void throttled_refresh();
 
     // ---- playlist view (rows.cpp, playlist_panel.cpp) ---------------------------------------
     // Hands a copy of the engine's options to on_save.
-    void _save();
+    void save_options();
 private:
     // The engine changed: the next tick redraws.
     void _mark();
 public:
     // Shows a message in the state line for 5 seconds.
-    void _msg(const QString& text);
+    void msg(const QString& text);
 private:
     // The playlist pane.
     QWidget* _playlist();
@@ -215,7 +215,7 @@ private:
 public:
     // Refills the saved-playlists box and selects `select`, else the remembered list name, else
     // the header. Loads nothing.
-    void _fill_lists(const QString& select = QString());
+    void fill_lists(const QString& select = QString());
 private:
     // Loads the saved playlist of row `i` of the box (the header: nothing).
     void _pick_saved(int i);
@@ -223,26 +223,26 @@ private:
     void _load_file(const QString& path);
 public:
     // Asks for any playlist file and loads it.
-    void _open_list();
+    void open_list();
     // Saves the engine's list under a name the host types.
-    void _save_list();
+    void save_list();
 
     // ---- live view (refresh.cpp, clock.cpp) -------------------------------------------------
     // Brings rows, caption, decks, lanes, state line, meter and Play button up to date with the
     // engine; `force_wave` hands the waveforms to the lanes again even for the same songs.
     void refresh(bool force_wave = false);
     // The 33 ms tick: moves the Now Playing lane by the window's own playhead clock.
-    void _animate();
+    void animate();
 private:
     // The music really moves now (audible, not paused, not still opening).
     bool _playing();
 public:
     // Where the playhead is now by the window's own clock.
-    double _smooth_pos();
+    double smooth_pos();
     // Steers the clock toward the player's last report; snaps on a new song, a pause or a jump.
-    void _sync_clock();
+    void sync_clock();
     // Puts `text` into one line of `label`, elided at the right, the whole text as tool tip.
-    static void _fit(QLabel* label, const QString& text);
+    static void fit(QLabel* label, const QString& text);
 private:
     // The lanes' share of a refresh: lyrics, spans, peaks, the Up Next start line, the position.
     void _feed_lanes(const QString& cur, const QString& up, bool force_wave);
@@ -252,24 +252,24 @@ public:
     // Where the singing is: the stem file's spans, else worked out from the lyrics on a worker
     // ("bgm-spans") and kept per song, the window refreshed when they are back; NO_SPANS while
     // neither is known. The same list again while nothing changed.
-    bgm::Spans _spans(const QString& path);
+    bgm::Spans spans(const QString& path);
     // Title, artist and length of a song, read once per path for the whole program.
-    static bgm::TrackTags _tags(const QString& path);
+    static bgm::TrackTags tags(const QString& path);
     // A deck's song: its tags when they were read, else its file name while they are read on a
     // worker ("bgm-deck-tags"); the window refreshes when they arrive.
-    bgm::TrackTags _deck_tags(const QString& path);
+    bgm::TrackTags deck_tags(const QString& path);
 private:
     // The tags of one file, read now (a file that is gone: its name).
     static bgm::TrackTags _read_one(const QString& path);
 public:
     QSet<QString> _tags_reading;
     // The loudest value of each of at most `buckets` equal stretches of `peaks`.
-    static QList<double> _overview(const std::vector<float>& peaks, int buckets = 800);
+    static QList<double> overview(const std::vector<float>& peaks, int buckets = 800);
     // Path -> (the lyric lines the spans were made from, the spans).
     QHash<QString, std::pair<bgm::LyricLines, bgm::Spans>> _span_memo;
     // Path -> the lyric lines whose spans a worker is working out.
     QHash<QString, bgm::LyricLines> _spans_working;
-    static QHash<QString, bgm::TrackTags>& _tag_cache();
+    static QHash<QString, bgm::TrackTags>& tag_cache();
 private:
     // The Play button's last "on" state (polished again only when it changes).
     std::optional<bool> _play_on;
@@ -285,24 +285,26 @@ public:
     PinList* pins = nullptr;
     // The folder the tree is being led to; empty when it is led nowhere.
     QString _reveal_path;
+    // The tree's folder loads run reveal (connected once, while the model lives).
+    QMetaObject::Connection _reveal_watch;
     // The folder pane: caption, pins and tree, wired; the pins filled.
-    QWidget* _folders();
+    QWidget* folders();
 private:
     // The tree's context menu at `pos` (viewport coordinates): pin or unpin the folder there.
     void _tree_menu(const QPoint& pos);
 public:
     // The menu `_tree_menu` shows, or none for empty space or a folder that is not there now.
-    QMenu* _tree_menu_at(const QPoint& pos);
+    QMenu* tree_menu_at(const QPoint& pos);
 private:
     // The stored pins ("bgm_pins"), cleaned: only text entries, as stored.
     QStringList _pin_list() const;
 public:
     // Rebuilds the pin rows and the list's height from the stored pins.
-    void _fill_pins();
+    void fill_pins();
     // Pins `path` at `row` (outside the list: at the end), moving a pin of the same folder.
-    void _pin(const QString& path, int row = -1);
+    void pin(const QString& path, int row = -1);
     // Removes every pin of `path`'s folder.
-    void _unpin(const QString& path);
+    void unpin(const QString& path);
 private:
     // The host dragged pins into a new order: stores it (the rows already show it).
     void _pins_reordered();
@@ -310,14 +312,14 @@ private:
     void _pin_menu(const QPoint& pos);
 public:
     // The menu `_pin_menu` shows, or none for the placeholder or empty space.
-    QMenu* _pin_menu_at(const QPoint& pos);
+    QMenu* pin_menu_at(const QPoint& pos);
     // Shows `path` in the tree and opens it; an empty or missing folder gives the home folder.
-    void _goto_folder(const QString& path);
+    void goto_folder(const QString& path);
     // Moves the tree one step toward `_reveal_path`; run again after every folder the model
     // reads, until the tree stands on it. Virtual so tests can count its runs.
-    virtual void _reveal();
+    virtual void reveal();
     // Makes an existing folder the open one: remembered in "bgm_folder" and listed.
-    void _open_folder(const QString& path);
+    void open_folder(const QString& path);
 private:
     // A double-click in the song table: plays that row's song now.
     void _play_from_library(const QModelIndex& ix);
@@ -325,9 +327,9 @@ private:
     // ---- browser (songs.cpp, tags.cpp) -------------------------------------------------------
     QWidget* _songs();
 public:
-    void _on_tagged(int generation, const QVariant& items);
+    void on_tagged(int generation, const QVariant& items);
     // Fills the song table: `allrows` counted, `show` (its first SHOW_MAX) shown; `q` the search.
-    void _show_rows(const Rows& allrows, const Rows& show, const QString& q);
+    void show_rows(const Rows& allrows, const Rows& show, const QString& q);
     QLineEdit* search = nullptr;   // the search box
     QComboBox* kind = nullptr;     // all / videos / audio
     QTimer* _search_t = nullptr;   // 250 ms after the last change of the search box
@@ -348,9 +350,9 @@ private:
     void _remap_rows();
     void _fit_cols();
 public:
-    void _save_cols();
+    void save_cols();
     // A column layout whose save is still waiting on `_cols_t` is saved now (the close).
-    void _save_pending_cols();
+    void save_pending_cols();
 private:
     // Reads the tags of the untagged rows of `rows` on "bgm-tags".
     void _read_tags(const Rows& rows);
@@ -358,7 +360,7 @@ private:
 public:
     // ---- browser listing and search (browser.cpp) -------------------------------------------
     // The generations and the guarded bridge, shared with the listing and search threads.
-    BrowseShared& _browse();
+    BrowseShared& browse();
     std::shared_ptr<BrowseShared> _shared;
     // The newest accepted listing and whether it holds the subfolders.
     RowsPtr _rows = std::make_shared<const Rows>();
@@ -382,12 +384,12 @@ private:
 public:
     Matcher _matcher = smart_match;
     // Lists `_folder` (with subfolders while the search box holds text) on "bgm-list".
-    void _list_folder();
-    void _on_listed(int generation, const QVariant& payload);
+    void list_folder();
+    void on_listed(int generation, const QVariant& payload);
     // Shows the listing or searches it on "bgm-search"; `relist`: list again first when the depth
     // the box asks for differs from the listing's.
-    void _apply_search(bool relist = true);
-    void _on_matched(int generation, const QVariant& payload);
+    void apply_search(bool relist = true);
+    void on_matched(int generation, const QVariant& payload);
 
 protected:
     void changeEvent(QEvent* e) override;

@@ -9,6 +9,7 @@
 #include "velmora/library/manager.h"
 #include "velmora/music_index/music_index.h"
 #include "velmora/ui/bgm_window/module.h"
+#include "velmora/ui/guard.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -35,28 +36,28 @@ void BrowseShared::deliver(const std::function<void(Bridge&)>& emit) {
     });
 }
 
-BrowseShared& BgmWindow::_browse() {
+BrowseShared& BgmWindow::browse() {
     if (!_shared) _shared = std::make_shared<BrowseShared>();
     // Attached once the bridge exists; closed when it goes, so no worker reaches a gone window.
     if (!_shared->box && bridge) {
         _shared->bridge = bridge;
         _shared->box = std::make_shared<bgm::Mailbox>(bridge);
-        connect(bridge, &QObject::destroyed, bridge, [box = _shared->box] { box->close(); });
+        window_guard().connect(bridge, &QObject::destroyed, bridge, "browse", [box = _shared->box] { box->close(); });
     }
     return *_shared;
 }
 
-void BgmWindow::_list_folder() {
-    BrowseShared& st = _browse();
+void BgmWindow::list_folder() {
+    BrowseShared& st = browse();
     const int gen = ++st.gen;
     const QString folder = _folder;
     const bool deep = search != nullptr && !search->text().trimmed().isEmpty();
     _pending = std::make_pair(folder, deep);
     if (deep && _deep_cache && _deep_cache->folder == folder && _clock() - _deep_cache->at < DEEP_CACHE_FOR) {
         const RowsPtr rows = _deep_cache->rows;
-        QTimer::singleShot(0, this, threads::guard([this, gen, rows] {
-                               _on_listed(gen, QVariant::fromValue(Listing{rows, true}));
-                           }));
+        window_guard().later(0, this, "on_listed", [this, gen, rows] {
+                               on_listed(gen, QVariant::fromValue(Listing{rows, true}));
+                           });
         return;
     }
     if (found) found->setText(deep ? QStringLiteral("reading...") : QString());
@@ -95,20 +96,20 @@ void BgmWindow::_list_folder() {
     }).detach();
 }
 
-void BgmWindow::_on_listed(int generation, const QVariant& payload) {
-    if (generation != _browse().gen.load()) return;
+void BgmWindow::on_listed(int generation, const QVariant& payload) {
+    if (generation != browse().gen.load()) return;
     const auto listing = payload.value<Listing>();
     _rows = listing.rows ? listing.rows : std::make_shared<const Rows>();
     _rows_deep = listing.deep;
     _pending.reset();
     // Only a listing with the subfolders serves later deep requests.
     if (listing.deep) _deep_cache = DeepCache{_folder, _clock(), _rows};
-    _apply_search(false);
+    apply_search(false);
 }
 
-void BgmWindow::_apply_search(bool relist) {
+void BgmWindow::apply_search(bool relist) {
     const QString q = search != nullptr ? search->text().trimmed() : QString();
-    BrowseShared& st = _browse();
+    BrowseShared& st = browse();
     const int sgen = ++st.sgen;
     const bool want_deep = !q.isEmpty();
     // The depth of what is here or on its way for this folder, not the last search's mode.
@@ -116,13 +117,13 @@ void BgmWindow::_apply_search(bool relist) {
     const bool have_deep = waiting ? _pending->second : _rows_deep;
     _deep = want_deep;
     if (relist && want_deep != have_deep) {
-        _list_folder();
+        list_folder();
         return;
     }
     // The listing on its way applies the search when it arrives.
     if (waiting) return;
     if (q.isEmpty()) {
-        _show_rows(*_rows, first(*_rows, SHOW_MAX), q);
+        show_rows(*_rows, first(*_rows, SHOW_MAX), q);
         return;
     }
     if (_searching) {
@@ -147,16 +148,16 @@ void BgmWindow::_apply_search(bool relist) {
     }).detach();
 }
 
-void BgmWindow::_on_matched(int generation, const QVariant& payload) {
+void BgmWindow::on_matched(int generation, const QVariant& payload) {
     _searching = false;
-    if (generation != _browse().sgen.load() || _search_again) {
+    if (generation != browse().sgen.load() || _search_again) {
         _search_again = false;
         if (_search_t) _search_t->start();
         return;
     }
     const auto m = payload.value<Matched>();
     if (!m.result) return;
-    _show_rows(*m.result, first(*m.result, SHOW_MAX), m.q);
+    show_rows(*m.result, first(*m.result, SHOW_MAX), m.q);
 }
 
 }  // namespace velmora::ui::bgm_window

@@ -26,12 +26,12 @@ bool BgmWindow::_playing() {
     return bgm && bgm->level() > 0.0 && !bgm->player_paused() && !bgm->loading();
 }
 
-double BgmWindow::_smooth_pos() {
+double BgmWindow::smooth_pos() {
     const auto [p, t] = _pos_at;
     return _playing() ? p + (_clock() - t) : p;
 }
 
-void BgmWindow::_sync_clock() {
+void BgmWindow::sync_clock() {
     if (!bgm) return;
     const double now = _clock();
     const double pos = bgm->pos();
@@ -40,7 +40,7 @@ void BgmWindow::_sync_clock() {
         _pos_at = {pos, now};
         return;
     }
-    const double smooth = _smooth_pos();
+    const double smooth = smooth_pos();
     const double err = pos - smooth;
     if (std::abs(err) > SNAP_AT_SYNC)
         _pos_at = {pos, now};
@@ -48,7 +48,7 @@ void BgmWindow::_sync_clock() {
         _pos_at = {smooth + STEER * err, now};
 }
 
-void BgmWindow::_animate() {
+void BgmWindow::animate() {
     if (!bgm || bgm->current().isEmpty()) return;
     // A release the lanes never got (outside the window, taken by a popup) ends the drag.
     if (zoom->_drag && !(QGuiApplication::mouseButtons() & Qt::LeftButton)) zoom->_drag.reset();
@@ -59,7 +59,7 @@ void BgmWindow::_animate() {
     }
     // The Now Playing lane belongs to its drag until the release.
     if (zoom->_drag && zoom->_drag_lane != QLatin1String("next")) return;
-    double t = _smooth_pos();
+    double t = smooth_pos();
     const double dur = bgm->duration();
     if (dur != 0.0 && !std::isnan(dur) && std::abs(bgm->pos() - t) > SNAP_AT_TICK) {
         _pos_at = {bgm->pos(), _clock()};

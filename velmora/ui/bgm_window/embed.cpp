@@ -45,7 +45,7 @@ void BgmWindow::changeEvent(QEvent* e) {
 void BgmWindow::closeEvent(QCloseEvent* e) {
     // The window goes with the host's close before its 800 ms column timer could fire: the
     // host writes the music options right after, so the layout is stored now.
-    threads::run_guarded([this] { _save_pending_cols(); });
+    threads::run_guarded([this] { save_pending_cols(); });
     QDialog::closeEvent(e);
 }
 

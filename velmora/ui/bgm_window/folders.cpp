@@ -12,6 +12,7 @@
 #include "velmora/ui/bgm_window/pin_list.h"
 #include "velmora/ui/bgm_window/song_table.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,7 +29,7 @@
 
 namespace velmora::ui::bgm_window {
 
-QWidget* BgmWindow::_folders() {
+QWidget* BgmWindow::folders() {
     auto* pane = new QWidget;
     auto* box = new QVBoxLayout(pane);
     box->setContentsMargins(0, 0, 0, 0);
@@ -57,26 +58,27 @@ QWidget* BgmWindow::_folders() {
     box->addWidget(tree, 1);
 
     // Only clicks open a folder: the arrow keys move through the tree without listing.
-    connect(tree, &QTreeView::clicked, this,
-            threads::guard([this](const QModelIndex& ix) { _open_folder(fs->filePath(ix)); }));
-    connect(tree, &QWidget::customContextMenuRequested, this,
-            threads::guard([this](const QPoint& pos) { _tree_menu(pos); }));
-    connect(pins, &QListWidget::itemClicked, this,
-            threads::guard([this](QListWidgetItem* it) { _goto_folder(it->data(ROLE).toString()); }));
-    connect(pins, &QWidget::customContextMenuRequested, this,
-            threads::guard([this](const QPoint& pos) { _pin_menu(pos); }));
+    window_guard().connect(tree, &QTreeView::clicked, this, "open_folder",
+                           [this](const QModelIndex& ix) { open_folder(fs->filePath(ix)); });
+    window_guard().connect(tree, &QWidget::customContextMenuRequested, this, "_tree_menu",
+                           [this](const QPoint& pos) { _tree_menu(pos); });
+    window_guard().connect(pins, &QListWidget::itemClicked, this, "goto_folder",
+                           [this](QListWidgetItem* it) { goto_folder(it->data(ROLE).toString()); });
+    window_guard().connect(pins, &QWidget::customContextMenuRequested, this, "_pin_menu",
+                           [this](const QPoint& pos) { _pin_menu(pos); });
     // Direct: the drop reads the row count for its next folder after this pin's refill.
-    connect(pins, &PinList::pinned, this, threads::guard([this](const QString& path, int row) { _pin(path, row); }),
-            Qt::DirectConnection);
-    connect(pins, &PinList::reordered, this, threads::guard([this] { _pins_reordered(); }));
+    window_guard().connect(pins, &PinList::pinned, this, "pin",
+                           [this](const QString& path, int row) { pin(path, row); },
+                           Qt::DirectConnection);
+    window_guard().connect(pins, &PinList::reordered, this, "_pins_reordered", [this] { _pins_reordered(); });
 
-    _fill_pins();
+    fill_pins();
     return pane;
 }
 
 // ---- the tree's menu ---------------------------------------------------------------------
 
-QMenu* BgmWindow::_tree_menu_at(const QPoint& pos) {
+QMenu* BgmWindow::tree_menu_at(const QPoint& pos) {
     const QModelIndex ix = tree->indexAt(pos);
     if (!ix.isValid()) return nullptr;
     const QString path = fs->filePath(ix);
@@ -85,17 +87,17 @@ QMenu* BgmWindow::_tree_menu_at(const QPoint& pos) {
     const QStringList pinned = _pin_list();
     const bool is_pinned = std::any_of(pinned.begin(), pinned.end(), [&](const QString& p) { return same_folder(p, path); });
     if (is_pinned) {
-        connect(m->addAction(QStringLiteral("Unpin from the top")), &QAction::triggered, this,
-                threads::guard([this, path](auto&&...) { _unpin(path); }));
+        window_guard().connect(m->addAction(QStringLiteral("Unpin from the top")), &QAction::triggered, this, "unpin",
+                               [this, path](auto&&...) { unpin(path); });
     } else {
-        connect(m->addAction(QStringLiteral("📌  Pin to the top")), &QAction::triggered, this,
-                threads::guard([this, path](auto&&...) { _pin(path); }));
+        window_guard().connect(m->addAction(QStringLiteral("📌  Pin to the top")), &QAction::triggered, this, "pin",
+                               [this, path](auto&&...) { pin(path); });
     }
     return m;
 }
 
 void BgmWindow::_tree_menu(const QPoint& pos) {
-    QMenu* m = _tree_menu_at(pos);
+    QMenu* m = tree_menu_at(pos);
     if (!m) return;
     m->exec(tree->viewport()->mapToGlobal(pos));
     m->deleteLater();
@@ -118,7 +120,7 @@ void store_pins(bgm::BackgroundMusic* m, const QStringList& stored) {
 
 }  // namespace
 
-void BgmWindow::_fill_pins() {
+void BgmWindow::fill_pins() {
     if (!pins) return;
     pins->clear();
     const QStringList stored = _pin_list();
@@ -140,7 +142,7 @@ void BgmWindow::_fill_pins() {
     pins->setFixedHeight(pins_height(stored.size(), pins->sizeHintForRow(0)));
 }
 
-void BgmWindow::_pin(const QString& path, int row) {
+void BgmWindow::pin(const QString& path, int row) {
     const QString p = pin_form(path);
     QStringList stored = _pin_list();
     stored.removeIf([&](const QString& q) { return same_folder(q, p); });
@@ -149,16 +151,16 @@ void BgmWindow::_pin(const QString& path, int row) {
     else
         stored.append(p);
     store_pins(bgm, stored);
-    _save();
-    _fill_pins();
+    save_options();
+    fill_pins();
 }
 
-void BgmWindow::_unpin(const QString& path) {
+void BgmWindow::unpin(const QString& path) {
     QStringList stored = _pin_list();
     stored.removeIf([&](const QString& q) { return same_folder(q, path); });
     store_pins(bgm, stored);
-    _save();
-    _fill_pins();
+    save_options();
+    fill_pins();
 }
 
 void BgmWindow::_pins_reordered() {
@@ -169,24 +171,24 @@ void BgmWindow::_pins_reordered() {
         if (!p.isEmpty()) stored << p;
     }
     store_pins(bgm, stored);
-    _save();
+    save_options();
 }
 
-QMenu* BgmWindow::_pin_menu_at(const QPoint& pos) {
+QMenu* BgmWindow::pin_menu_at(const QPoint& pos) {
     const QListWidgetItem* it = pins->itemAt(pos);
     if (!it) return nullptr;
     const QString path = it->data(ROLE).toString();
     if (path.isEmpty()) return nullptr;
     auto* m = new QMenu(this);
-    connect(m->addAction(QStringLiteral("Open")), &QAction::triggered, this,
-            threads::guard([this, path](auto&&...) { _goto_folder(path); }));
-    connect(m->addAction(QStringLiteral("Unpin")), &QAction::triggered, this,
-            threads::guard([this, path](auto&&...) { _unpin(path); }));
+    window_guard().connect(m->addAction(QStringLiteral("Open")), &QAction::triggered, this, "goto_folder",
+                           [this, path](auto&&...) { goto_folder(path); });
+    window_guard().connect(m->addAction(QStringLiteral("Unpin")), &QAction::triggered, this, "unpin",
+                           [this, path](auto&&...) { unpin(path); });
     return m;
 }
 
 void BgmWindow::_pin_menu(const QPoint& pos) {
-    QMenu* m = _pin_menu_at(pos);
+    QMenu* m = pin_menu_at(pos);
     if (!m) return;
     m->exec(pins->viewport()->mapToGlobal(pos));
     m->deleteLater();
@@ -194,16 +196,17 @@ void BgmWindow::_pin_menu(const QPoint& pos) {
 
 // ---- going to, leading the tree to and opening a folder ----------------------------------
 
-void BgmWindow::_goto_folder(const QString& path) {
+void BgmWindow::goto_folder(const QString& path) {
     const QString target = !path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath();
     _reveal_path = target;
-    _reveal();
+    reveal();
     // One connection for the window's life, however often the host goes somewhere.
-    if (fs) connect(fs, &QFileSystemModel::directoryLoaded, this, &BgmWindow::_reveal, Qt::UniqueConnection);
-    _open_folder(target);
+    if (fs && !_reveal_watch)
+        _reveal_watch = window_guard().connect(fs, &QFileSystemModel::directoryLoaded, this, "reveal", &BgmWindow::reveal);
+    open_folder(target);
 }
 
-void BgmWindow::_reveal() {
+void BgmWindow::reveal() {
     if (_reveal_path.isEmpty() || !fs || !tree) return;
     const QModelIndex ix = fs->index(_reveal_path);
     if (!ix.isValid()) return;  // not read yet: the next folder load tries again
@@ -212,13 +215,13 @@ void BgmWindow::_reveal() {
     if (reveal_key(fs->filePath(ix)) == reveal_key(_reveal_path)) _reveal_path.clear();
 }
 
-void BgmWindow::_open_folder(const QString& path) {
+void BgmWindow::open_folder(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isDir()) return;
     // The host went elsewhere: the tree is no longer led anywhere.
     if (path != _reveal_path) _reveal_path.clear();
     _folder = path;
     if (bgm) bgm->remember_option(config::bgm_option::Folder.key, json::from_qstring(path));
-    _list_folder();
+    list_folder();
 }
 
 // ---- playing from the table ----------------------------------------------------------------
@@ -229,7 +232,7 @@ void BgmWindow::_play_from_library(const QModelIndex& ix) {
     const QTableWidgetItem* cell = table->item(ix.row(), 1);
     if (!cell || !bgm) return;
     bgm->take_song(cell->data(ROLE).toString(), true);
-    _save();
+    save_options();
 }
 
 }  // namespace velmora::ui::bgm_window

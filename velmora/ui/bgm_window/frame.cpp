@@ -11,6 +11,7 @@
 #include "velmora/ui/bgm_window/palette.h"
 #include "velmora/ui/settings/theme_preview.h"
 #include "velmora/ui/widgets/waveform.h"
+#include "velmora/ui/guard.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,24 +109,24 @@ void BgmWindow::_build_top(const json::Json& theme) {
     zoom = new ZoomWaves;
     zoom->setMinimumHeight(84);
     zoom->setMaximumHeight(110);
-    connect(zoom, &ZoomWaves::seek_requested, this, [this](double t) {
+    window_guard().connect(zoom, &ZoomWaves::seek_requested, this, "_build_top", [this](double t) {
         if (bgm) bgm->seek(t);
     });
-    connect(zoom, &ZoomWaves::cue_cleared, this, [this] {
+    window_guard().connect(zoom, &ZoomWaves::cue_cleared, this, "_build_top", [this] {
         if (bgm) bgm->clear_cue();
     });
-    connect(zoom, &ZoomWaves::cue_requested, this, [this](double t) {
+    window_guard().connect(zoom, &ZoomWaves::cue_requested, this, "_build_top", [this](double t) {
         if (!bgm) return;
         // While the host still drags, the picks are quiet; the release sends the last one loud.
         bgm->set_cue(bgm->upcoming(), t, zoom->_drag.has_value());
     });
-    connect(zoom, &ZoomWaves::song_dropped, this, [this](const QString& path, bool now) {
+    window_guard().connect(zoom, &ZoomWaves::song_dropped, this, "_build_top", [this](const QString& path, bool now) {
         if (!bgm) return;
         bgm->take_song(path, now);
-        _save();
+        save_options();
     });
     zoom->SECONDS = stored_zoom(opt_of(bgm, config::bgm_option::Zoom.key));
-    connect(zoom, &ZoomWaves::zoomed, this, &BgmWindow::_on_zoomed);
+    window_guard().connect(zoom, &ZoomWaves::zoomed, this, "_on_zoomed", &BgmWindow::_on_zoomed);
 
     auto* topcol = new QVBoxLayout;
     topcol->setContentsMargins(0, 0, 0, 0);
@@ -145,7 +146,7 @@ void BgmWindow::_build_top(const json::Json& theme) {
     now_wave->set_colors(pal.WAVE_BG, pal.GOLD, pal.WAVE_UNPLAYED, pal.CURSOR);
     now_wave->setFixedHeight(22);
     now_wave->setMinimumHeight(22);
-    connect(now_wave, &ui::WaveformWidget::seek_requested, this, [this](double t) {
+    window_guard().connect(now_wave, &ui::WaveformWidget::seek_requested, this, "_build_top", [this](double t) {
         if (bgm) bgm->seek(t);
     });
     topcol->addWidget(now_wave);
@@ -155,12 +156,12 @@ void BgmWindow::_build_top(const json::Json& theme) {
     play = big_button(QStringLiteral("▶"), QStringLiteral("Play"),
                       QStringLiteral("Play / Pause background music (Space). Pressing Play during a karaoke song "
                                      "fades the song out."));
-    connect(play, &QPushButton::clicked, this, [this] {
+    window_guard().connect(play, &QPushButton::clicked, this, "_build_top", [this] {
         if (bgm) bgm->toggle_hold();
     });
     t->addWidget(play);
     auto* stop = big_button(QStringLiteral("⏹"), QStringLiteral("Stop"), QStringLiteral("Stop: fade out and go back to the start of the song"));
-    connect(stop, &QPushButton::clicked, this, [this] {
+    window_guard().connect(stop, &QPushButton::clicked, this, "_build_top", [this] {
         if (bgm) bgm->stop();
     });
     t->addWidget(stop);
@@ -190,10 +191,10 @@ void BgmWindow::_build_top(const json::Json& theme) {
     vol->setRange(config::bgm_option::Volume.lo, config::bgm_option::Volume.hi);
     vol->setFixedWidth(110);
     vol->setValue(stored_volume(opt_of(bgm, config::bgm_option::Volume.key)));
-    connect(vol, &QSlider::valueChanged, this, [this](int v) {
+    window_guard().connect(vol, &QSlider::valueChanged, this, "_build_top", [this](int v) {
         if (bgm) bgm->set_volume(v);
     });
-    connect(vol, &QSlider::valueChanged, this, [this](int) { _save(); });
+    window_guard().connect(vol, &QSlider::valueChanged, this, "save_options", [this](int) { save_options(); });
     t->addWidget(vol);
     topcol->addLayout(t);
 }

@@ -118,13 +118,13 @@ public:
     void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
     // The cached strip of lane `key`, drawn again when it no longer fits.
-    const LaneStrip& _strip(const QString& key, const bgm::Peaks& peaks, int h, const QColor& color, double start,
+    const LaneStrip& strip(const QString& key, const bgm::Peaks& peaks, int h, const QColor& color, double start,
                             const bgm::Spans& spans = nullptr);
     // Draws one lane (band `top`, `h`) centred on the song time `start`.
-    void _lane(QPainter& p, const QString& key, const bgm::Peaks& peaks, double top, double h, double start,
+    void lane(QPainter& p, const QString& key, const bgm::Peaks& peaks, double top, double h, double start,
                const QColor& color, bool dim_played, const bgm::Spans& spans = nullptr);
     // Draws a lane's lyric lines around the song time `start`.
-    void _lyrics(QPainter& p, const bgm::LyricLines& lines, double top, double start, const QColor& color);
+    void lyrics(QPainter& p, const bgm::LyricLines& lines, double top, double start, const QColor& color);
     void paintEvent(QPaintEvent* e) override;
 
 Q_SIGNALS:

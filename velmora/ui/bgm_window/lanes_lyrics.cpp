@@ -14,7 +14,7 @@
 
 namespace velmora::ui::bgm_window {
 
-void ZoomWaves::_lyrics(QPainter& p, const bgm::LyricLines& lines, double top, double start, const QColor& color) {
+void ZoomWaves::lyrics(QPainter& p, const bgm::LyricLines& lines, double top, double start, const QColor& color) {
     if (!lines || lines->empty()) return;
     const auto& ls = *lines;
     const double secs = paint_seconds(SECONDS);

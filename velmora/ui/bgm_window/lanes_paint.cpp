@@ -45,12 +45,12 @@ void ZoomWaves::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(QStringLiteral("#1d2026")), 1));
     for (const int x : grid_xs(W, secs, pos)) p.drawLine(x, 0, x, Y);
 
-    _lane(p, QStringLiteral("now"), now_peaks, 4, S - 8, pos, gold, true, now_spans);
+    lane(p, QStringLiteral("now"), now_peaks, 4, S - 8, pos, gold, true, now_spans);
     p.setPen(QPen(QColor(pal.LINE), 1));
     p.drawLine(0, Y, W, Y);
-    _lane(p, QStringLiteral("next"), next_peaks, S + 4, H - S - 8, next_lead, with_alpha(pal.BLUE, 170), false,
+    lane(p, QStringLiteral("next"), next_peaks, S + 4, H - S - 8, next_lead, with_alpha(pal.BLUE, 170), false,
           next_spans);
-    _lyrics(p, now_lyrics, 18, pos, gold);
+    lyrics(p, now_lyrics, 18, pos, gold);
 
     if (singer_on && cued_next) {
         p.fillRect(0, 0, W, Y, with_alpha(pal.WAVE_BG, 170));
@@ -60,7 +60,7 @@ void ZoomWaves::paintEvent(QPaintEvent*) {
                    QStringLiteral("After the singer: UP NEXT comes in at ") + _mmss(next_lead) +
                        QStringLiteral("  ↓"));
     }
-    _lyrics(p, next_lyrics, H - 19, next_lead, blue);
+    lyrics(p, next_lyrics, H - 19, next_lead, blue);
 
     const QFont small = bold_font(p, 8);
     if (cued_next) {

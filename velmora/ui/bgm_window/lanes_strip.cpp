@@ -15,7 +15,7 @@
 
 namespace velmora::ui::bgm_window {
 
-const LaneStrip& ZoomWaves::_strip(const QString& key, const bgm::Peaks& peaks, int h, const QColor& color,
+const LaneStrip& ZoomWaves::strip(const QString& key, const bgm::Peaks& peaks, int h, const QColor& color,
                                    double start, const bgm::Spans& spans) {
     const double secs = paint_seconds(SECONDS);
     const double pps = std::max(1, width()) / secs;
@@ -61,7 +61,7 @@ const LaneStrip& ZoomWaves::_strip(const QString& key, const bgm::Peaks& peaks, 
     return *_cache->insert(key, std::move(made));
 }
 
-void ZoomWaves::_lane(QPainter& p, const QString& key, const bgm::Peaks& peaks, double top, double h, double start,
+void ZoomWaves::lane(QPainter& p, const QString& key, const bgm::Peaks& peaks, double top, double h, double start,
                       const QColor& color, bool dim_played, const bgm::Spans& spans) {
     const Palette& pal = bgm_window::palette();
     const int w = width();
@@ -72,7 +72,7 @@ void ZoomWaves::_lane(QPainter& p, const QString& key, const bgm::Peaks& peaks, 
         p.drawLine(0, static_cast<int>(mid), w, static_cast<int>(mid));
         return;
     }
-    const LaneStrip& s = _strip(key, peaks, static_cast<int>(h), color, start, spans);
+    const LaneStrip& s = strip(key, peaks, static_cast<int>(h), color, start, spans);
     const auto x = static_cast<int>(std::nearbyint(w / 2.0 - (start - s.t0) * s.pps));
     p.drawPixmap(x, static_cast<int>(top), s.pm);
     if (dim_played) {

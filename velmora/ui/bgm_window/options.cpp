@@ -10,6 +10,7 @@
 #include "velmora/ui/bgm_window/module.h"
 #include "velmora/ui/widgets/number_box.h"
 #include "velmora/ui/widgets/wrap_row.h"
+#include "velmora/ui/guard.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,26 +84,26 @@ void BgmWindow::_build_rest() {
     };
     auto_ = check(QStringLiteral("Between singers"),
                   QStringLiteral("Fade out when a karaoke song starts, come back after it ends"), config::bgm_option::Auto);
-    connect(auto_, &QCheckBox::toggled, this, [this](bool on) {
+    window_guard().connect(auto_, &QCheckBox::toggled, this, "_build_rest", [this](bool on) {
         if (!bgm) return;
         bgm->set_auto(on);
-        _save();
+        save_options();
     });
     row->add_widget(auto_, WrapRow::Plain, Qt::AlignVCenter);
     autoplay = check(QStringLiteral("Autoplay"),
                      QStringLiteral("Go on to the next background song by itself (off = stop after each song)"),
                      config::bgm_option::Autoplay);
-    connect(autoplay, &QCheckBox::toggled, this, [this](bool on) {
+    window_guard().connect(autoplay, &QCheckBox::toggled, this, "_build_rest", [this](bool on) {
         if (!bgm) return;
         bgm->set_option(QString::fromLatin1(config::bgm_option::Autoplay.key), on);
-        _save();
+        save_options();
     });
     row->add_widget(autoplay, WrapRow::Plain, Qt::AlignVCenter);
     shuffle = check(QStringLiteral("Shuffle"), QString(), config::bgm_option::Shuffle);
-    connect(shuffle, &QCheckBox::toggled, this, [this](bool on) {
+    window_guard().connect(shuffle, &QCheckBox::toggled, this, "_build_rest", [this](bool on) {
         if (!bgm) return;
         bgm->set_option(QString::fromLatin1(config::bgm_option::Shuffle.key), on);
-        _save();
+        save_options();
     });
     row->add_widget(shuffle, WrapRow::Plain, Qt::AlignVCenter);
     for (QCheckBox* c : {auto_, autoplay, shuffle}) c->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -124,28 +125,28 @@ void BgmWindow::_build_rest() {
     more->setToolTip(QStringLiteral("More options"));
     more->setAccessibleName(QStringLiteral("More options"));
     more->setStyleSheet(QStringLiteral("padding: 2px 8px;"));
-    connect(more, &QPushButton::clicked, this, &BgmWindow::_more_menu);
+    window_guard().connect(more, &QPushButton::clicked, this, "_more_menu", &BgmWindow::_more_menu);
     row->add_widget(more, WrapRow::Plain, Qt::AlignVCenter);
 
     _embedded = false;
     on_dock = nullptr;
     dock_btn = new QPushButton(QStringLiteral("⧉ Own window"));
     dock_btn->setStyleSheet(QStringLiteral("padding: 2px 10px;"));
-    connect(dock_btn, &QPushButton::clicked, this, [this] {
+    window_guard().connect(dock_btn, &QPushButton::clicked, this, "_build_rest", [this] {
         if (on_dock) on_dock();
     });
     row->add_widget(dock_btn, WrapRow::KeepRight, Qt::AlignVCenter);  // at the right edge
     root->addLayout(row);
 
     bridge = new Bridge(this);
-    connect(bridge, &Bridge::listed, this, &BgmWindow::_on_listed);
-    connect(bridge, &Bridge::tagged, this, &BgmWindow::_on_tagged);
-    connect(bridge, &Bridge::matched, this, &BgmWindow::_on_matched);
-    _browse();  // the browser's workers reach the window through the bridge from now on
+    window_guard().connect(bridge, &Bridge::listed, this, "on_listed", &BgmWindow::on_listed);
+    window_guard().connect(bridge, &Bridge::tagged, this, "on_tagged", &BgmWindow::on_tagged);
+    window_guard().connect(bridge, &Bridge::matched, this, "on_matched", &BgmWindow::on_matched);
+    browse();  // the browser's workers reach the window through the bridge from now on
     _folder.clear();
 
     auto* split = new QSplitter(Qt::Horizontal);
-    split->addWidget(_folders());
+    split->addWidget(folders());
     split->addWidget(_songs());
     split->addWidget(_playlist());
     split->setSizes({200, 440, 340});
@@ -154,7 +155,7 @@ void BgmWindow::_build_rest() {
 
     space = new QShortcut(QKeySequence(Qt::Key_Space), this);
     space->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(space, &QShortcut::activated, this, [this] {
+    window_guard().connect(space, &QShortcut::activated, this, "_build_rest", [this] {
         if (bgm) bgm->toggle_hold();
     });
 
@@ -165,19 +166,21 @@ void BgmWindow::_build_rest() {
     if (bgm) {
         // A window that outlives its engine (one standing alone when the host window goes
         // without closing it) reaches nothing from then on.
-        connect(bgm, &QObject::destroyed, this, [this] { bgm = nullptr; });
-        connect(bgm, &bgm::BackgroundMusic::changed, this, &BgmWindow::_mark);
-        connect(bgm, &bgm::BackgroundMusic::analyzed, this, [this](const QString&) { refresh(true); });
-        connect(bgm, &bgm::BackgroundMusic::lyrics_ready, this, [this](const QString&) { refresh(true); });
+        window_guard().connect(bgm, &QObject::destroyed, this, "_build_rest", [this] { bgm = nullptr; });
+        window_guard().connect(bgm, &bgm::BackgroundMusic::changed, this, "_mark", &BgmWindow::_mark);
+        window_guard().connect(bgm, &bgm::BackgroundMusic::analyzed, this, "refresh",
+                               [this](const QString&) { refresh(true); });
+        window_guard().connect(bgm, &bgm::BackgroundMusic::lyrics_ready, this, "refresh",
+                               [this](const QString&) { refresh(true); });
     }
     _rt = new QTimer(this);
     _rt->setInterval(150);
-    connect(_rt, &QTimer::timeout, this, &BgmWindow::_throttled_refresh);
+    window_guard().connect(_rt, &QTimer::timeout, this, "throttled_refresh", &BgmWindow::throttled_refresh);
     _rt->start();
-    if (bgm) connect(bgm, &bgm::BackgroundMusic::message, this, &BgmWindow::_msg);
+    if (bgm) window_guard().connect(bgm, &bgm::BackgroundMusic::message, this, "msg", &BgmWindow::msg);
     _smooth = new QTimer(this);
     _smooth->setInterval(33);
-    connect(_smooth, &QTimer::timeout, this, &BgmWindow::_animate);
+    window_guard().connect(_smooth, &QTimer::timeout, this, "animate", &BgmWindow::animate);
     _smooth->start();
     _pos_at = {0.0, _clock()};
     _pos_track.clear();
@@ -185,7 +188,7 @@ void BgmWindow::_build_rest() {
 
     QString first = bgm ? config::read_in(bgm->opt(), config::bgm_option::Folder) : QString();
     if (first.isEmpty()) first = QDir::homePath() + QStringLiteral("/Music");
-    QTimer::singleShot(0, this, [this, first] { _goto_folder(first); });
+    window_guard().later(0, this, "goto_folder", [this, first] { goto_folder(first); });
     refresh();
 }
 
@@ -203,10 +206,10 @@ QDoubleSpinBox* BgmWindow::spin(const char* key, double lo, double hi, double st
     // changes the box. A value that is no number shows the engine's default.
     if (bgm) box->setValue(bgm->num(key));
     const QString k = QString::fromUtf8(key);
-    connect(box, &QDoubleSpinBox::valueChanged, this, [this, k](double v) {
+    window_guard().connect(box, &QDoubleSpinBox::valueChanged, this, "spin", [this, k](double v) {
         if (!bgm) return;
         bgm->set_option(k, v);
-        _save();
+        save_options();
     });
     return box;
 }
@@ -218,7 +221,7 @@ void BgmWindow::_fit_spins() {
         box->setFixedWidth(grow > 1.0 ? std::max(int(SPIN_W * grow), box->sizeHint().width()) : SPIN_W);
 }
 
-QMenu* BgmWindow::_options_menu() {
+QMenu* BgmWindow::options_menu() {
     auto* m = new QMenu(this);
     const json::Json opt = bgm ? bgm->opt() : json::Json::object();
     for (const MenuRow& r : MENU) {
@@ -226,25 +229,25 @@ QMenu* BgmWindow::_options_menu() {
         a->setCheckable(true);
         a->setChecked(option_on(opt, *r.option));
         const QString k = QString::fromUtf8(r.option->key);
-        connect(a, &QAction::toggled, this, [this, k](bool on) {
+        window_guard().connect(a, &QAction::toggled, this, "options_menu", [this, k](bool on) {
             if (!bgm) return;
             bgm->set_option(k, on);
-            _save();
+            save_options();
             refresh(true);
         });
     }
     if (feedback) {
         m->addSeparator();
-        connect(m->addAction(QStringLiteral("💬 Send feedback about Background Music...")), &QAction::triggered, this,
-                [this] {
-                    if (feedback) feedback();
-                });
+        window_guard().connect(m->addAction(QStringLiteral("💬 Send feedback about Background Music...")), &QAction::triggered, this, "options_menu",
+                               [this] {
+                                   if (feedback) feedback();
+                               });
     }
     return m;
 }
 
 void BgmWindow::_more_menu() {
-    QMenu* m = _options_menu();
+    QMenu* m = options_menu();
     m->exec(QCursor::pos());
     m->deleteLater();
 }
@@ -252,10 +255,10 @@ void BgmWindow::_more_menu() {
 void BgmWindow::_on_zoomed(double sec) {
     if (!bgm) return;
     bgm->remember_option(config::bgm_option::Zoom.key, text::round_to(sec, 1));
-    _save();
+    save_options();
 }
 
-void BgmWindow::_throttled_refresh() {
+void BgmWindow::throttled_refresh() {
     if (_dirty && isVisible()) refresh();
 }
 

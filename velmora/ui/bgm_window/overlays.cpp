@@ -21,7 +21,7 @@ constexpr qsizetype SPAN_MEMO_MAX = 50;
 constexpr qsizetype TAG_CACHE_MAX = 400;
 }  // namespace
 
-bgm::Spans BgmWindow::_spans(const QString& path) {
+bgm::Spans BgmWindow::spans(const QString& path) {
     if (!bgm) return NO_SPANS();
     // The stem file's spans are exact: they win over the lyrics.
     if (bgm::Spans v = bgm->vocals().get(path); v && !v->empty()) return v;
@@ -47,13 +47,13 @@ bgm::Spans BgmWindow::_spans(const QString& path) {
     return NO_SPANS();
 }
 
-QHash<QString, bgm::TrackTags>& BgmWindow::_tag_cache() {
+QHash<QString, bgm::TrackTags>& BgmWindow::tag_cache() {
     static QHash<QString, bgm::TrackTags> cache;
     return cache;
 }
 
-bgm::TrackTags BgmWindow::_tags(const QString& path) {
-    auto& cache = _tag_cache();
+bgm::TrackTags BgmWindow::tags(const QString& path) {
+    auto& cache = tag_cache();
     if (auto it = cache.constFind(path); it != cache.cend()) return *it;
     if (cache.size() > TAG_CACHE_MAX) cache.clear();
     const bgm::TrackTags tags = _read_one(path);
@@ -68,8 +68,8 @@ bgm::TrackTags BgmWindow::_read_one(const QString& path) {
     return {fi.fileName(), QString(), 0.0};
 }
 
-bgm::TrackTags BgmWindow::_deck_tags(const QString& path) {
-    auto& cache = _tag_cache();
+bgm::TrackTags BgmWindow::deck_tags(const QString& path) {
+    auto& cache = tag_cache();
     if (auto it = cache.constFind(path); it != cache.cend()) return *it;
     if (!_tags_reading.contains(path)) {
         _tags_reading.insert(path);
@@ -77,7 +77,7 @@ bgm::TrackTags BgmWindow::_deck_tags(const QString& path) {
             QStringLiteral("bgm-deck-tags"), this, [path] { return _read_one(path); },
             [this, path](bgm::TrackTags tags) {
                 _tags_reading.remove(path);
-                auto& c = _tag_cache();
+                auto& c = tag_cache();
                 if (c.size() > TAG_CACHE_MAX) c.clear();
                 c.insert(path, tags);
                 refresh();
@@ -86,7 +86,7 @@ bgm::TrackTags BgmWindow::_deck_tags(const QString& path) {
     return {QFileInfo(path).fileName(), QString(), 0.0};
 }
 
-QList<double> BgmWindow::_overview(const std::vector<float>& peaks, int buckets) {
+QList<double> BgmWindow::overview(const std::vector<float>& peaks, int buckets) {
     const size_t n = peaks.size();
     QList<double> out;
     if (buckets <= 0) return out;

@@ -1,6 +1,7 @@
 #include "velmora/ui/bgm_window/pin_list.h"
 
 #include "velmora/base/threads.h"
+#include "velmora/ui/guard.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -21,7 +22,7 @@ PinList::PinList(QWidget* parent) : QListWidget(parent) {
                               "drag one up here. Drag pins to reorder; right-click a pin to unpin it."));
 }
 
-QStringList PinList::_folders(const QDropEvent* e) const {
+QStringList PinList::dropped_folders(const QDropEvent* e) const {
     QStringList out;
     const QMimeData* mime = e->mimeData();
     if (e->source() == this || !mime || !mime->hasUrls()) return out;
@@ -34,7 +35,7 @@ QStringList PinList::_folders(const QDropEvent* e) const {
 }
 
 void PinList::dragEnterEvent(QDragEnterEvent* e) {
-    if (_folders(e).isEmpty()) {
+    if (dropped_folders(e).isEmpty()) {
         QListWidget::dragEnterEvent(e);
         return;
     }
@@ -43,7 +44,7 @@ void PinList::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void PinList::dragMoveEvent(QDragMoveEvent* e) {
-    if (_folders(e).isEmpty()) {
+    if (dropped_folders(e).isEmpty()) {
         QListWidget::dragMoveEvent(e);
         return;
     }
@@ -52,11 +53,11 @@ void PinList::dragMoveEvent(QDragMoveEvent* e) {
 }
 
 void PinList::dropEvent(QDropEvent* e) {
-    const QStringList folders = _folders(e);
+    const QStringList folders = dropped_folders(e);
     if (folders.isEmpty()) {
         QListWidget::dropEvent(e);
         // Read the order once the move has completed.
-        QTimer::singleShot(0, this, threads::guard([this] { Q_EMIT reordered(); }));
+        window_guard().later(0, this, "reordered", [this] { Q_EMIT reordered(); });
         return;
     }
     const int row = indexAt(e->position().toPoint()).row();

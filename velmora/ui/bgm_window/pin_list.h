@@ -18,7 +18,7 @@ public:
 
     // The existing local folders a drag brings from outside this list, in the drag's order;
     // none for a drag of the list's own rows or one without URLs.
-    QStringList _folders(const QDropEvent* e) const;
+    QStringList dropped_folders(const QDropEvent* e) const;
 
 Q_SIGNALS:
     // A dropped folder is to be pinned at `row` (the list's row count: at the end).

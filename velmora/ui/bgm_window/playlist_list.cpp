@@ -102,10 +102,10 @@ void Playlist::remove_selected() {
     for (int r : rows) delete takeItem(r);
     keep_row = std::min(*rows.rbegin(), count() - 1);
     Q_EMIT reordered();
-    _reselect();
+    reselect();
 }
 
-void Playlist::_reselect() {
+void Playlist::reselect() {
     const int r = keep_row;
     if (r < 0 || r >= count()) return;
     setCurrentRow(r);

@@ -39,7 +39,7 @@ public:
     // the row now standing where the first removed one stood (or the new last row).
     void remove_selected();
     // Makes `keep_row` current, selected and focused when it is a row of the list.
-    void _reselect();
+    void reselect();
     // The rows' paths, top to bottom.
     QStringList paths() const;
 

@@ -8,6 +8,7 @@
 #include "velmora/ui/bgm_window/module.h"
 #include "velmora/ui/bgm_window/palette.h"
 #include "velmora/ui/bgm_window/playlist_list.h"
+#include "velmora/ui/guard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ QWidget* BgmWindow::_playlist() {
     lists = new QComboBox;
     lists->setToolTip(QStringLiteral("Your saved background playlists: pick one to load it"));
     lists->setMinimumWidth(120);
-    connect(lists, &QComboBox::activated, this, &BgmWindow::_pick_saved);
+    window_guard().connect(lists, &QComboBox::activated, this, "_pick_saved", &BgmWindow::_pick_saved);
     top->addWidget(lists, 1);
 
     const struct {
@@ -39,21 +40,21 @@ QWidget* BgmWindow::_playlist() {
         const char* tip;
         std::function<void()> run;
     } buttons[] = {
-        {"Save", "Save this list (name it)", [this] { _save_list(); }},
+        {"Save", "Save this list (name it)", [this] { save_list(); }},
         {"Open...", "Open a playlist file (.m3u / .m3u8, e.g. exported from your DJ software)",
-         [this] { _open_list(); }},
+         [this] { open_list(); }},
         {"Clear", "Empty the list (the song playing finishes)",
          [this] {
              if (!bgm) return;
              bgm->set_order({});
-             _save();
+             save_options();
          }},
     };
     for (const auto& b : buttons) {
         auto* btn = new QPushButton(QString::fromUtf8(b.text));
         btn->setToolTip(QString::fromUtf8(b.tip));
         btn->setStyleSheet(QStringLiteral("padding: 2px 8px;"));
-        connect(btn, &QPushButton::clicked, this, b.run);
+        window_guard().connect(btn, &QPushButton::clicked, this, "_playlist", b.run);
         top->addWidget(btn);
     }
     box->addLayout(top);
@@ -63,24 +64,24 @@ QWidget* BgmWindow::_playlist() {
     count_lbl->setObjectName(QStringLiteral("cap"));
     box->addWidget(count_lbl);
 
-    _fill_lists();
+    fill_lists();
 
     list = new Playlist;
     list->setAccessibleName(QStringLiteral("Background music playlist"));
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideRight);
     list->setToolTip(QStringLiteral("Drag to change the order. Double-click to play now. Delete removes."));
-    connect(list, &Playlist::dropped, this, [this](const QStringList& paths, int row) {
+    window_guard().connect(list, &Playlist::dropped, this, "_playlist", [this](const QStringList& paths, int row) {
         if (!bgm) return;
         bgm->add_paths(paths, row);
-        _save();
+        save_options();
     });
-    connect(list, &Playlist::reordered, this, [this] {
+    window_guard().connect(list, &Playlist::reordered, this, "_playlist", [this] {
         if (!bgm) return;
         bgm->set_order(list->paths());
-        _save();
+        save_options();
     });
-    connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
+    window_guard().connect(list, &QListWidget::itemDoubleClicked, this, "_playlist", [this](QListWidgetItem* it) {
         if (bgm && it) bgm->play_now(it->data(ROLE).toString());
     });
     box->addWidget(list, 1);

@@ -31,7 +31,7 @@
 
 namespace velmora::ui::bgm_window {
 
-void BgmWindow::_fit(QLabel* label, const QString& text) {
+void BgmWindow::fit(QLabel* label, const QString& text) {
     label->setToolTip(plain_tooltip(text));
     const int w = std::max(label->width() - 4, 30);
     set_plain_text(label, label->fontMetrics().elidedText(text, Qt::ElideRight, w));
@@ -47,7 +47,7 @@ void BgmWindow::refresh(bool force_wave) {
         return;
     }
     bgm::BackgroundMusic& m = *bgm;
-    _sync_clock();
+    sync_clock();
     zoom->singer_on = m.karaoke_active();
 
     // Rows: rebuilt only when the engine's list changed, and never under the host's own drag.
@@ -84,17 +84,17 @@ void BgmWindow::refresh(bool force_wave) {
     if (empty) empty->setVisible(n == 0);
 
     if (!cur.isEmpty()) {
-        const bgm::TrackTags t = _deck_tags(cur);
-        _fit(now_title, now_line(t.title, t.artist));
+        const bgm::TrackTags t = deck_tags(cur);
+        fit(now_title, now_line(t.title, t.artist));
     } else {
-        _fit(now_title, QStringLiteral("—"));
+        fit(now_title, QStringLiteral("—"));
     }
     now_time->setText(now_time_text(m.pos(), m.duration()));
     now_wave->set_position(m.pos(), m.duration());
 
     if (!up.isEmpty()) {
-        const bgm::TrackTags t = _deck_tags(up);
-        _fit(next_title, next_line(t.title, t.artist));
+        const bgm::TrackTags t = deck_tags(up);
+        fit(next_title, next_line(t.title, t.artist));
         m.want_analysis(up);
     } else {
         next_title->setText(QString());
@@ -103,7 +103,7 @@ void BgmWindow::refresh(bool force_wave) {
 
     _feed_lanes(cur, up, force_wave);
 
-    if (_clock() > _msg_until) _fit(state, m.state_text());
+    if (_clock() > _msg_until) fit(state, m.state_text());
     meter->setValue(meter_value(m.level(), m.option(config::bgm_option::Volume)));
     const bool on = music_on(m.audible_target(), m.level());
     play->setText(on ? QStringLiteral("⏸") : QStringLiteral("▶"));
@@ -143,8 +143,8 @@ void BgmWindow::_feed_lanes(const QString& cur, const QString& up, bool force_wa
         zoom->next_lyrics = next_lines;
         zoom->update();
     }
-    const bgm::Spans now_sp = vocals_on ? _spans(cur) : NO_SPANS();
-    const bgm::Spans next_sp = vocals_on ? _spans(up) : NO_SPANS();
+    const bgm::Spans now_sp = vocals_on ? spans(cur) : NO_SPANS();
+    const bgm::Spans next_sp = vocals_on ? spans(up) : NO_SPANS();
     if (zoom->now_spans != now_sp || zoom->next_spans != next_sp) {
         zoom->now_spans = now_sp;
         zoom->next_spans = next_sp;
@@ -161,7 +161,7 @@ void BgmWindow::_feed_lanes(const QString& cur, const QString& up, bool force_wa
     if ((now_drawn && now_drawn != zoom->now_peaks) || (next_drawn && next_drawn != zoom->next_peaks))
         force_wave = true;
     if (force_wave || key != _wave_for) {
-        now_wave->set_peaks(now_drawn ? _overview(*now_drawn) : QList<double>());
+        now_wave->set_peaks(now_drawn ? overview(*now_drawn) : QList<double>());
         zoom->now_peaks = now_drawn ? now_drawn : bgm::empty_peaks();
         zoom->next_peaks = next_drawn ? next_drawn : bgm::empty_peaks();
         // Held back while the playing song's analysis is still out, so the hand-over repeats.
@@ -186,7 +186,7 @@ void BgmWindow::_feed_lanes(const QString& cur, const QString& up, bool force_wa
     }
 
     // The moving position is the animation's to repaint; a drag keeps the lane's own.
-    if (!zoom->_drag) zoom->pos = _smooth_pos();
+    if (!zoom->_drag) zoom->pos = smooth_pos();
 }
 
 }  // namespace velmora::ui::bgm_window

@@ -28,21 +28,21 @@ void BgmWindow::_rebuild() {
     // A copy: a later change made in place to the engine's list still differs from it.
     _shown = tracks;
     if (keep >= 0) {
-        list->_reselect();
+        list->reselect();
         list->keep_row = -1;
     } else if (row >= 0 && row < list->count()) {
         list->setCurrentRow(row);
     }
 }
 
-void BgmWindow::_save() {
+void BgmWindow::save_options() {
     // A copy: the host's writer never holds the engine's own map.
     if (bgm) on_save(json::Json(bgm->opt()));
 }
 
 void BgmWindow::_mark() { _dirty = true; }
 
-void BgmWindow::_msg(const QString& text) {
+void BgmWindow::msg(const QString& text) {
     _msg_until = _clock() + 5.0;
     set_plain_text(state, text);
 }

@@ -11,6 +11,7 @@
 #include "velmora/bgm/engine.h"
 #include "velmora/platform/processes/process.h"
 #include "velmora/ui/widgets/filepick.h"
+#include "velmora/ui/guard.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -52,7 +53,7 @@ QString BgmWindow::_list_dir() {
     return dir;
 }
 
-void BgmWindow::_fill_lists(const QString& select) {
+void BgmWindow::fill_lists(const QString& select) {
     const QString dir = _list_dir();
     QStringList names;
     for (const QString& n : QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
@@ -81,7 +82,7 @@ void BgmWindow::_load_file(const QString& path) {
     if (!bgm) return;
     // The engine's notice about missing songs is replaced in the state line at once by the
     // count below: the log keeps it.
-    const QMetaObject::Connection notices = connect(bgm, &bgm::BackgroundMusic::message, this, [](const QString& t) {
+    const QMetaObject::Connection notices = window_guard().connect(bgm, &bgm::BackgroundMusic::message, this, "_load_file", [](const QString& t) {
         log::info(lcBgmWindow(), QStringLiteral("bgm playlist: %1").arg(t));
     });
     qsizetype n = 0;
@@ -94,19 +95,19 @@ void BgmWindow::_load_file(const QString& path) {
     }
     disconnect(notices);
     bgm->remember_option(config::bgm_option::ListName.key, text::file_stem(path).toStdString());
-    _msg(QStringLiteral("Loaded ") + QString::number(n) + QStringLiteral(" songs"));
-    _save();
-    _fill_lists();
+    msg(QStringLiteral("Loaded ") + QString::number(n) + QStringLiteral(" songs"));
+    save_options();
+    fill_lists();
 }
 
-void BgmWindow::_open_list() {
+void BgmWindow::open_list() {
     const QString path = filepick::open_file(this, QStringLiteral("Open playlist"),
                                              QStringLiteral("Playlists (*.m3u8 *.m3u)"), QStringLiteral("bgm_playlist"),
                                              _list_dir());
     if (!path.isEmpty()) _load_file(path);
 }
 
-void BgmWindow::_save_list() {
+void BgmWindow::save_list() {
     if (!bgm || bgm->tracks().isEmpty()) return;
     const QString current = list_name(bgm);
     bool ok = false;
@@ -135,9 +136,9 @@ void BgmWindow::_save_list() {
         return;
     }
     bgm->remember_option(config::bgm_option::ListName.key, name.toStdString());
-    _save();
-    _fill_lists(name);
-    _msg(QStringLiteral("Saved '") + name + QStringLiteral("'"));
+    save_options();
+    fill_lists(name);
+    msg(QStringLiteral("Saved '") + name + QStringLiteral("'"));
 }
 
 }  // namespace velmora::ui::bgm_window

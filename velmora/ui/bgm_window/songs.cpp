@@ -10,6 +10,7 @@
 #include "velmora/ui/bgm_window/palette.h"
 #include "velmora/ui/bgm_window/song_table.h"
 #include "velmora/ui/bgm_window/songs.h"
+#include "velmora/ui/guard.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -104,22 +105,25 @@ QWidget* BgmWindow::_songs() {
                       (stored.is_number() && stored.get<double>() == 0.0) || (stored.is_string() && hex.isEmpty()) ||
                       ((stored.is_array() || stored.is_object()) && stored.empty());
     if (none) {
-        QTimer::singleShot(0, this, threads::guard([this] { _fit_cols(); }));
+        window_guard().later(0, this, "_fit_cols", [this] { _fit_cols(); });
     } else if (const auto bytes = cols_bytes(hex)) {
         table->horizontalHeader()->restoreState(*bytes);
     }
 
-    connect(search, &QLineEdit::textChanged, _search_t, [this] { _search_t->start(); });
-    connect(_search_t, &QTimer::timeout, this, threads::guard([this](auto&&...) { _apply_search(true); }));
-    connect(kind, &QComboBox::currentIndexChanged, this, threads::guard([this](auto&&...) { _apply_search(false); }));
-    connect(table->horizontalHeader(), &QHeaderView::sectionResized, _cols_t, [this] { _cols_t->start(); });
-    connect(_cols_t, &QTimer::timeout, this, threads::guard([this](auto&&...) { _save_cols(); }));
-    connect(table, &QAbstractItemView::doubleClicked, this,
-            threads::guard([this](const QModelIndex& ix) { _play_from_library(ix); }));
+    window_guard().connect(search, &QLineEdit::textChanged, _search_t, "_songs", [this] { _search_t->start(); });
+    window_guard().connect(_search_t, &QTimer::timeout, this, "apply_search",
+                           [this](auto&&...) { apply_search(true); });
+    window_guard().connect(kind, &QComboBox::currentIndexChanged, this, "apply_search",
+                           [this](auto&&...) { apply_search(false); });
+    window_guard().connect(table->horizontalHeader(), &QHeaderView::sectionResized, _cols_t, "_songs",
+                           [this] { _cols_t->start(); });
+    window_guard().connect(_cols_t, &QTimer::timeout, this, "save_cols", [this](auto&&...) { save_cols(); });
+    window_guard().connect(table, &QAbstractItemView::doubleClicked, this, "_play_from_library",
+                           [this](const QModelIndex& ix) { _play_from_library(ix); });
     return pane;
 }
 
-void BgmWindow::_show_rows(const Rows& allrows_in, const Rows& show_in, const QString& q) {
+void BgmWindow::show_rows(const Rows& allrows_in, const Rows& show_in, const QString& q) {
     if (!table) return;
     const QString want = kind ? kind->currentData().toString() : QString();
     Rows filtered;
@@ -181,16 +185,16 @@ void BgmWindow::_fit_cols() {
     for (int c = 0; c < 4; ++c) table->setColumnWidth(c, w[static_cast<size_t>(c)]);
 }
 
-void BgmWindow::_save_cols() {
+void BgmWindow::save_cols() {
     if (!table || !bgm) return;
     bgm->remember_option(config::bgm_option::Cols.key, table->horizontalHeader()->saveState().toHex().toStdString());
-    _save();
+    save_options();
 }
 
-void BgmWindow::_save_pending_cols() {
+void BgmWindow::save_pending_cols() {
     if (!_cols_t || !_cols_t->isActive()) return;
     _cols_t->stop();
-    _save_cols();
+    save_cols();
 }
 
 }  // namespace velmora::ui::bgm_window

@@ -22,7 +22,7 @@ const int tag_batch_type = qRegisterMetaType<TagBatch>();
 }
 
 void BgmWindow::_read_tags(const Rows& rows) {
-    BrowseShared& st = _browse();
+    BrowseShared& st = browse();
     const int gen = st.gen.load();
     const int tgen = ++st.tgen;
     QStringList paths;
@@ -51,8 +51,8 @@ void BgmWindow::_read_tags(const Rows& rows) {
     }).detach();
 }
 
-void BgmWindow::_on_tagged(int generation, const QVariant& items) {
-    if (generation != _browse().gen.load() || !items.canConvert<TagBatch>()) return;
+void BgmWindow::on_tagged(int generation, const QVariant& items) {
+    if (generation != browse().gen.load() || !items.canConvert<TagBatch>()) return;
     if (_by_rows != _rows) {
         _by_path.clear();
         for (const RowPtr& r : *_rows) _by_path.insert(r->path, r);

@@ -25,7 +25,7 @@ void BgmWindow::apply_theme(const json::Json& theme) {
     zoom->_cache.reset();
     zoom->update();
     _shown.reset();
-    _apply_search(false);
+    apply_search(false);
     refresh(true);
 }
 

@@ -2,6 +2,7 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/ui/dialogs/history_logic.h"
+#include "velmora/ui/guard.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -62,12 +63,12 @@ ColumnMapDialog::ColumnMapDialog(const QStringList& headers, const QList<QString
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Import"));
-    connect(buttons, &QDialogButtonBox::accepted, this, threads::guard([this] { _ok(); }));
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    window_guard().connect(buttons, &QDialogButtonBox::accepted, this, "take_choices", [this] { take_choices(); });
+    window_guard().connect(buttons, &QDialogButtonBox::rejected, this, "reject", &QDialog::reject);
     lay->addWidget(buttons);
 }
 
-void ColumnMapDialog::_ok() {
+void ColumnMapDialog::take_choices() {
     history_import::ColumnMapping chosen;
     for (const QString& field : history_import::FIELDS()) {
         const QVariant choice = combos.value(field)->currentData();

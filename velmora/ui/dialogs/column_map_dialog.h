@@ -23,7 +23,7 @@ public:
                     const history_import::ColumnMapping& mapping, QWidget* parent = nullptr);
 
     // Takes the choices; warns and stays open when they are not enough to import.
-    void _ok();
+    void take_choices();
 
     QMap<QString, QComboBox*> combos;  // one per field
     QTableWidget* preview = nullptr;

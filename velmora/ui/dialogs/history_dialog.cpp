@@ -6,6 +6,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
 #include "velmora/ui/widgets/one_row_wheel.h"
+#include "velmora/ui/guard.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
     search->setPlaceholderText(QStringLiteral("Search this singer's songs (artist or title)..."));
     search->setClearButtonEnabled(true);
     search->setAccessibleName(QStringLiteral("Search this singer's songs"));
-    connect(search, &QLineEdit::textChanged, this, threads::guard([this](const QString& t) { _filter(t); }));
+    window_guard().connect(search, &QLineEdit::textChanged, this, "_filter", [this](const QString& t) { _filter(t); });
     search->installEventFilter(this);
     lay->addWidget(search);
 
@@ -67,7 +68,8 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
     _haystack.reserve(rows.size());
     for (const db::HistorySong& r : rows) _haystack << history_haystack(r);
 
-    connect(table, &QAbstractItemView::doubleClicked, this, threads::guard([this](const QModelIndex&) { _add(); }));
+    window_guard().connect(table, &QAbstractItemView::doubleClicked, this, "add_selected",
+                           [this](const QModelIndex&) { add_selected(); });
     QHeaderView* hh = table->horizontalHeader();
     hh->setSectionResizeMode(QHeaderView::Interactive);
     hh->setStretchLastSection(false);
@@ -90,8 +92,9 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
         b->setFixedWidth(46);
         b->setAutoDefault(false);
     }
-    connect(smaller, &QPushButton::clicked, this, threads::guard([this](bool) { _set_font(_font_px - 2); }));
-    connect(bigger, &QPushButton::clicked, this, threads::guard([this](bool) { _set_font(_font_px + 2); }));
+    window_guard().connect(smaller, &QPushButton::clicked, this, "_set_font",
+                           [this](bool) { _set_font(_font_px - 2); });
+    window_guard().connect(bigger, &QPushButton::clicked, this, "_set_font", [this](bool) { _set_font(_font_px + 2); });
     row->addWidget(smaller);
     row->addWidget(bigger);
     row->addWidget(new QLabel(QStringLiteral("Saved key/tempo is applied automatically.")));
@@ -100,8 +103,8 @@ HistoryDialog::HistoryDialog(db::ShowDB& sdb_, qint64 singer_id_, QWidget* paren
     auto* add = new QPushButton(QStringLiteral("Add Selected to Queue"));
     auto* close = new QPushButton(QStringLiteral("Close"));
     for (QPushButton* b : {add, close}) b->setAutoDefault(false);
-    connect(add, &QPushButton::clicked, this, threads::guard([this](bool) { _add(); }));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    window_guard().connect(add, &QPushButton::clicked, this, "add_selected", [this](bool) { add_selected(); });
+    window_guard().connect(close, &QPushButton::clicked, this, "accept", &QDialog::accept);
     row->addWidget(add);
     row->addWidget(close);
     lay->addLayout(row);

@@ -64,17 +64,17 @@ public:
     bool _fitted_on_show = false;
 
     // The index into rows of a table row (the table may be sorted or filtered).
-    int _data_index(int table_row) const;
+    int data_index(int table_row) const;
 private:
     // Shows the rows holding every typed word, selects the top one and counts them.
     void _filter(const QString& text);
     // Applies a text size (kept to 12..36) and refits the columns; stores it when `save`.
     void _set_font(int px, bool save = true);
 public:
-    void _fit_columns();
+    void fit_columns();
     // Sends each selected song (a missing file looked up in the library) and closes when at
     // least one went.
-    void _add();
+    void add_selected();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

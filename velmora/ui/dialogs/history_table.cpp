@@ -7,6 +7,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/db/showdb.h"
 #include "velmora/library/match.h"
+#include "velmora/ui/guard.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -39,7 +40,7 @@ bool SortItem::operator<(const QTableWidgetItem& other) const {
     return sort_less(_key, o ? o->_key : SortKey{});
 }
 
-int HistoryDialog::_data_index(int table_row) const {
+int HistoryDialog::data_index(int table_row) const {
     const QTableWidgetItem* item = table->item(table_row, 0);
     if (!item) return table_row;
     return item->data(Qt::UserRole).toInt();
@@ -50,7 +51,7 @@ void HistoryDialog::_filter(const QString& text) {
     int count = 0;
     int first = -1;
     for (int r = 0; r < table->rowCount(); ++r) {
-        const int idx = _data_index(r);
+        const int idx = data_index(r);
         const bool hit = row_matches(_haystack.value(idx), words);
         table->setRowHidden(r, !hit);
         if (hit) {
@@ -71,7 +72,7 @@ void HistoryDialog::_set_font(int px, bool save) {
     table->ensurePolished();
     table->horizontalHeader()->ensurePolished();
     table->verticalHeader()->setDefaultSectionSize(history_row_height(px));
-    _fit_columns();
+    fit_columns();
     if (save && _settings) {
         try {
             _settings->set(config::setting::HistoryFontPx, px);
@@ -82,7 +83,7 @@ void HistoryDialog::_set_font(int px, bool save) {
     }
 }
 
-void HistoryDialog::_fit_columns() {
+void HistoryDialog::fit_columns() {
     table->resizeColumnsToContents();
     ColumnMeasure m;
     m.viewport = table->viewport()->width();
@@ -102,7 +103,7 @@ void HistoryDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (_fitted_on_show) return;
     _fitted_on_show = true;
-    QTimer::singleShot(0, this, [this] { _fit_columns(); });
+    window_guard().later(0, this, "fit_columns", [this] { fit_columns(); });
 }
 
 bool HistoryDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -113,7 +114,7 @@ bool HistoryDialog::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (!visible_selected_rows(table).empty()) threads::run_guarded([this] { _add(); });
+            if (!visible_selected_rows(table).empty()) threads::run_guarded([this] { add_selected(); });
             return true;
         }
         if (key == Qt::Key_Escape && !search->text().isEmpty()) {
@@ -124,11 +125,11 @@ bool HistoryDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void HistoryDialog::_add() {
+void HistoryDialog::add_selected() {
     const std::set<int> chosen = visible_selected_rows(table);
     int sent = 0;
     for (int r : chosen) {
-        db::HistorySong song = rows.value(_data_index(r));
+        db::HistorySong song = rows.value(data_index(r));
         const QString path = song.path;
         const QString lower = path.toLower();
         if (lower.startsWith(QStringLiteral("http://")) || lower.startsWith(QStringLiteral("https://"))) continue;

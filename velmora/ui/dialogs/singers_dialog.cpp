@@ -9,6 +9,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/ui/dialogs/history_logic.h"
 #include "velmora/ui/failed_change.h"
+#include "velmora/ui/guard.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -47,7 +48,7 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent, bool in_backgrou
     search = new QLineEdit;
     search->setPlaceholderText(QStringLiteral("Search singers..."));
     search->setAccessibleName(QStringLiteral("Search singers"));
-    connect(search, &QLineEdit::textChanged, this, threads::guard([this](const QString&) { refresh(); }));
+    window_guard().connect(search, &QLineEdit::textChanged, this, "refresh", [this](const QString&) { refresh(); });
     lay->addWidget(search);
 
     table = new QTableWidget(0, 3);
@@ -63,7 +64,8 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent, bool in_backgrou
     // made, not at each keystroke); the name takes the rest.
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
     table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Fixed);
-    connect(table, &QAbstractItemView::doubleClicked, this, threads::guard([this](const QModelIndex&) { _add(); }));
+    window_guard().connect(table, &QAbstractItemView::doubleClicked, this, "add_singer",
+                           [this](const QModelIndex&) { add_singer(); });
     lay->addWidget(table);
     status = new QLabel(this);
     status->setTextFormat(Qt::PlainText);
@@ -73,16 +75,17 @@ SingersDialog::SingersDialog(db::ShowDB& sdb_, QWidget* parent, bool in_backgrou
     auto* row = new QHBoxLayout;
     auto button = [&](const char* text, void (SingersDialog::*slot)()) {
         auto* b = new QPushButton(QString::fromUtf8(text));
-        connect(b, &QPushButton::clicked, this, threads::guard([this, slot](bool) { (this->*slot)(); }));
+        window_guard().connect(b, &QPushButton::clicked, this, "SingersDialog",
+                               [this, slot](bool) { (this->*slot)(); });
         row->addWidget(b);
     };
-    button("Add to Rotation", &SingersDialog::_add);
+    button("Add to Rotation", &SingersDialog::add_singer);
     button("History...", &SingersDialog::_hist);
-    button("Rename...", &SingersDialog::_rename);
-    button("Delete", &SingersDialog::_delete);
+    button("Rename...", &SingersDialog::rename_singer);
+    button("Delete", &SingersDialog::delete_singer);
     row->addStretch();
     auto* close = new QPushButton(QStringLiteral("Close"));
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    window_guard().connect(close, &QPushButton::clicked, this, "accept", &QDialog::accept);
     row->addWidget(close);
     lay->addLayout(row);
 
@@ -168,7 +171,7 @@ void SingersDialog::_rows_in_steps(int reading) {
     while (_made < _all.size() && turn.elapsed() < STEP_MS) _make_row(_made++);
     table->setUpdatesEnabled(true);
     if (_made < _all.size()) {
-        QTimer::singleShot(0, this, threads::guard([this, reading] { _rows_in_steps(reading); }));
+        window_guard().later(0, this, "_rows_in_steps", [this, reading] { _rows_in_steps(reading); });
         return;
     }
     _rows_made();
@@ -203,7 +206,7 @@ void SingersDialog::refresh() {
             table->selectionModel()->select(i, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
-QList<qint64> SingersDialog::_selected() const {
+QList<qint64> SingersDialog::selected() const {
     std::set<int> chosen;
     for (const QModelIndex& i : table->selectionModel()->selectedIndexes()) chosen.insert(i.row());
     QList<qint64> out;
@@ -213,17 +216,17 @@ QList<qint64> SingersDialog::_selected() const {
     return out;
 }
 
-void SingersDialog::_add() {
-    for (qint64 id : _selected()) Q_EMIT add_to_rotation(id);
+void SingersDialog::add_singer() {
+    for (qint64 id : selected()) Q_EMIT add_to_rotation(id);
 }
 
 void SingersDialog::_hist() {
-    const QList<qint64> sel = _selected();
+    const QList<qint64> sel = selected();
     if (!sel.isEmpty()) Q_EMIT show_history(sel.front());
 }
 
-void SingersDialog::_rename() {
-    const QList<qint64> sel = _selected();
+void SingersDialog::rename_singer() {
+    const QList<qint64> sel = selected();
     if (!sel.isEmpty()) {
         const qint64 id = sel.front();
         bool ok = false;
@@ -238,8 +241,8 @@ void SingersDialog::_rename() {
     reload();
 }
 
-void SingersDialog::_delete() {
-    const QList<qint64> sel = _selected();
+void SingersDialog::delete_singer() {
+    const QList<qint64> sel = selected();
     if (sel.isEmpty()) return;
     const auto answer = QMessageBox::question(this, QStringLiteral("Delete singers"), delete_singers_question(sel.size()),
                                               QMessageBox::Yes | QMessageBox::No);

@@ -37,13 +37,13 @@ public:
     // history either took longer than a keystroke may.
     void refresh();
     // The ids of the selected rows, each once, top to bottom.
-    QList<qint64> _selected() const;
-    void _add();
+    QList<qint64> selected() const;
+    void add_singer();
 private:
     void _hist();
 public:
-    void _rename();
-    void _delete();
+    void rename_singer();
+    void delete_singer();
 
     db::ShowDB& sdb;
     QLineEdit* search = nullptr;

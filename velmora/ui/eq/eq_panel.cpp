@@ -6,6 +6,7 @@
 #include "velmora/config/option_rows.h"
 #include "velmora/playback/chain.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -102,15 +103,15 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
     preset = new QComboBox(this);
     preset_cap->setBuddy(preset);
     preset->setMinimumWidth(200);
-    connect(preset, &QComboBox::activated, this, threads::guard([this](int i) { _pick_preset(i); }));
+    window_guard().connect(preset, &QComboBox::activated, this, "_pick_preset", [this](int i) { _pick_preset(i); });
     prow->addWidget(preset, 1);
     btn_save = new QPushButton(QStringLiteral("Save as preset..."), this);
     btn_save->setToolTip(QStringLiteral("Save the current EQ under your own name, to bring it back in one click"));
-    connect(btn_save, &QPushButton::clicked, this, threads::guard([this](bool) { _save_preset(); }));
+    window_guard().connect(btn_save, &QPushButton::clicked, this, "save_preset", [this](bool) { save_preset(); });
     prow->addWidget(btn_save);
     btn_del = new QPushButton(QStringLiteral("Delete"), this);
     btn_del->setToolTip(QStringLiteral("Delete the selected preset you saved"));
-    connect(btn_del, &QPushButton::clicked, this, threads::guard([this](bool) { _delete_preset(); }));
+    window_guard().connect(btn_del, &QPushButton::clicked, this, "delete_preset", [this](bool) { delete_preset(); });
     prow->addWidget(btn_del);
     lay->addLayout(prow);
 
@@ -139,7 +140,7 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
         s->setValue(value(eq, GAINS[col]->key));
         s->setAccessibleName(names[col]);
         cap->setBuddy(s);
-        connect(s, &QSlider::valueChanged, this, threads::guard([this, key](int v) { _set(key, v); }));
+        window_guard().connect(s, &QSlider::valueChanged, this, "_set", [this, key](int v) { _set(key, v); });
         sliders[key] = s;
         grid->addWidget(s, 2, col, Qt::AlignHCenter);
         QLabel* sub = centred(col == 0 ? QStringLiteral("100 Hz") : col == 2 ? QStringLiteral("8 kHz") : QString(), this);
@@ -159,8 +160,8 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
     freq->setValue(eq::_f_to_pos(value(eq, config::eq_option::MidF.key)));
     freq->setToolTip(QStringLiteral(
         "Which part of the sound MID changes: about 250-500 Hz is mud and boom, 1-3 kHz is voice and harshness"));
-    connect(freq, &QSlider::valueChanged, this,
-            threads::guard([this](int p) { _set(QString::fromLatin1(config::eq_option::MidF.key), eq::_pos_to_f(p)); }));
+    window_guard().connect(freq, &QSlider::valueChanged, this, "_set",
+                           [this](int p) { _set(QString::fromLatin1(config::eq_option::MidF.key), eq::_pos_to_f(p)); });
     frow->addWidget(freq, 1);
     freq_lbl = new QLabel(this);
     freq_lbl->setMinimumWidth(70);
@@ -171,18 +172,18 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
     auto* brow = new QHBoxLayout;
     btn_flat = new QPushButton(QStringLiteral("Flat (reset)"), this);
     btn_flat->setToolTip(QStringLiteral("All three back to 0 dB - every song plays exactly as recorded"));
-    connect(btn_flat, &QPushButton::clicked, this, threads::guard([this](bool) { flat(); }));
+    window_guard().connect(btn_flat, &QPushButton::clicked, this, "flat", [this](bool) { flat(); });
     brow->addWidget(btn_flat);
     brow->addStretch();
     auto* btn_close = new QPushButton(QStringLiteral("Close"), this);
-    connect(btn_close, &QPushButton::clicked, this, [this](bool) { close(); });
+    window_guard().connect(btn_close, &QPushButton::clicked, this, "close", [this](bool) { close(); });
     brow->addWidget(btn_close);
     lay->addLayout(brow);
 
     _emit_t = new QTimer(this);
     _emit_t->setSingleShot(true);
     _emit_t->setInterval(60);
-    connect(_emit_t, &QTimer::timeout, this, [this] {
+    window_guard().connect(_emit_t, &QTimer::timeout, this, "EqPanel", [this] {
         threads::run_guarded([this] {
             const json::Json copy = eq;
             Q_EMIT changed(copy);
@@ -190,7 +191,7 @@ EqPanel::EqPanel(const json::Json& eq_in, QWidget* parent, const json::Json& pre
     });
 
     _fill_presets();
-    _refresh();
+    refresh_panel();
 }
 
 // ---- presets ---------------------------------------------------------------------------------
@@ -238,7 +239,7 @@ void EqPanel::_pick_preset(int i) {
     Q_EMIT changed(copy);
 }
 
-void EqPanel::_save_preset() {
+void EqPanel::save_preset() {
     const QString selected = _selected_name();
     const QString suggested = custom.contains(selected.toStdString()) ? selected : QString();
     const std::optional<QString> typed = prompts.get_text(
@@ -263,7 +264,7 @@ void EqPanel::_save_preset() {
     }
 }
 
-void EqPanel::_delete_preset() {
+void EqPanel::delete_preset() {
     const QString name = _selected_name();
     const std::string key = name.toStdString();
     if (name.isEmpty() || !custom.contains(key)) return;
@@ -289,12 +290,12 @@ void EqPanel::apply(const json::Json& rec) {
         const QSignalBlocker block(freq);
         freq->setValue(eq::_f_to_pos(value(eq, config::eq_option::MidF.key)));
     }
-    _refresh();
+    refresh_panel();
 }
 
 void EqPanel::_set(const QString& key, int val) {
     eq[key.toStdString()] = val;
-    _refresh();
+    refresh_panel();
     _emit_t->start();
 }
 
@@ -307,12 +308,12 @@ void EqPanel::flat() {
         }
         eq[g->key] = g->fallback;
     }
-    _refresh();
+    refresh_panel();
     const json::Json copy = eq;
     Q_EMIT changed(copy);
 }
 
-void EqPanel::_refresh() {
+void EqPanel::refresh_panel() {
     for (const auto* g : GAINS) vals[QString::fromLatin1(g->key)]->setText(eq::gain_text(value(eq, g->key)));
     const QString hz = eq::fmt_hz(value(eq, config::eq_option::MidF.key));
     freq_lbl->setText(hz);

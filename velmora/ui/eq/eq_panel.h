@@ -58,14 +58,14 @@ public:
     // ---- values -----------------------------------------------------------------------------
     // Shows a record on every control; emits nothing.
     void apply(const json::Json& eq);
-    void _save_preset();
-    void _delete_preset();
+    void save_preset();
+    void delete_preset();
 private:
     void _set(const QString& key, int val);
 public:
     // All three gains to 0 ("mid_f" stays), and `changed` at once.
     void flat();
-    void _refresh();
+    void refresh_panel();
 
     // The current EQ record ("low", "mid", "mid_f", "high", and any other keys it was given).
     json::Json eq;

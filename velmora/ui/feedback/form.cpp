@@ -6,6 +6,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/net/service.h"
 #include "velmora/ui/feedback/tech_details.h"
+#include "velmora/ui/guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -140,7 +141,7 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     tech_view->setAccessibleName(QStringLiteral("Technical details"));
     tech_view->setTabChangesFocus(true);
     lay->addWidget(tech_view);
-    connect(tech, &QCheckBox::toggled, this, threads::guard([this](bool on) { _show_tech(on); }));
+    window_guard().connect(tech, &QCheckBox::toggled, this, "_show_tech", [this](bool on) { _show_tech(on); });
     tech->setChecked(true);
 
     note = new QLabel;
@@ -165,12 +166,12 @@ FeedbackDialog::FeedbackDialog(config::Settings& settings_in, QWidget* parent, c
     row->addWidget(cancel);
     row->addWidget(send);
     outer->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(send, &QPushButton::clicked, this, threads::guard([this](bool) { _send(); }));
+    window_guard().connect(cancel, &QPushButton::clicked, this, "reject", &QDialog::reject);
+    window_guard().connect(send, &QPushButton::clicked, this, "send_form", [this](bool) { send_form(); });
 
     bridge = std::shared_ptr<detail::Bridge>(new detail::Bridge, [](detail::Bridge* b) { b->deleteLater(); });
-    connect(bridge.get(), &detail::Bridge::done, this,
-            threads::guard([this](bool ok, const QString& why) { _done(ok, why); }));
+    window_guard().connect(bridge.get(), &detail::Bridge::done, this, "sent",
+                           [this](bool ok, const QString& why) { sent(ok, why); });
     _fit(parent);
 }
 
@@ -199,7 +200,7 @@ void FeedbackDialog::_show_tech(bool on) {
 
 QString FeedbackDialog::shown_tech() const { return tech->isChecked() ? tech_view->toPlainText() : QString(); }
 
-void FeedbackDialog::_send() {
+void FeedbackDialog::send_form() {
     const QString text = text::strip(msg->toPlainText());
     if (text.toUcs4().size() < MIN_MESSAGE_CHARS) {
         note->setText(QStringLiteral("Type a message first."));
@@ -230,7 +231,7 @@ void FeedbackDialog::_send() {
     }).detach();
 }
 
-void FeedbackDialog::_done(bool ok, const QString& why) {
+void FeedbackDialog::sent(bool ok, const QString& why) {
     if (ok) {
         note->setText(QStringLiteral("<b>Thanks! Your message was sent.</b>"));
         send->setText(QStringLiteral("Sent ✓"));
@@ -243,7 +244,7 @@ void FeedbackDialog::_done(bool ok, const QString& why) {
     note->setText(failure_note(why));
     note->setTextInteractionFlags(Qt::TextBrowserInteraction);
     if (!_mail_hooked) {
-        connect(note, &QLabel::linkActivated, this, threads::guard([this](const QString&) { _mail(); }));
+        window_guard().connect(note, &QLabel::linkActivated, this, "_mail", [this](const QString&) { _mail(); });
         _mail_hooked = true;
     }
 }

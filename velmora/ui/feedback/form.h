@@ -87,8 +87,8 @@ public:
                             const QString& topic = QStringLiteral("General"),
                             std::shared_ptr<const net::ServiceClient> client = nullptr);
 
-    void _send();
-    void _done(bool ok, const QString& why);
+    void send_form();
+    void sent(bool ok, const QString& why);
 private:
     void _mail();
 

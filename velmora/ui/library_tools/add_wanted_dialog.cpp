@@ -1,6 +1,7 @@
 #include "velmora/ui/library_tools/add_wanted_dialog.h"
 
 #include "velmora/songbook/wanted.h"
+#include "velmora/ui/guard.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -40,10 +41,10 @@ AddWantedDialog::AddWantedDialog(QWidget* parent, const QString& text, const QSt
     row->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    window_guard().connect(cancel, &QPushButton::clicked, this, "reject", &QDialog::reject);
     auto* add = new QPushButton(QStringLiteral("Add to the list"));
     add->setDefault(true);
-    connect(add, &QPushButton::clicked, this, &QDialog::accept);
+    window_guard().connect(add, &QPushButton::clicked, this, "accept", &QDialog::accept);
     row->addWidget(cancel);
     row->addWidget(add);
     lay->addLayout(row);

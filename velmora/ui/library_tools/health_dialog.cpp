@@ -10,6 +10,7 @@
 #include "velmora/ui/library_tools/health_worker.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/manager.h"
+#include "velmora/ui/guard.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
@@ -88,7 +89,8 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
     groups->setAccessibleName(QStringLiteral("Problems found"));
     groups->ensurePolished();  // the application's sheet sets the text size
     groups->setFixedWidth(group_list_width(groups));
-    connect(groups, &QListWidget::currentRowChanged, this, threads::guard([this](int row) { _show_group(row); }));
+    window_guard().connect(groups, &QListWidget::currentRowChanged, this, "_show_group",
+                           [this](int row) { _show_group(row); });
     body->addWidget(groups);
 
     auto* column = new QVBoxLayout;
@@ -110,10 +112,10 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
     table->setColumnWidth(1, 200);
     table->setTextElideMode(Qt::ElideMiddle);
     table->setWordWrap(false);
-    connect(table, &QTableWidget::cellDoubleClicked, this, threads::guard([this](int, int) { _reveal(); }));
+    window_guard().connect(table, &QTableWidget::cellDoubleClicked, this, "reveal", [this](int, int) { reveal(); });
     table->setMouseTracking(true);
-    connect(table, &QTableWidget::cellEntered, this,
-            threads::guard([this](int row, int col) { _hover_cell(row, col); }));
+    window_guard().connect(table, &QTableWidget::cellEntered, this, "hover_cell",
+                           [this](int row, int col) { hover_cell(row, col); });
     _viewport = table->viewport();
     _viewport->installEventFilter(this);
     column->addWidget(table, 1);
@@ -124,24 +126,26 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
     _hover_timer = new QTimer(this);
     _hover_timer->setSingleShot(true);
     _hover_timer->setInterval(350);
-    connect(_hover_timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _hover_fire(); }));
+    window_guard().connect(_hover_timer, &QTimer::timeout, this, "hover_fire", [this](auto&&...) { hover_fire(); });
     _relay = std::shared_ptr<detail::PreviewRelay>(new detail::PreviewRelay, [](detail::PreviewRelay* r) { r->deleteLater(); });
-    connect(_relay.get(), &detail::PreviewRelay::ready, this, &HealthDialog::_preview_ready);
-    connect(this, &HealthDialog::_preview_ready, this,
-            threads::guard([this](const QString& path, const QImage& img) { _got_preview(path, img); }));
+    window_guard().connect(_relay.get(), &detail::PreviewRelay::ready, this, "preview_ready",
+                           &HealthDialog::preview_ready);
+    window_guard().connect(this, &HealthDialog::preview_ready, this, "_got_preview",
+                           [this](const QString& path, const QImage& img) { _got_preview(path, img); });
 
     auto* buttons = new QHBoxLayout;
     auto button = [this, buttons](const QString& text, void (HealthDialog::*fn)()) {
         auto* b = new QPushButton(text, this);
         b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, threads::guard([this, fn](auto&&...) { (this->*fn)(); }));
+        window_guard().connect(b, &QPushButton::clicked, this, "HealthDialog",
+                               [this, fn](auto&&...) { (this->*fn)(); });
         buttons->addWidget(b);
         return b;
     };
-    button(QStringLiteral("Show in folder"), &HealthDialog::_reveal);
-    button(QStringLiteral("Export this list..."), &HealthDialog::_export);
+    button(QStringLiteral("Show in folder"), &HealthDialog::reveal);
+    button(QStringLiteral("Export this list..."), &HealthDialog::export_list);
     button(QStringLiteral("Check again"), &HealthDialog::start);
-    b_move = button(QStringLiteral("Move to a folder..."), &HealthDialog::_move_out);
+    b_move = button(QStringLiteral("Move to a folder..."), &HealthDialog::move_out);
     b_move->setToolTip(
         QStringLiteral("Move the selected files (or the whole group) out of your library into a folder "
                        "you pick. Nothing is deleted, and it can be undone."));
@@ -152,7 +156,7 @@ HealthDialog::HealthDialog(const HostServices& host_, const QString& ffmpeg)
     buttons->addWidget(note);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    window_guard().connect(close, &QPushButton::clicked, this, "accept", &QDialog::accept);
     buttons->addWidget(close);
     lay->addLayout(buttons);
 
@@ -198,9 +202,9 @@ void HealthDialog::start() {
     // The previous check has delivered its result: its thread is at its end.
     _join();
     worker = std::make_shared<detail::HealthWorker>(_db_file(), roots);
-    connect(worker.get(), &detail::HealthWorker::progress, lbl, &QLabel::setText);
-    connect(worker.get(), &detail::HealthWorker::done, this,
-            threads::guard([this](const HealthResult& r) { _done(r); }));
+    window_guard().connect(worker.get(), &detail::HealthWorker::progress, lbl, "setText", &QLabel::setText);
+    window_guard().connect(worker.get(), &detail::HealthWorker::done, this, "show_result",
+                           [this](const HealthResult& r) { show_result(r); });
     // The thread holds the worker too: nothing it still emits from is ever freed under it.
     _thread = threads::start_thread(QStringLiteral("health-check"), [w = worker] { w->run(); });
 }
@@ -212,7 +216,7 @@ QString HealthDialog::_current_path() const {
     return item ? item->text() : QString();
 }
 
-void HealthDialog::_reveal() {
+void HealthDialog::reveal() {
     const QString path = _current_path();
     if (path.isEmpty()) return;
     if (config::IS_WINDOWS && QFileInfo::exists(path)) {

@@ -80,13 +80,13 @@ public:
     // Empties the list and the table and starts a check, unless one is running.
     void start();
     // A check's result: stored in `res`, then shown.
-    void _done(const HealthResult& res);
+    void show_result(const HealthResult& res);
 private:
     // Shows group `i` of HEALTH_GROUPS (nothing for a row outside it).
     void _show_group(int i);
 public:
-    void _hover_cell(int row, int _col);
-    void _hover_fire();
+    void hover_cell(int row, int _col);
+    void hover_fire();
 private:
     // A preview picture (null: none) for `path`: cached, and shown when that file is under the mouse.
     void _got_preview(const QString& path, const QImage& img);
@@ -98,12 +98,12 @@ private:
     QString _current_path() const;
 public:
     // Opens the current row's folder in the system's file browser.
-    void _reveal();
+    void reveal();
     // Saves the current group, every record in the check's order, as CSV where the host says.
-    void _export();
+    void export_list();
     // "Move to a folder...": asks where, then moves the files one by one on a worker while the
     // progress window shows; move_finished once the report is answered.
-    void _move_out();
+    void move_out();
 
     HostServices host;
 private:
@@ -133,7 +133,7 @@ public:
     bool _running = false;
 
 Q_SIGNALS:
-    void _preview_ready(const QString& path, const QImage& img);
+    void preview_ready(const QString& path, const QImage& img);
     // A move run has ended: the results redrawn without what moved, the report answered.
     void move_finished();
 

@@ -28,7 +28,7 @@ void write_health_csv(const QList<HealthRecord>& records, const QString& path) {
         throw OSError(QStringLiteral("Couldn't write %1: %2").arg(path, file.errorString()));
 }
 
-void HealthDialog::_export() {
+void HealthDialog::export_list() {
     const int row = groups->currentRow();
     if (row < 0 || row >= HEALTH_GROUPS().size()) return;
     const QString key = HEALTH_GROUPS()[row].key;

@@ -41,7 +41,7 @@ void PreviewPop::show_at(const QImage& img, const QString& text) {
 
 }  // namespace detail
 
-void HealthDialog::_hover_cell(int row, int) {
+void HealthDialog::hover_cell(int row, int) {
     const QTableWidgetItem* item = table->item(row, 2);
     const QString path = item ? item->text() : QString();
     if (path == _hover_path && _pop->isVisible()) {
@@ -53,7 +53,7 @@ void HealthDialog::_hover_cell(int row, int) {
     if (!path.isEmpty()) _hover_timer->start();
 }
 
-void HealthDialog::_hover_fire() {
+void HealthDialog::hover_fire() {
     const QString path = _hover_path;
     if (path.isEmpty()) return;
     if (_previews.contains(path)) {

@@ -13,6 +13,7 @@
 #include "velmora/ui/library_tools/health_move.h"
 #include "velmora/ui/library_tools/move_log.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,7 +154,7 @@ struct HealthDialog::MoveRun {
     qsizetype next = 0;  // the index in `moves` of the next file
 };
 
-void HealthDialog::_move_out() {
+void HealthDialog::move_out() {
     // A run in the middle of a check would hand its own result to the check's `_done`.
     if (_running || _moving) return;
     const int row = groups->currentRow();
@@ -263,7 +264,7 @@ void HealthDialog::_moved_one(const std::shared_ptr<MoveRun>& run, const QString
         }
     }
     // The next file starts on a later turn of the event loop, so a Stop pressed meanwhile is seen.
-    QTimer::singleShot(0, this, threads::guard([this, run] { _move_next(run); }));
+    window_guard().later(0, this, "_move_next", [this, run] { _move_next(run); });
 }
 
 void HealthDialog::_move_end(const std::shared_ptr<MoveRun>& run) {
@@ -298,7 +299,7 @@ void HealthDialog::_move_end(const std::shared_ptr<MoveRun>& run) {
             if (!gone.contains(r.path)) left << r;
         kept.add_all(key, left);
     }
-    _done(kept);
+    show_result(kept);
     groups->setCurrentRow(row);
 
     if (plain_question(this, MOVE_TITLE, report_text(moved.size(), folder, failed, log_failed))) {

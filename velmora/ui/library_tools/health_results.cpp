@@ -11,7 +11,7 @@
 
 namespace velmora::ui::library_tools {
 
-void HealthDialog::_done(const HealthResult& result) {
+void HealthDialog::show_result(const HealthResult& result) {
     _running = false;
     res = result;
     groups->clear();

@@ -4,6 +4,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/db/connection.h"
 #include "velmora/library/search/search.h"
+#include "velmora/ui/guard.h"
 
 #include <QThread>
 
@@ -58,7 +59,7 @@ WantedCheck::WantedCheck(const QString& db_file, QObject* parent) : QObject(pare
         else
             r->deleteLater();
     });
-    connect(_state->relay.get(), &WantedCheckRelay::checked, this, &WantedCheck::checked);
+    window_guard().connect(_state->relay.get(), &WantedCheckRelay::checked, this, "checked", &WantedCheck::checked);
     std::shared_ptr<State> st = _state;
     _thread = threads::start_thread(QStringLiteral("WantedCheck"), [st] {
         std::unique_ptr<SQLite::Database> con;

@@ -13,6 +13,7 @@
 #include "velmora/ui/library_tools/add_wanted_dialog.h"
 #include "velmora/ui/library_tools/wanted_check.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "velmora/ui/guard.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -144,10 +145,11 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
         auto* b = new QPushButton(text);
         b->setAutoDefault(false);
         if (!tip.isEmpty()) b->setToolTip(tip);
-        connect(b, &QPushButton::clicked, this, [this, fn] { threads::run_guarded([this, fn] { (this->*fn)(); }); });
+        window_guard().connect(b, &QPushButton::clicked, this, "WantedDialog",
+                               [this, fn] { threads::run_guarded([this, fn] { (this->*fn)(); }); });
         return b;
     };
-    QPushButton* add = button(QStringLiteral("+ Add..."), &WantedDialog::_add);
+    QPushButton* add = button(QStringLiteral("+ Add..."), &WantedDialog::add_wanted);
     QPushButton* studio =
         button(QStringLiteral("\U0001F3A4 Make it in Velmora Studio \u2197"), &WantedDialog::_studio,
                QStringLiteral("Opens Velmora Studio to turn the song into a karaoke track (the artist and title are "
@@ -156,7 +158,7 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
                                QStringLiteral("Buy the song, paste the lyrics, and Velmora makes it and adds it to "
                                               "your library"));
     QPushButton* remove = button(QStringLiteral("Remove from list"), &WantedDialog::_remove);
-    QPushButton* exp = button(QStringLiteral("Export..."), &WantedDialog::_export);
+    QPushButton* exp = button(QStringLiteral("Export..."), &WantedDialog::export_list);
 
     QList<QPushButton*> shown{add};
     if (song_maker::available(settings))
@@ -165,7 +167,7 @@ WantedDialog::WantedDialog(QWidget* win_, SQLite::Database& con_, config::Settin
         make->deleteLater();
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    window_guard().connect(close, &QPushButton::clicked, this, "accept", &QDialog::accept);
     shown << studio << remove << exp << close;
     // One row where the screen has room for it, else as many as it takes (on a laptop at a large
     // text size one row was wider than the screen and Close stood past its edge); Close stays last,
@@ -237,8 +239,8 @@ void WantedDialog::reload() {
         _check_tried = true;
         try {
             _check = std::make_unique<WantedCheck>(file);
-            connect(_check.get(), &WantedCheck::checked, this,
-                    threads::guard([this](int gen, qint64 id, bool found) { _checked(gen, id, found); }));
+            window_guard().connect(_check.get(), &WantedCheck::checked, this, "_checked",
+                                   [this](int gen, qint64 id, bool found) { _checked(gen, id, found); });
         } catch (...) {
             threads::excepthook(std::current_exception());
         }
@@ -262,7 +264,7 @@ void WantedDialog::_set_status(int row, bool found) {
         item->setData(Qt::ForegroundRole, QVariant());
 }
 
-QList<qint64> WantedDialog::_selected() {
+QList<qint64> WantedDialog::selected() {
     std::set<qint64> ids;
     for (QTableWidgetItem* item : table->selectedItems()) {
         bool ok = false;
@@ -272,7 +274,7 @@ QList<qint64> WantedDialog::_selected() {
     return QList<qint64>(ids.begin(), ids.end());
 }
 
-void WantedDialog::_add() {
+void WantedDialog::add_wanted() {
     AddWantedDialog dlg(this);
     if (dlg.exec() != QDialog::Accepted) return;
     run_change(status, lcWantedList(),
@@ -281,7 +283,7 @@ void WantedDialog::_add() {
 }
 
 void WantedDialog::_studio() {
-    const QList<qint64> ids = _selected();
+    const QList<qint64> ids = selected();
     if (!ids.isEmpty()) {
         QString artist, title;
         db::guarded([&] {
@@ -300,7 +302,7 @@ void WantedDialog::_studio() {
 }
 
 void WantedDialog::_make_here() {
-    const QList<qint64> ids = _selected();
+    const QList<qint64> ids = selected();
     QString artist, title, singer;
     if (!ids.isEmpty()) {
         QString singers;
@@ -323,13 +325,13 @@ void WantedDialog::_make_here() {
     // over the host window rather than this closed one.
     QPointer<QWidget> host(win);
     QObject* context = win ? static_cast<QObject*>(win) : static_cast<QObject*>(qApp);
-    QTimer::singleShot(0, context, threads::guard([host, fn = make_dialog, artist, title, singer] {
+    window_guard().later(0, context, "_make_here", [host, fn = make_dialog, artist, title, singer] {
                            if (fn) fn(host.data(), artist, title, singer);
-                       }));
+                       });
 }
 
 void WantedDialog::_remove() {
-    const QList<qint64> ids = _selected();
+    const QList<qint64> ids = selected();
     if (ids.isEmpty()) return;
     run_change(status, lcWantedList(), [&] {
         db::Transaction tx(con);
@@ -339,7 +341,7 @@ void WantedDialog::_remove() {
     reload();
 }
 
-void WantedDialog::_export() {
+void WantedDialog::export_list() {
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export list"),
                                                       QStringLiteral("songs-we-didnt-have.csv"),
                                                       QStringLiteral("CSV (*.csv)"), nullptr,

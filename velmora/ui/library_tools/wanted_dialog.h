@@ -59,14 +59,14 @@ public:
     // Reads the open rows into the table and starts their library test.
     void reload();
     // The wanted ids of the selected rows, ascending, each once.
-    QList<qint64> _selected();
-    void _add();
+    QList<qint64> selected();
+    void add_wanted();
 private:
     void _studio();
     void _make_here();
     void _remove();
 public:
-    void _export();
+    void export_list();
 
     QWidget* win = nullptr;
     SQLite::Database& con;

@@ -473,29 +473,29 @@ void MainWindow::_wire() {
     // control's to the section tabs and the library table, the screens' to the UP NEXT
     // background, the music window's feedback button to the form.
     _wire_widgets();
-    _ctx.connect(_layout.get(), &WindowLayout::section_wanted, _sections.get(), "_show_section",
+    _ctx.connect(_layout.get(), &WindowLayout::section_wanted, _sections.get(), "show_section",
                  &SectionTabs::show_section);
-    _ctx.connect(_layout.get(), &WindowLayout::preview_surface_moved, _sections.get(), "_check_preview_surface",
+    _ctx.connect(_layout.get(), &WindowLayout::preview_surface_moved, _sections.get(), "check_preview_surface",
                  &SectionTabs::check_preview_surface);
     _ctx.connect(_layout.get(), &WindowLayout::columns_widen_wanted, _library_panel.get(), "widen_columns_to_titles",
                  &LibraryPanel::widen_columns_to_titles);
-    _ctx.connect(_layout.get(), &WindowLayout::columns_fit_wanted, _library_panel.get(), "_fit_columns_to_width",
+    _ctx.connect(_layout.get(), &WindowLayout::columns_fit_wanted, _library_panel.get(), "fit_columns_to_width",
                  &LibraryPanel::fit_columns_to_width);
-    _ctx.connect(_music.get(), &MusicControl::tab_glow_changed, _sections.get(), "_style_section_tabs",
+    _ctx.connect(_music.get(), &MusicControl::tab_glow_changed, _sections.get(), "style_section_tabs",
                  &SectionTabs::style_section_tabs);
-    _ctx.connect(_screens.get(), &AudienceScreens::break_video_wanted, _break_bg.get(), "_apply_break_video",
+    _ctx.connect(_screens.get(), &AudienceScreens::break_video_wanted, _break_bg.get(), "apply_break_video",
                  &BreakBackground::apply_break_video);
     _ctx.connect(_sections.get(), &SectionTabs::feedback_wanted, this, "open_feedback",
                  [&launchers = *_launchers](const QString& topic) { launchers.open_feedback(topic); });
 
     // The engine and the waveform loader; the loader answers from its worker thread.
-    _ctx.connect(engine, &playback::PlaybackEngine::state_changed, this, "_on_engine_state",
+    _ctx.connect(engine, &playback::PlaybackEngine::state_changed, this, "on_engine_state",
                  [this] { _transport->on_engine_state(); });
-    _ctx.connect(engine, &playback::PlaybackEngine::song_ended, this, "_on_song_ended",
+    _ctx.connect(engine, &playback::PlaybackEngine::song_ended, this, "on_song_ended",
                  [this](const QString& reason, double played) { _turns->on_song_ended(reason, played); });
     _ctx.connect(engine, &playback::PlaybackEngine::error, this, "status", [this](const QString& t) { status(t); });
     _ctx.connect(engine, &playback::PlaybackEngine::status, this, "status", [this](const QString& t) { status(t); });
-    _ctx.connect(waveloader, &waveform::WaveformLoader::ready, this, "_on_wave_ready",
+    _ctx.connect(waveloader, &waveform::WaveformLoader::ready, this, "on_wave_ready",
                  [this](int tok, const QList<double>& peaks) { _turns->on_wave_ready(tok, peaks); });
     _ctx.connect(&show_mgr, &show::ShowManager::changed, this, "schedule_refresh",
                  [this] { _refresh->schedule_refresh(); });
@@ -503,7 +503,7 @@ void MainWindow::_wire() {
     // told by the action's own report).
     _ctx.connect(&show_mgr, &show::ShowManager::not_kept, this, "schedule_refresh",
                  [this](const QString&) { _refresh->schedule_refresh(); });
-    _ctx.connect(&library, &library::LibraryManager::changed, this, "_library_changed",
+    _ctx.connect(&library, &library::LibraryManager::changed, this, "library_changed",
                  [this] { _library_panel->library_changed(); });
     // A library folder that went away may hold the next singer's song: the NEXT UP panel warns
     // now, not when Next is pressed.
@@ -515,7 +515,7 @@ void MainWindow::_wire() {
     _ctx.connect(_settings_apply.get(), &SettingsApply::theme_changed, this, "apply_theme", &MainWindow::apply_theme);
     _ctx.connect(_close.get(), &WindowClose::saving_layout, _library_panel.get(), "save_library_header",
                  &LibraryPanel::save_library_header);
-    _ctx.connect(_close.get(), &WindowClose::archiving_started, this, "stop_timers", [this] {
+    _ctx.connect(_close.get(), &WindowClose::archiving_started, this, "_wire", [this] {
         for (const TimerRow& row : timer_table())
             if (row.timer) (this->*(row.timer))->stop();
     });
@@ -529,7 +529,7 @@ void MainWindow::_wire() {
     _phone->start();
 
     _ctx.connect(&library, &library::LibraryManager::status, this, "status", [this](const QString& t) { status(t); });
-    _ctx.connect(&library, &library::LibraryManager::duration_ready, this, "_on_duration",
+    _ctx.connect(&library, &library::LibraryManager::duration_ready, this, "on_duration",
                  [this](const QString& path, double dur) { _refresh->on_duration(path, dur); });
 
     // After the timers: errors from here on, and a crash or an unclean close of the last run,
@@ -541,7 +541,7 @@ void MainWindow::_wire() {
     }
 
     // Typing drops a pending loose search (the box's own handler restarted _lib_timer first).
-    _ctx.connect(_ui.library.search, &QLineEdit::textChanged, _fuzzy_timer, "stop_fuzzy_search", qOverload<>(&QTimer::stop));
+    _ctx.connect(_ui.library.search, &QLineEdit::textChanged, _fuzzy_timer, "_wire", qOverload<>(&QTimer::stop));
 
     _layout->restore_geometry();
     // The repeating timers run from here (the keep-on-screen check right after the restore).

@@ -15,7 +15,7 @@
 namespace velmora::ui {
 
 HostContext::HostContext(HostParts parts, std::function<HostServices()> services, FailureReport report_failure_)
-    : HostParts(parts), report_failure(std::move(report_failure_)), _services(std::move(services)) {}
+    : HostParts(parts), Guard(std::move(report_failure_)), _services(std::move(services)) {}
 
 HostContext::~HostContext() = default;
 

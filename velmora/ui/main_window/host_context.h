@@ -1,7 +1,8 @@
 #pragma once
 // What every concern of the host window shares: the show's four core objects, the karaoke engine,
 // the colours in use, the helper programs' paths, the audience windows, the window itself, the
-// status line, the window's one guard for bodies that may fail, the clocks, the diagnostics
+// status line, the window's guard (every window's, ui/guard.h, with the window's report: the
+// log's "Error in <name>" and the status line), the clocks, the diagnostics
 // hooks, and the outward notices a concern gives without knowing who answers them (the window
 // connects them to the concerns that do, in one table in construction.cpp). The window makes one
 // and hands it to each concern by reference; everything it names outlives the concerns.
@@ -16,6 +17,7 @@
 #include "velmora/ui/main_window/probe.h"
 #include "velmora/base/json.h"
 #include "velmora/config/counts.h"
+#include "velmora/ui/guard.h"
 
 #include <array>
 #include <exception>
@@ -62,18 +64,12 @@ struct HostParts {
     HostHooks& hooks;
 };
 
-class HostContext : public QObject, public HostParts {
+class HostContext : public QObject, public HostParts, public Guard {
     Q_OBJECT
 public:
-    // Reports a failure caught in a guarded body: the log's "Error in <name>" and the status
-    // line.
-    using FailureReport = std::function<void(const char* name, std::exception_ptr e)>;
-
     // `services` makes what the other windows get of the window.
     HostContext(HostParts parts, std::function<HostServices()> services, FailureReport report_failure_);
     ~HostContext() override;
-
-    const FailureReport report_failure;
 
     // The show's objects as the other windows take them (host_services.h).
     HostServices services() const;
@@ -87,78 +83,17 @@ public:
     // status line.
     void open_path(const QString& path);
 
-    // ---- the window's guard ---------------------------------------------------------------
-    // The one guard of the host window's commands, slots, timers and start-up work (a worker's
-    // body is guarded by threads::start_thread instead; Application::notify is the last net for
-    // what slips past both). Runs `body`; a failure is logged as "Error in <name>" with its
-    // report and said on the status line (report_failure), never thrown on into the event loop.
-    // A body that others call too guards itself under its own name, so its caller goes on.
-    void guarded(const char* name, const std::function<void()>& body) const {
-        try {
-            body();
-        } catch (...) {
-            report_failure(name, std::current_exception());
-        }
-    }
-    // The same guard as a slot: runs `fn` with the signal's arguments through guarded under
-    // `name`. It takes only the arguments `fn` does, so a signal with more (clicked's bool) may
-    // connect to it.
-    template <typename F>
-    auto guard(const char* name, F fn) const {
-        return [this, name, fn = std::move(fn)](auto&&... args) mutable
-                   -> decltype(void(std::declval<F&>()(std::forward<decltype(args)>(args)...))) {
-            guarded(name, [&] { fn(std::forward<decltype(args)>(args)...); });
-        };
-    }
-    // The one way the host window connects a slot: `slot` (a callable, or a member function of
-    // `receiver`) runs with the signal's arguments through guarded under `name`, in `receiver`'s
-    // thread. The window and its concerns have no other connect (HostObject's and the window's
-    // own stop the build), so a slot cannot be added without its name.
-    template <typename Sender, typename Signal, typename Receiver, typename Slot>
-    QMetaObject::Connection connect(const Sender* sender, Signal signal, Receiver* receiver, const char* name,
-                                    Slot slot, Qt::ConnectionType type = Qt::AutoConnection) const {
-        return QObject::connect(sender, signal, receiver, guard(name, _bound(receiver, std::move(slot))), type);
-    }
-    // The one way the host window adds a menu entry that runs code (a context menu's, built
-    // when it opens): `fn` runs through guarded under `name` while `context` lives. The window's
-    // fixed menus go through the command table instead; a check over the folder
-    // (architecture_page_test.py guard) finds an entry, a timer or a posted call added bare.
-    template <typename Menu, typename F>
-    auto add_action(Menu* menu, const QString& text, const QObject* context, const char* name, F fn) const {
-        return menu->addAction(text, context, guard(name, std::move(fn)));
-    }
-    // The one way the host window runs code later: `fn` runs once after `ms` through guarded
-    // under `name`, unless `context` has gone by then.
-    template <typename Ms, typename F>
-    void later(Ms ms, const QObject* context, const char* name, F fn) const {
-        QTimer::singleShot(ms, context, guard(name, std::move(fn)));
-    }
-    // A relay whose failure belongs to whoever gave the signal: a direct connection, so that the
-    // guard around the emitter reports it under the emitter's name (the status line: a line that
-    // could not be shown is the failure of the command that wanted it).
-    template <typename Sender, typename Signal, typename Receiver, typename Slot>
-    QMetaObject::Connection relay(const Sender* sender, Signal signal, Receiver* receiver, Slot slot) const {
-        return QObject::connect(sender, signal, receiver, _bound(receiver, std::move(slot)), Qt::DirectConnection);
-    }
+    // The window's guard (guarded, guard, connect, add_action, later, post, relay) is
+    // every window's (ui/guard.h), with the window's own report. The window and its concerns
+    // have no other connect (HostObject's and the window's own stop the build), so a slot cannot
+    // be added without its name.
+    using Guard::connect;
 
 private:
     // ---- what tests read and set through their probe (tests/support/probes.h) ----
     friend class test::Probe<HostContext>;
     void set_wall_clock(std::function<double()> clock) { _wall_clock = std::move(clock); }
     void set_mono_clock(std::function<double()> clock) { _mono_clock = std::move(clock); }
-
-    // A member function of `receiver` as a callable that takes only the arguments it does.
-    template <typename Receiver, typename Slot>
-    static auto _bound(Receiver* receiver, Slot slot) {
-        if constexpr (std::is_member_function_pointer_v<Slot>) {
-            return [receiver, slot](auto&&... args) -> decltype(void(std::invoke(
-                                                        slot, receiver, std::forward<decltype(args)>(args)...))) {
-                std::invoke(slot, receiver, std::forward<decltype(args)>(args)...);
-            };
-        } else {
-            return slot;
-        }
-    }
 
     std::function<HostServices()> _services;
     std::function<double()> _wall_clock;

@@ -76,7 +76,7 @@ void MainWindow::_wire_widgets() {
                 [&rotation](const QPoint& p) { rotation.on_rotation_menu(p); });
     ctx.connect(_ui.rotation.rotation_list, &RotationList::songs_dropped, this, "on_songs_dropped_on_singer",
                 [&queue](qint64 sid, const SongList& songs) { queue.on_songs_dropped_on_singer(sid, songs); });
-    ctx.connect(_ui.rotation.rotation_list, &RotationList::files_dropped, this, "_songs_from_files",
+    ctx.connect(_ui.rotation.rotation_list, &RotationList::files_dropped, this, "read_dropped_files",
                 [&queue](qint64 sid, const QStringList& paths) {
                     queue.read_dropped_files(paths, QueueControl::FileDrop::Rotation, sid);
                 });

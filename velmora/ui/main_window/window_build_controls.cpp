@@ -223,7 +223,7 @@ QWidget* MainWindow::build_controls(bool with_bgm) {
 
     // After the resize: the block heights pass sizes the block (and its dock) for its lines.
     new WidthWatch(controls, [this, controls] {
-        _ctx.later(0, controls, "_apply_block_heights", [this, controls] {
+        _ctx.later(0, controls, "build_controls", [this, controls] {
             if (!_ui.layout.pads_block || _ui.layout.controls_block != controls) return;
             if (controls->heightForWidth(controls->width()) != controls->height()) _layout->apply_block_heights();
         });

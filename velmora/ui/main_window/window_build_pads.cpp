@@ -29,7 +29,7 @@ QWidget* MainWindow::_build_pads() {
     QWidget* pads = _soundboard->build_block();
     // After the resize: the block heights pass gives two-line pads the height their lines need.
     new WidthWatch(pads, [this, pads] {
-        _ctx.later(0, pads, "_apply_block_heights", [this, pads] {
+        _ctx.later(0, pads, "_build_pads", [this, pads] {
             if (_ui.layout.pads_block != pads) return;
             const QList<QPushButton*>& pad_buttons = soundboard().pad_buttons();
             const QList<QPushButton*>& meme_buttons = soundboard().meme_buttons();

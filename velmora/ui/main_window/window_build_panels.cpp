@@ -41,7 +41,7 @@ void MainWindow::_build_library_panel() {
     _ui.library.search->setPlaceholderText(QStringLiteral("🔍  Search artist, title, disc ID...   (Ctrl+F)"));
     _ui.library.search->setClearButtonEnabled(true);
     _ui.library.search->setAccessibleName(QStringLiteral("Search the library"));
-    _ctx.connect(_ui.library.search, &QLineEdit::textChanged, this, "search_edited", [this](const QString&) {
+    _ctx.connect(_ui.library.search, &QLineEdit::textChanged, this, "_build_library_panel", [this](const QString&) {
         _lib_timer->start();
         _fuzzy_timer->stop();
     });
@@ -91,7 +91,7 @@ void MainWindow::_build_library_panel() {
     for (size_t c = 0; c < widths.size(); ++c) header->resizeSection(int(c), widths[c]);
     header->setToolTip(QStringLiteral("Drag a column edge to resize, drag a header to move it. Right-click to reset."));
     header->setContextMenuPolicy(Qt::CustomContextMenu);
-    _ctx.connect(header, &QHeaderView::customContextMenuRequested, this, "_header_menu",
+    _ctx.connect(header, &QHeaderView::customContextMenuRequested, this, "header_menu",
                  [this](const QPoint& p) { _library_panel->header_menu(p); });
     _ctx.connect(_ui.library.lib_view, &QTableView::doubleClicked, this, "on_library_double",
                  [this](const QModelIndex& i) { _library_panel->on_library_double(i); });

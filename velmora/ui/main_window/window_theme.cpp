@@ -47,7 +47,7 @@ void MainWindow::apply_theme() {
         _ui.strip.wave->set_colors(color_of(_theme, "wave_bg"), color_of(_theme, "wave_played"), color_of(_theme, "wave_unplayed"),
                          color_of(_theme, "wave_cursor"));
     // The blocks are sized from the new text height once the new sheet has taken effect.
-    if (!_layout->docks().isEmpty()) _ctx.later(0, _layout.get(), "_apply_block_heights", [this] { _layout->apply_block_heights(); });
+    if (!_layout->docks().isEmpty()) _ctx.later(0, _layout.get(), "apply_block_heights", [this] { _layout->apply_block_heights(); });
     // Columns left at a smaller text size would cut their titles.
     if (_ui.library.lib_view) _ctx.later(0, _library_panel.get(), "widen_columns_to_titles", [this] { _library_panel->widen_columns_to_titles(); });
     _screens->configure_outputs_content();

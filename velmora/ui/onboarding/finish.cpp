@@ -8,6 +8,7 @@
 #include "velmora/net/service.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
 #include "velmora/ui/onboarding/optin.h"
+#include "velmora/ui/guard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -74,8 +75,8 @@ FinishDialog::FinishDialog(QWidget* parent, config::Settings& settings, const Co
         note->setTextFormat(Qt::PlainText);
         pl->addWidget(note);
         lay->addWidget(panel);
-        connect(email, &QLineEdit::returnPressed, this, threads::guard([this] { _sign_up(); }));
-        connect(btn_sign, &QPushButton::clicked, this, threads::guard([this](bool) { _sign_up(); }));
+        window_guard().connect(email, &QLineEdit::returnPressed, this, "_sign_up", [this] { _sign_up(); });
+        window_guard().connect(btn_sign, &QPushButton::clicked, this, "_sign_up", [this](bool) { _sign_up(); });
     }
     lay->addSpacing(4);
 
@@ -88,8 +89,8 @@ FinishDialog::FinishDialog(QWidget* parent, config::Settings& settings, const Co
     buttons->addStretch(1);
     buttons->addWidget(btn_go);
     lay->addLayout(buttons);
-    connect(btn_videos, &QPushButton::clicked, this, threads::guard([this](bool) { _videos(); }));
-    connect(btn_go, &QPushButton::clicked, this, &QDialog::accept);
+    window_guard().connect(btn_videos, &QPushButton::clicked, this, "_videos", [this](bool) { _videos(); });
+    window_guard().connect(btn_go, &QPushButton::clicked, this, "accept", &QDialog::accept);
 
     _bridge = detail::make_bridge();
     // A taken sign-up is no longer pending, also when the page has gone meanwhile: the settings'
@@ -97,12 +98,12 @@ FinishDialog::FinishDialog(QWidget* parent, config::Settings& settings, const Co
     // the page's own note changes.
     QObject* keeper = parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(_bridge.get());
     config::Settings* s = &_settings;
-    connect(_bridge.get(), &detail::Bridge::done, keeper, threads::guard([s](bool ok) {
+    window_guard().connect(_bridge.get(), &detail::Bridge::done, keeper, "FinishDialog", [s](bool ok) {
                 if (!ok) return;
                 s->set(config::setting::OptinPending, json::Json::object());
                 s->save_async();
-            }));
-    connect(_bridge.get(), &detail::Bridge::done, this, threads::guard([this](bool ok) { _sent(ok); }));
+            });
+    window_guard().connect(_bridge.get(), &detail::Bridge::done, this, "_sent", [this](bool ok) { _sent(ok); });
 }
 
 void FinishDialog::_videos() {

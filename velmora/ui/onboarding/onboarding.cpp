@@ -10,6 +10,7 @@
 #include "velmora/ui/onboarding/videos.h"
 #include "velmora/ui/onboarding/welcome.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/guard.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -80,10 +81,10 @@ void start_tour(OnboardingHost* window) {
     auto* tour = new onboarding::Tour(window);
     // The end handler runs inside Tour::stop, from the button or key that ended the tour; a
     // stopped tour deletes itself later. The host is its window: alive while that is.
-    QObject::connect(tour, &onboarding::Tour::finished, over,
-                     threads::guard([alive = QPointer<QWidget>(over), window](bool completed) {
-                         if (alive && completed) _finish(window);
-                     }));
+    window_guard().connect(tour, &onboarding::Tour::finished, over, "start_tour",
+                           [alive = QPointer<QWidget>(over), window](bool completed) {
+                               if (alive && completed) _finish(window);
+                           });
     tour->start();
 }
 

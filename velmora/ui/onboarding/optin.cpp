@@ -6,6 +6,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/net/service.h"
+#include "velmora/ui/guard.h"
 
 namespace velmora::ui::onboarding {
 
@@ -47,11 +48,12 @@ void retry_pending_optin(config::Settings& settings, std::shared_ptr<const net::
     const json::Json pending = settings.get(config::setting::OptinPending);
     if (!json::truthy(pending)) return;
     auto bridge = detail::make_bridge();
-    QObject::connect(bridge.get(), &detail::Bridge::done, bridge.get(), threads::guard([&settings](bool ok) {
+    window_guard().connect(bridge.get(), &detail::Bridge::done, bridge.get(), "retry_pending_optin",
+                           [&settings](bool ok) {
                          if (!ok) return;
                          settings.set(config::setting::OptinPending, json::Json::object());
                          settings.save_async();
-                     }));
+                     });
     threads::start_thread(QStringLiteral("optin-retry"), [bridge, pending, client = std::move(client)] {
         bool ok = false;
         try {

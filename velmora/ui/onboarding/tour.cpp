@@ -4,6 +4,7 @@
 
 #include "velmora/platform/windows/compositing.h"
 #include "velmora/ui/onboarding/overlay.h"
+#include "velmora/ui/guard.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ bool is_escape_alone(const QShortcut* s) {
 
 Tour::Tour(TourTargets* h)
     : QObject(h->services().window), host(h), win(h->services().window), t(_theme(h->services().colours())) {
-    _start_singers = int(_rotation().size());
+    _start_singers = int(rotation_ids().size());
     steps = _build_steps();
     // Without a compositor a see-through window is drawn black: the dimming is then drawn inside
     // the window.
@@ -77,11 +78,11 @@ Tour::Tour(TourTargets* h)
     poll = new QTimer(this);
     poll->setInterval(POLL_MS);
 
-    connect(btn_action, &QPushButton::clicked, this, [this] { _do_action(); });
-    connect(btn_skip, &QPushButton::clicked, this, [this] { stop(false); });
-    connect(btn_back, &QPushButton::clicked, this, [this] { back(); });
-    connect(btn_next, &QPushButton::clicked, this, [this] { next(); });
-    connect(poll, &QTimer::timeout, this, [this] { _tick(); });
+    window_guard().connect(btn_action, &QPushButton::clicked, this, "do_action", [this] { do_action(); });
+    window_guard().connect(btn_skip, &QPushButton::clicked, this, "stop", [this] { stop(false); });
+    window_guard().connect(btn_back, &QPushButton::clicked, this, "back", [this] { back(); });
+    window_guard().connect(btn_next, &QPushButton::clicked, this, "next", [this] { next(); });
+    window_guard().connect(poll, &QTimer::timeout, this, "tick", [this] { tick(); });
 
     win->installEventFilter(this);
 
@@ -94,7 +95,7 @@ Tour::Tour(TourTargets* h)
         }
     esc = new QShortcut(QKeySequence(Qt::Key_Escape), win);
     esc->setContext(Qt::ApplicationShortcut);
-    connect(esc, &QShortcut::activated, this, [this] { _esc_pressed(); });
+    window_guard().connect(esc.data(), &QShortcut::activated, this, "_esc_pressed", [this] { _esc_pressed(); });
 }
 
 void Tour::start() {
@@ -119,13 +120,13 @@ void Tour::back() {
     _show_step();
 }
 
-void Tour::_do_action() {
+void Tour::do_action() {
     if (_stopped) return;
     const detail::Step& step = steps[std::size_t(i)];
     if (!step.action) return;
     if (ov) ov->hide();
     const auto reshow = [this] {
-        QTimer::singleShot(RESHOW_MS, this, [this] {
+        window_guard().later(RESHOW_MS, this, "do_action", [this] {
             if (!_stopped) _show_step(true);
         });
     };

@@ -61,20 +61,20 @@ public:
     void back();
     // Runs the current step's action with the overlay hidden; the step comes back 150 ms later,
     // also when the action throws (the exception then goes on to the caller).
-    void _do_action();
+    void do_action();
     // Ends the tour: everything it paused comes back, the overlay and card go, `finished` is
     // emitted and the tour is deleted later. Late timers and calls do nothing afterwards.
     void stop(bool completed);
     bool stopped() const { return _stopped; }
 
     // Tonight's rotation (singer ids); empty when it cannot be read.
-    QList<qint64> _rotation() const;
+    QList<qint64> rotation_ids() const;
 private:
     std::vector<detail::Step> _build_steps();
 
     void _show_step(bool after_action = false);
 public:
-    void _tick();
+    void tick();
 private:
     void _style_next(bool strong);
     // The current target in overlay coordinates grown by 6 px; null when there is none, it
@@ -85,7 +85,7 @@ private:
 public:
     // Lays the overlay over the window, cuts the hole, puts the card beside it; steps aside while
     // the window is out of sight or a popup, modal or other dialog is up.
-    void _place();
+    void place();
 private:
     void _esc_pressed();
 

@@ -4,6 +4,7 @@
 #include "velmora/ui/onboarding/tour.h"
 
 #include "velmora/ui/onboarding/overlay.h"
+#include "velmora/ui/guard.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -37,10 +38,10 @@ void Tour::_show_step(bool after_action) {
     btn_next->setText(i == int(steps.size()) - 1 ? QStringLiteral("Finish") : QStringLiteral("Next"));
     _style_next(already || !step.done);
     card->adjustSize();
-    _place();
+    place();
 }
 
-void Tour::_tick() {
+void Tour::tick() {
     if (_stopped) return;
     const detail::Step& step = steps[std::size_t(i)];
     if (step.done && !_done_shown && step.done()) {
@@ -50,12 +51,12 @@ void Tour::_tick() {
         _style_next(true);
         if (step.auto_next) {
             const int at = i;
-            QTimer::singleShot(AUTO_NEXT_MS, this, [this, at] {
+            window_guard().later(AUTO_NEXT_MS, this, "tick", [this, at] {
                 if (!_stopped && i == at) next();
             });
         }
     }
-    _place();
+    place();
 }
 
 void Tour::_style_next(bool strong) {
@@ -90,7 +91,7 @@ bool Tour::eventFilter(QObject* obj, QEvent* ev) {
         case QEvent::WindowStateChange:
         case QEvent::Show:
         case QEvent::Hide:
-            QTimer::singleShot(0, this, [this] { _place(); });
+            window_guard().later(0, this, "place", [this] { place(); });
             break;
         default:
             break;

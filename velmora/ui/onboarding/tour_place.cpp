@@ -24,7 +24,7 @@ bool something_else_up(const QWidget* win, const QWidget* ov) {
 
 }  // namespace
 
-void Tour::_place() {
+void Tour::place() {
     if (_stopped || !ov || !card) return;
     if (win->isMinimized() || !win->isVisible()) {
         ov->hide();

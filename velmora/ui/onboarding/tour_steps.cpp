@@ -10,7 +10,7 @@
 
 namespace velmora::ui::onboarding {
 
-QList<qint64> Tour::_rotation() const {
+QList<qint64> Tour::rotation_ids() const {
     try {
         return host->services().show.rotation();
     } catch (...) {
@@ -55,7 +55,7 @@ std::vector<detail::Step> Tour::_build_steps() {
                        "time, along with their whole song history."),
         spot(TourSpot::add_singer),
         std::nullopt,
-        [this] { return _rotation().size() > _start_singers; },
+        [this] { return rotation_ids().size() > _start_singers; },
         true,
     });
     out.push_back({

@@ -5,6 +5,7 @@
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
+#include "velmora/ui/guard.h"
 
 #include <QBrush>
 #include <QColor>
@@ -129,8 +130,8 @@ VideoTutorialsDialog::VideoTutorialsDialog(QWidget* parent, const Colours& t, co
         any_present = any_present || present;
     }
     list->setCurrentRow(0);
-    connect(list, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { play(item->data(Qt::UserRole).toString()); });
+    window_guard().connect(list, &QListWidget::itemDoubleClicked, this, "play",
+                           [this](QListWidgetItem* item) { play(item->data(Qt::UserRole).toString()); });
     lay->addWidget(list, 1);
 
     if (!any_present) {
@@ -153,9 +154,9 @@ VideoTutorialsDialog::VideoTutorialsDialog(QWidget* parent, const Colours& t, co
     row->addWidget(btn_play);
     lay->addLayout(row);
 
-    connect(btn_link, &QPushButton::clicked, this, [] { open_playlist(); });
-    connect(btn_close, &QPushButton::clicked, this, [this] { accept(); });
-    connect(btn_play, &QPushButton::clicked, this, [this] {
+    window_guard().connect(btn_link, &QPushButton::clicked, this, "open_playlist", [] { open_playlist(); });
+    window_guard().connect(btn_close, &QPushButton::clicked, this, "accept", [this] { accept(); });
+    window_guard().connect(btn_play, &QPushButton::clicked, this, "VideoTutorialsDialog", [this] {
         if (QListWidgetItem* item = list->currentItem()) play(item->data(Qt::UserRole).toString());
     });
 }

@@ -3,6 +3,7 @@
 #include "velmora/config/paths.h"
 #include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/onboarding_host.h"
+#include "velmora/ui/guard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,12 +86,12 @@ WelcomeDialog::WelcomeDialog(QWidget* parent, const Colours& t, const QString& i
     footer->setAlignment(Qt::AlignHCenter);
     lay->addWidget(footer);
 
-    connect(btn_tour, &QPushButton::clicked, this, [this] { _pick(TOUR); });
-    connect(btn_videos, &QPushButton::clicked, this, [this] { _pick(VIDEOS); });
-    connect(btn_skip, &QPushButton::clicked, this, [this] { _pick(SKIP); });
+    window_guard().connect(btn_tour, &QPushButton::clicked, this, "pick", [this] { pick(TOUR); });
+    window_guard().connect(btn_videos, &QPushButton::clicked, this, "pick", [this] { pick(VIDEOS); });
+    window_guard().connect(btn_skip, &QPushButton::clicked, this, "pick", [this] { pick(SKIP); });
 }
 
-void WelcomeDialog::_pick(int c) {
+void WelcomeDialog::pick(int c) {
     choice = c;
     accept();
 }

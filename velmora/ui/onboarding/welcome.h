@@ -29,7 +29,7 @@ public:
     WelcomeDialog(QWidget* parent, const Colours& t, const QString& icon_path, int tutorials, int in_copy = -1);
 
     // Records `c` and closes the dialog (accepted).
-    void _pick(int c);
+    void pick(int c);
     // Escape and the close box: SKIP, closed rejected.
     void reject() override;
 

@@ -7,6 +7,7 @@
 #include "velmora/songbook/hosts.h"
 #include "velmora/ui/application.h"
 #include "velmora/ui/widgets/number_box.h"
+#include "velmora/ui/guard.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -108,9 +109,10 @@ void open_settings(QWidget* parent, config::Settings& settings, velmora::phone_r
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
     QPushButton* open_page = buttons->addButton(QStringLiteral("Open my songbook page"), QDialogButtonBox::ActionRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    QObject::connect(open_page, &QPushButton::clicked, &dlg, [page] { QDesktopServices::openUrl(QUrl(page)); });
+    window_guard().connect(buttons, &QDialogButtonBox::accepted, &dlg, "accept", &QDialog::accept);
+    window_guard().connect(buttons, &QDialogButtonBox::rejected, &dlg, "reject", &QDialog::reject);
+    window_guard().connect(open_page, &QPushButton::clicked, &dlg, "open_settings",
+                           [page] { QDesktopServices::openUrl(QUrl(page)); });
     v->addWidget(buttons);
 
     dlg.resize(620, 300);

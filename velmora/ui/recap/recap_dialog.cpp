@@ -9,6 +9,7 @@
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/widgets/filepick.h"
 #include "velmora/ui/widgets/screen_fit.h"
+#include "velmora/ui/guard.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -140,7 +141,7 @@ void RecapDialog::_build(velmora::recap::Performances tonight, std::optional<vel
         lay->addWidget(new QLabel(QStringLiteral("No songs have been sung yet, so there's nothing to recap.\n"
                                                  "After a show, come back here for a picture to post on Facebook.")));
         close_btn = new QPushButton(QStringLiteral("Close"));
-        connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
+        window_guard().connect(close_btn, &QPushButton::clicked, this, "reject", &QDialog::reject);
         lay->addWidget(close_btn);
         return;
     }
@@ -179,11 +180,11 @@ void RecapDialog::_build(velmora::recap::Performances tonight, std::optional<vel
     buttons->addWidget(close_btn);
     lay->addLayout(buttons);
 
-    connect(save_btn, &QPushButton::clicked, this, &RecapDialog::_save);
-    connect(copy_btn, &QPushButton::clicked, this, &RecapDialog::_copy);
-    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(venue, &QComboBox::currentTextChanged, this, &RecapDialog::_draw);
-    connect(names, &QCheckBox::toggled, this, &RecapDialog::_draw);
+    window_guard().connect(save_btn, &QPushButton::clicked, this, "save_recap", &RecapDialog::save_recap);
+    window_guard().connect(copy_btn, &QPushButton::clicked, this, "_copy", &RecapDialog::_copy);
+    window_guard().connect(close_btn, &QPushButton::clicked, this, "accept", &QDialog::accept);
+    window_guard().connect(venue, &QComboBox::currentTextChanged, this, "_draw", &RecapDialog::_draw);
+    window_guard().connect(names, &QCheckBox::toggled, this, "_draw", &RecapDialog::_draw);
 
     // 820 pixels tall where the screen has room; a laptop's 768 left Save and Copy below it. The
     // window is shown small while the songs are read: it grows about its centre and stays whole
@@ -210,7 +211,7 @@ void RecapDialog::_draw() {
         QPixmap::fromImage(img.scaledToHeight(_preview_height(height(), chrome), Qt::SmoothTransformation)));
 }
 
-void RecapDialog::_remember() {
+void RecapDialog::remember() {
     const QString v = text::strip(venue->currentText());
     if (!v.isEmpty()) {
         using namespace config;
@@ -224,8 +225,8 @@ void RecapDialog::_remember() {
     save_quietly(settings);
 }
 
-void RecapDialog::_save() {
-    _remember();
+void RecapDialog::save_recap() {
+    remember();
     const QString date = perf.first().at.toString(QStringLiteral("yyyy-MM-dd"));
     const QString dir = settings.get(config::setting::RecapDir);
     const QString start = !dir.isEmpty() && QFileInfo(dir).isDir() ? dir : filepick::place(QStringLiteral("desktop"));
@@ -245,7 +246,7 @@ void RecapDialog::_save() {
 }
 
 void RecapDialog::_copy() {
-    _remember();
+    remember();
     QGuiApplication::clipboard()->setImage(img);
     status(QStringLiteral("Recap copied - paste it into a Facebook post (Ctrl+V)"));
 }

@@ -64,8 +64,8 @@ private:
     QImage _image() const;
     void _draw();
 public:
-    void _remember();
-    void _save();
+    void remember();
+    void save_recap();
 private:
     void _copy();
 

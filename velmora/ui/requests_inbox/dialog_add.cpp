@@ -20,7 +20,7 @@ namespace velmora::ui::requests_inbox {
 
 void RequestsDialog::add_selected() {
     // Everything is read before the first question: its nested loop may refresh the panel.
-    const std::optional<requests::RequestRow> r = _row();
+    const std::optional<requests::RequestRow> r = selected_row();
     const bool link_wish = r && !chk_link->isHidden() && chk_link->isChecked();
     const QVariant chosen = cb_song->currentData();
     const std::optional<requests::Match> song =
@@ -52,8 +52,8 @@ void RequestsDialog::add_selected() {
     refresh_in_steps();
 }
 
-void RequestsDialog::_unlink() {
-    const std::optional<requests::RequestRow> r = _row();
+void RequestsDialog::unlink_selected() {
+    const std::optional<requests::RequestRow> r = selected_row();
     if (!r) return;
     const QString phone = r->phone.value_or(QString());
     const std::optional<qint64> sid = requests::linked_singer(con, *r);

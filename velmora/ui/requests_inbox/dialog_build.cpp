@@ -6,6 +6,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/library/manager.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "velmora/ui/guard.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -42,7 +43,6 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
       con(host.sdb.con()) {
     setWindowTitle(QStringLiteral("Requests Inbox"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    using threads::guard;
 
     auto* lay = new QVBoxLayout(this);
 
@@ -59,8 +59,10 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     top->addWidget(btn_check);
     top->addWidget(btn_form);
     lay->addLayout(top);
-    connect(btn_check, &QPushButton::clicked, this, guard([this](auto&&...) { win->poll_requests(); }));
-    connect(btn_form, &QPushButton::clicked, this, guard([this](auto&&...) { win->setup_requests(); }));
+    window_guard().connect(btn_check, &QPushButton::clicked, this, "poll_requests",
+                           [this](auto&&...) { win->poll_requests(); });
+    window_guard().connect(btn_form, &QPushButton::clicked, this, "setup_requests",
+                           [this](auto&&...) { win->setup_requests(); });
 
     // The waiting requests.
     table = new QTableWidget(0, int(COLS.size()), this);
@@ -76,9 +78,10 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     table->horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < 4; ++c) table->setColumnWidth(c, COL_WIDTHS[c]);
     lay->addWidget(table, 1);
-    connect(table, &QTableWidget::itemSelectionChanged, this, guard([this] { _on_select(); }));
-    connect(table, &QTableWidget::cellDoubleClicked, this,
-            guard([this](auto&&...) { _change([this] { add_selected(); }); }));
+    window_guard().connect(table, &QTableWidget::itemSelectionChanged, this, "_on_select",
+                           [this] { _on_select(); });
+    window_guard().connect(table, &QTableWidget::cellDoubleClicked, this, "RequestsDialog",
+                           [this](auto&&...) { _change([this] { add_selected(); }); });
 
     // Singer and song of the selected request.
     auto* who = new QHBoxLayout;
@@ -104,7 +107,8 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
                                           "disappear from that phone, and its next request comes in as a new phone."));
     btn_unlink->hide();
     who->addWidget(btn_unlink);
-    connect(btn_unlink, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { _unlink(); }); }));
+    window_guard().connect(btn_unlink, &QPushButton::clicked, this, "RequestsDialog",
+                           [this](auto&&...) { _change([this] { unlink_selected(); }); });
     auto* song_cap = new QLabel(QStringLiteral("Song:"), this);
     who->addWidget(song_cap);
     cb_song = new QComboBox(this);
@@ -122,7 +126,8 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     lbl_duet->setStyleSheet(QStringLiteral("color:%1").arg(QLatin1String(NOTE_COLOUR)));
     lbl_duet->hide();
     lay->addWidget(lbl_duet);
-    connect(lbl_duet, &QLabel::linkActivated, this, guard([this](const QString& target) { _duet_link(target); }));
+    window_guard().connect(lbl_duet, &QLabel::linkActivated, this, "_duet_link",
+                           [this](const QString& target) { _duet_link(target); });
 
     // What to do with it.
     auto* acts = new QHBoxLayout;
@@ -130,38 +135,41 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     btn_add->setDefault(true);
     btn_add->setToolTip(QStringLiteral("Adds the singer to the rotation (if they're new) and queues the song (Enter)"));
     acts->addWidget(btn_add);
-    connect(btn_add, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { add_selected(); }); }));
+    window_guard().connect(btn_add, &QPushButton::clicked, this, "RequestsDialog",
+                           [this](auto&&...) { _change([this] { add_selected(); }); });
     auto* btn_search = new QPushButton(QStringLiteral("\U0001F50D Search the library"), this);
     btn_search->setToolTip(
         QStringLiteral("Put what they typed in the main search box so you can pick the song yourself"));
     acts->addWidget(btn_search);
-    connect(btn_search, &QPushButton::clicked, this,
-            guard([this](auto&&...) { _change([this] { search_selected(); }); }));
+    window_guard().connect(btn_search, &QPushButton::clicked, this, "RequestsDialog",
+                           [this](auto&&...) { _change([this] { search_selected(); }); });
     btn_make = new QPushButton(QStringLiteral("\U0001F3B5 Buy && make it (beta)"), this);
     btn_make->setToolTip(
         QStringLiteral("We don't have it: buy it, paste the lyrics, and Velmora makes it and queues it for them"));
     acts->addWidget(btn_make);
-    connect(btn_make, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { make_selected(); }); }));
+    window_guard().connect(btn_make, &QPushButton::clicked, this, "RequestsDialog",
+                           [this](auto&&...) { _change([this] { make_selected(); }); });
     _sync_make_button();
     auto* btn_wanted = new QPushButton(QStringLiteral("\U0001F4DD We don't have it"), this);
     btn_wanted->setToolTip(QStringLiteral("Log it in Songs We Didn't Have and clear it from the inbox"));
     acts->addWidget(btn_wanted);
-    connect(btn_wanted, &QPushButton::clicked, this,
-            guard([this](auto&&...) { _change([this] { wanted_selected(); }); }));
+    window_guard().connect(btn_wanted, &QPushButton::clicked, this, "RequestsDialog",
+                           [this](auto&&...) { _change([this] { wanted_selected(); }); });
     auto* btn_dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
     acts->addWidget(btn_dismiss);
-    connect(btn_dismiss, &QPushButton::clicked, this,
-            guard([this](auto&&...) { _change([this] { _close_selected(QStringLiteral("dismissed")); }); }));
+    window_guard().connect(btn_dismiss, &QPushButton::clicked, this, "RequestsDialog",
+                           [this](auto&&...) { _change([this] { close_selected(QStringLiteral("dismissed")); }); });
     acts->addStretch(1);
     auto* btn_all = new QPushButton(QStringLiteral("Dismiss all"), this);
     acts->addWidget(btn_all);
-    connect(btn_all, &QPushButton::clicked, this, guard([this](auto&&...) { _change([this] { dismiss_all(); }); }));
+    window_guard().connect(btn_all, &QPushButton::clicked, this, "RequestsDialog",
+                           [this](auto&&...) { _change([this] { dismiss_all(); }); });
     for (QPushButton* b : {btn_search, btn_make, btn_wanted, btn_dismiss, btn_all}) b->setAutoDefault(false);
     lay->addLayout(acts);
 
     auto* del = new QShortcut(QKeySequence(QKeySequence::Delete), this);
-    connect(del, &QShortcut::activated, this,
-            guard([this] { _change([this] { _close_selected(QStringLiteral("dismissed")); }); }));
+    window_guard().connect(del, &QShortcut::activated, this, "RequestsDialog",
+                           [this] { _change([this] { close_selected(QStringLiteral("dismissed")); }); });
 
     // Larger with larger text, never larger than the screen it opens on.
     ensurePolished();
@@ -182,9 +190,11 @@ RequestsDialog::RequestsDialog(RequestsHost* main)
     _recheck = new QTimer(this);
     _recheck->setSingleShot(true);
     _recheck->setInterval(RECHECK_MS);
-    connect(_recheck, &QTimer::timeout, this, guard([this](auto&&...) { _library_changed(); }));
+    window_guard().connect(_recheck, &QTimer::timeout, this, "library_changed",
+                           [this](auto&&...) { library_changed(); });
     // Emitted on the library's worker: queued to this window, so the timer starts here.
-    if (host.library) connect(host.library, &library::LibraryManager::changed, this, [this] { _recheck->start(); });
+    if (host.library) window_guard().connect(host.library, &library::LibraryManager::changed, this, "RequestsDialog",
+                                             [this] { _recheck->start(); });
 
     refresh_in_steps();
 }
@@ -246,7 +256,7 @@ void RequestsDialog::showEvent(QShowEvent* e) {
         }
         if (_stale) refresh_in_steps();
         // Once the window has its size.
-        QTimer::singleShot(0, this, threads::guard([this] { _fit_columns(); }));
+        window_guard().later(0, this, "_fit_columns", [this] { _fit_columns(); });
     });
     QDialog::showEvent(e);
 }

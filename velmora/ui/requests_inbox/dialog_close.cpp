@@ -36,7 +36,7 @@ int RequestsDialog::_logged_wanted(const requests::RequestRow& r, const QString&
 }
 
 void RequestsDialog::search_selected() {
-    const std::optional<requests::RequestRow> r = _row();
+    const std::optional<requests::RequestRow> r = selected_row();
     if (!r) return;
     const QString typed = db::clean_name(ed_name->text());
     QString who;
@@ -55,7 +55,7 @@ void RequestsDialog::search_selected() {
 }
 
 void RequestsDialog::wanted_selected() {
-    const std::optional<requests::RequestRow> r = _row();
+    const std::optional<requests::RequestRow> r = selected_row();
     if (!r) return;
     const auto [artist, title] = songbook::guess_artist_title(r->query);
     const int count = _logged_wanted(*r, artist, title, db::clean_name(ed_name->text()), QStringLiteral("wanted"));
@@ -63,7 +63,7 @@ void RequestsDialog::wanted_selected() {
 }
 
 void RequestsDialog::make_selected() {
-    const std::optional<requests::RequestRow> r = _row();
+    const std::optional<requests::RequestRow> r = selected_row();
     if (!r) return;
     const auto [artist, title] = songbook::guess_artist_title(r->query);
     QString who = db::clean_name(ed_name->text());
@@ -76,8 +76,8 @@ void RequestsDialog::make_selected() {
     if (make_dialog) make_dialog(host.window, artist, title, who);
 }
 
-void RequestsDialog::_close_selected(const QString& status) {
-    const std::optional<requests::RequestRow> r = _row();
+void RequestsDialog::close_selected(const QString& status) {
+    const std::optional<requests::RequestRow> r = selected_row();
     if (!r) return;
     _closed(r->id, status);
 }

@@ -10,6 +10,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/requests/sheet_fetch.h"
 #include "velmora/ui/failed_change.h"
+#include "velmora/ui/guard.h"
 
 #include <QColor>
 #include <QLabel>
@@ -114,7 +115,7 @@ void RequestsDialog::_refresh_step(int gen, const std::shared_ptr<StepJob>& job)
             }
         }
     }
-    QTimer::singleShot(0, this, threads::guard([this, gen, job] { _refresh_step(gen, job); }));
+    window_guard().later(0, this, "_refresh_step", [this, gen, job] { _refresh_step(gen, job); });
 }
 
 void RequestsDialog::_show_rows(const QList<requests::RequestRow>& rows, const QList<RowWho>& whos) {
@@ -124,7 +125,7 @@ void RequestsDialog::_show_rows(const QList<requests::RequestRow>& rows, const Q
 }
 
 std::optional<qint64> RequestsDialog::_begin_rows(qsizetype count) {
-    const std::optional<qint64> keep = _current_id();
+    const std::optional<qint64> keep = current_id();
     const QSignalBlocker quiet(table);
     table->setRowCount(int(count));
     _row_of.clear();
@@ -180,7 +181,7 @@ void RequestsDialog::_end_rows(const QList<requests::RequestRow>& rows, const st
     if (!pick && !rows.isEmpty()) pick = rows.front().id;
     {
         const QSignalBlocker quiet(table);
-        _select_id(pick);
+        select_id(pick);
     }
     _on_select();
 }
@@ -197,7 +198,7 @@ void RequestsDialog::_show_match(qint64 rid) {
         const QSignalBlocker quiet(table);
         table->setItem(*row, 3, item_for(match_cell(found), panel));
     }
-    if (_current_id() == rid) _on_select();
+    if (current_id() == rid) _on_select();
 }
 
 void RequestsDialog::_change(const std::function<void()>& fn) {

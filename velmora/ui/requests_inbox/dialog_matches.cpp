@@ -4,6 +4,7 @@
 #include "velmora/ui/requests_inbox/requests_dialog.h"
 
 #include "velmora/base/threads.h"
+#include "velmora/ui/guard.h"
 
 #include <QTimer>
 
@@ -13,14 +14,14 @@ void RequestsDialog::_start_matcher() {
     // A dead worker is kept aside rather than destroyed: destroying waits for its thread.
     if (_matcher) _retired.push_back(std::move(_matcher));
     _matcher = std::make_unique<requests::MatchWorker>(con);
-    connect(_matcher.get(), &requests::MatchWorker::done, this,
-            threads::guard([this](int rid, const QList<requests::Match>& m) { _got_match(rid, m); }));
+    window_guard().connect(_matcher.get(), &requests::MatchWorker::done, this, "got_match",
+                           [this](int rid, const QList<requests::Match>& m) { got_match(rid, m); });
     const QList<qint64> waiting(_looking.cbegin(), _looking.cend());
     _looking.clear();
     for (qint64 rid : waiting) _matches.erase(rid);
 }
 
-void RequestsDialog::_got_match(qint64 rid, const QList<requests::Match>& m) {
+void RequestsDialog::got_match(qint64 rid, const QList<requests::Match>& m) {
     _looking.remove(rid);
     _matches[rid] = m;
     if (_retry.remove(rid) && !m.isEmpty())
@@ -28,7 +29,7 @@ void RequestsDialog::_got_match(qint64 rid, const QList<requests::Match>& m) {
     _show_match(rid);
 }
 
-void RequestsDialog::_library_changed() {
+void RequestsDialog::library_changed() {
     QList<qint64> empty;
     for (const auto& [rid, m] : _matches)
         if (m.isEmpty()) empty << rid;

@@ -13,7 +13,7 @@
 namespace velmora::ui::requests_inbox {
 
 void RequestsDialog::_on_select() {
-    const std::optional<requests::RequestRow> r = _row();
+    const std::optional<requests::RequestRow> r = selected_row();
     cb_song->clear();
     btn_add->setEnabled(r.has_value());
     if (!r) {

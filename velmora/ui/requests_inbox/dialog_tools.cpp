@@ -6,7 +6,7 @@
 
 namespace velmora::ui::requests_inbox {
 
-std::optional<qint64> RequestsDialog::_current_id() const {
+std::optional<qint64> RequestsDialog::current_id() const {
     const int row = table->currentRow();
     if (row < 0) return std::nullopt;
     const QTableWidgetItem* item = table->item(row, 0);
@@ -14,7 +14,7 @@ std::optional<qint64> RequestsDialog::_current_id() const {
     return item->data(Qt::UserRole).toLongLong();
 }
 
-void RequestsDialog::_select_id(std::optional<qint64> rid) {
+void RequestsDialog::select_id(std::optional<qint64> rid) {
     if (rid) {
         for (int r = 0; r < table->rowCount(); ++r) {
             const QTableWidgetItem* item = table->item(r, 0);
@@ -27,8 +27,8 @@ void RequestsDialog::_select_id(std::optional<qint64> rid) {
     if (table->rowCount() > 0) table->selectRow(0);
 }
 
-std::optional<requests::RequestRow> RequestsDialog::_row() const {
-    const std::optional<qint64> rid = _current_id();
+std::optional<requests::RequestRow> RequestsDialog::selected_row() const {
+    const std::optional<qint64> rid = current_id();
     if (!rid) return std::nullopt;
     return requests::request_row(con, *rid);
 }

@@ -1,6 +1,7 @@
 #include "velmora/ui/requests_inbox/link_dialog.h"
 
 #include "velmora/requests/sheet_fetch.h"
+#include "velmora/ui/guard.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -33,9 +34,9 @@ LinkDialog::LinkDialog(const QString& current, QWidget* parent) : QDialog(parent
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     btn_off = box->addButton(QStringLiteral("Disconnect"), QDialogButtonBox::ResetRole);
     lay->addWidget(box);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(btn_off, &QPushButton::clicked, this, [this] {
+    window_guard().connect(box, &QDialogButtonBox::accepted, this, "accept", &QDialog::accept);
+    window_guard().connect(box, &QDialogButtonBox::rejected, this, "reject", &QDialog::reject);
+    window_guard().connect(btn_off, &QPushButton::clicked, this, "LinkDialog", [this] {
         edit->clear();
         accept();
     });

@@ -124,10 +124,10 @@ private:
 public:
     // One answer of the worker (main thread): only that request's row and, when it is the
     // selected one, the panel follow.
-    void _got_match(qint64 rid, const QList<requests::Match>& m);
+    void got_match(qint64 rid, const QList<requests::Match>& m);
     // After library changes: the requests that found nothing are searched again (by the next
     // opening when the window is hidden).
-    void _library_changed();
+    void library_changed();
 
     // ---- sign-up names and duets (dialog_names.cpp) ----
     // The name to suggest for a typed sign-up name: the saved singer it was tied to, else the
@@ -137,11 +137,11 @@ public:
     std::optional<DuetAnswer> duet_pick(const QString& typed);
 
     // ---- the selected request (dialog_tools.cpp) ----
-    std::optional<qint64> _current_id() const;
+    std::optional<qint64> current_id() const;
     // Selects the row of that request, else the first row.
-    void _select_id(std::optional<qint64> rid);
+    void select_id(std::optional<qint64> rid);
     // The selected request as stored now; none when nothing is selected or it is gone.
-    std::optional<requests::RequestRow> _row() const;
+    std::optional<requests::RequestRow> selected_row() const;
 
 private:
     // ---- the panel of the selected request (dialog_panel.cpp) ----
@@ -156,13 +156,13 @@ public:
 
     // ---- adding and unmatching (dialog_add.cpp) ----
     void add_selected();
-    void _unlink();
+    void unlink_selected();
 
     // ---- search, wanted, make and dismiss (dialog_close.cpp) ----
     void search_selected();
     void wanted_selected();
     void make_selected();
-    void _close_selected(const QString& status);
+    void close_selected(const QString& status);
     void dismiss_all();
     // How the make-a-song dialog opens over the host window (the Song Maker's open_make_dialog,
     // set by whoever opens the inbox; none: Make It does nothing more than log the song).

@@ -21,8 +21,8 @@ Q_SIGNALS:
     void picked(const QString& name);
 
 public:
-    void _refresh();
-    void _pick();
+    void refresh_swatch();
+    void pick();
 };
 
 // The text colour drawn on a swatch of `color`: black above lightness 128, else white.

@@ -17,7 +17,7 @@
 
 namespace velmora::ui::dialogs {
 
-QWidget* SettingsDialog::_advanced_tab() {
+QWidget* SettingsDialog::advanced_tab() {
     auto* page = new QWidget;
     auto* form = new QFormLayout(page);
     const QString auto_hint = QStringLiteral("auto (bin folder or PATH)");

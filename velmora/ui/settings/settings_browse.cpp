@@ -8,7 +8,7 @@
 
 namespace velmora::ui::dialogs {
 
-void SettingsDialog::_browse_into(QLineEdit* edit, const QString& filt, QLineEdit* label_edit) {
+void SettingsDialog::browse_into(QLineEdit* edit, const QString& filt, QLineEdit* label_edit) {
     const QString current = edit->text();
     // No folder (an empty box or a bare name): the box opens where the last file came from.
     const QString start = current.isEmpty() ? QString() : browse_start_folder(current);

@@ -11,6 +11,7 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/settings/theme_preview.h"
+#include "velmora/ui/guard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,7 +65,7 @@ QWidget* SettingsDialog::_colors_tab() {
         QStringLiteral("Pick a color theme: the Host changes to it right away. OK keeps it, Cancel goes back."));
     auto* reset = new QPushButton(QStringLiteral("↺ Reset colors"));
     reset->setToolTip(QStringLiteral("Changed some colors by hand? Put them back to this preset's colors"));
-    connect(reset, &QPushButton::clicked, this, [this] { _load_preset(); });
+    window_guard().connect(reset, &QPushButton::clicked, this, "_load_preset", [this] { _load_preset(); });
 
     // The text size previews nothing by itself; the next preview uses it.
     font_size = _controls.whole_box(config::setting::FontSize, QString());
@@ -79,7 +80,7 @@ QWidget* SettingsDialog::_colors_tab() {
     lay->addLayout(top);
 
     // Only now: building the page never loads a preset or previews.
-    connect(preset, &QComboBox::currentTextChanged, this, [this] { _load_preset(); });
+    window_guard().connect(preset, &QComboBox::currentTextChanged, this, "_load_preset", [this] { _load_preset(); });
 
     const json::Json theme = config::read_in(data, config::setting::Theme);
     auto* grid = new QGridLayout;
@@ -89,7 +90,7 @@ QWidget* SettingsDialog::_colors_tab() {
         const QString key = QString::fromStdString(it.key());
         auto* button = new ColorButton(colour_of(theme, it.key()));
         button->setAccessibleName(label_of(key));  // its text is the colour's code
-        connect(button, &ColorButton::picked, this, [this] { _preview_theme(); });
+        window_guard().connect(button, &ColorButton::picked, this, "_preview_theme", [this] { _preview_theme(); });
         color_btns.append({key, button});
         grid->addWidget(new QLabel(label_of(key)), i / 2, (i % 2) * 2);
         grid->addWidget(button, i / 2, (i % 2) * 2 + 1);

@@ -180,8 +180,8 @@ public:
 private:
     QWidget* _library_tab();
 public:
-    void _add_folder();
-    void _remove_folder();
+    void add_folder();
+    void remove_folder();
 private:
     QWidget* _outputs_tab();
     // The Video Outputs page's choices, and the records Save stores for them.
@@ -207,24 +207,24 @@ private:
     QWidget* _sound_tab();
     QWidget* _audio_tab();
 public:
-    QWidget* _advanced_tab();
+    QWidget* advanced_tab();
 private:
     QWidget* _songbook_tab();
 public:
     // Copies the Songbook page's five fields into `data`; checks nothing.
-    void _sb_collect();
+    void sb_collect();
     // Points the QR code at the host's online songbook page.
-    void _qr_use_songbook();
+    void qr_use_songbook();
     // Picks a media file into `edit` (starting in the folder it names) and names an empty
     // `label_edit` after the file.
-    void _browse_into(QLineEdit* edit, const QString& filt, QLineEdit* label_edit = nullptr);
-    void _save();
+    void browse_into(QLineEdit* edit, const QString& filt, QLineEdit* label_edit = nullptr);
+    void save_settings();
 
 Q_SIGNALS:
     void rescan_requested();
     // The Audio page's device lists were filled from a listing made for this dialog.
     void audio_devices_listed();
-    void _sb_published(const velmora::ui::dialogs::SongbookPublished& result);
+    void sb_published(const velmora::ui::dialogs::SongbookPublished& result);
     // The service's answer to Check, Take Down or Fix it for me is shown (its box closed).
     void songbook_answered();
 

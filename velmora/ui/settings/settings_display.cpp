@@ -7,6 +7,7 @@
 #include "velmora/ui/settings/page_widgets.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
+#include "velmora/ui/guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +60,7 @@ QWidget* SettingsDialog::_display_tab() {
     use_songbook->setToolTip(QStringLiteral(
         "Point the QR code at your online songbook. Singers search, tap a song, and your sign-up form\n"
         "opens with the song filled in. 'Sign up to sing' on the songbook still opens the form blank."));
-    connect(use_songbook, &QPushButton::clicked, this, [this] { _qr_use_songbook(); });
+    window_guard().connect(use_songbook, &QPushButton::clicked, this, "qr_use_songbook", [this] { qr_use_songbook(); });
     auto* url_row = new QHBoxLayout;
     url_row->addWidget(qr_url, 1);
     url_row->addWidget(use_songbook);
@@ -75,8 +76,9 @@ QWidget* SettingsDialog::_display_tab() {
                                   QStringLiteral("Optional: your own QR picture (used instead of the link)"));
     auto* qr_browse = new QPushButton(QStringLiteral("Browse..."));
     auto* qr_clear = new QPushButton(QStringLiteral("Clear"));
-    connect(qr_browse, &QPushButton::clicked, this, [this] { _browse_into(qr_image, QR_IMAGE_FILTER); });
-    connect(qr_clear, &QPushButton::clicked, this, [this] { qr_image->clear(); });
+    window_guard().connect(qr_browse, &QPushButton::clicked, this, "browse_into",
+                           [this] { browse_into(qr_image, QR_IMAGE_FILTER); });
+    window_guard().connect(qr_clear, &QPushButton::clicked, this, "_display_tab", [this] { qr_image->clear(); });
     auto* image_row = new QHBoxLayout;
     image_row->addWidget(qr_image);
     image_row->addWidget(qr_browse);
@@ -134,7 +136,8 @@ QWidget* SettingsDialog::_display_tab() {
     form->addRow(QString(), tip_in_marquee);
     logo = _controls.text_box(BreakLogo, Typed::trimmed);
     auto* logo_browse = new QPushButton(QStringLiteral("Browse..."));
-    connect(logo_browse, &QPushButton::clicked, this, [this] { _browse_into(logo, LOGO_FILTER); });
+    window_guard().connect(logo_browse, &QPushButton::clicked, this, "browse_into",
+                           [this] { browse_into(logo, LOGO_FILTER); });
     auto* logo_row = new QHBoxLayout;
     logo_row->addWidget(logo);
     logo_row->addWidget(logo_browse);
@@ -158,7 +161,8 @@ QWidget* SettingsDialog::_display_tab() {
                        config::store_in(d, BreakVideo, video == PICK_ENTRY ? QString() : video);
                    });
     break_video_dim = _controls.whole_box(BreakVideoDim, QStringLiteral(" %"), 5);
-    connect(break_video, &QComboBox::currentIndexChanged, this, [this](int idx) { pick_video(idx); });
+    window_guard().connect(break_video, &QComboBox::currentIndexChanged, this, "pick_video",
+                           [this](int idx) { pick_video(idx); });
 
     auto* background_row = new QHBoxLayout;
     background_row->addWidget(break_video, 1);
@@ -169,7 +173,7 @@ QWidget* SettingsDialog::_display_tab() {
     break_video_fit = _controls.choice_box(BreakVideoFit);
     _fit_label = new QLabel(QStringLiteral("Picture fit:"));
     form->addRow(_fit_label, break_video_fit);
-    connect(break_video, &QComboBox::currentIndexChanged, this, [this] { show_fit(); });
+    window_guard().connect(break_video, &QComboBox::currentIndexChanged, this, "show_fit", [this] { show_fit(); });
     show_fit();
 
     // Rows 15 to 21: the marquee and the names' size.

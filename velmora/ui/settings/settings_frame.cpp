@@ -3,6 +3,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/widgets/reading_order.h"
+#include "velmora/ui/guard.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -43,11 +44,11 @@ SettingsDialog::SettingsDialog(config::Settings& s, library::LibraryManager* lib
     }
     tabs->setCurrentIndex(start_tab_index(TAB_LABELS, start_tab));
     ensure_page(tabs->currentIndex());
-    connect(tabs, &QTabWidget::currentChanged, this, &SettingsDialog::ensure_page);
+    window_guard().connect(tabs, &QTabWidget::currentChanged, this, "ensure_page", &SettingsDialog::ensure_page);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { _save(); });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    window_guard().connect(buttons, &QDialogButtonBox::accepted, this, "save_settings", [this] { save_settings(); });
+    window_guard().connect(buttons, &QDialogButtonBox::rejected, this, "reject", &QDialog::reject);
 
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(tabs);
@@ -75,7 +76,7 @@ void SettingsDialog::ensure_page(int index) {
                                        &SettingsDialog::_show_tab,    &SettingsDialog::_display_tab,
                                        &SettingsDialog::_colors_tab,  &SettingsDialog::_sound_tab,
                                        &SettingsDialog::_audio_tab,   &SettingsDialog::_songbook_tab,
-                                       &SettingsDialog::_advanced_tab};
+                                       &SettingsDialog::advanced_tab};
     _controls.building(SettingsPage(index));
     _scrolling((this->*builders[index])(), static_cast<QScrollArea*>(tabs->widget(index)));
     // A page made after Save and Cancel joined the Tab chain after them: they go back to its end.

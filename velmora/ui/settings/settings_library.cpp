@@ -6,6 +6,7 @@
 #include "velmora/ui/settings/page_widgets.h"
 
 #include "velmora/ui/widgets/filepick.h"
+#include "velmora/ui/guard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,9 +46,9 @@ QWidget* SettingsDialog::_library_tab() {
     auto* add = new QPushButton(QStringLiteral("Add Folder..."));
     auto* remove = new QPushButton(QStringLiteral("Remove Selected"));
     auto* rescan = new QPushButton(QStringLiteral("Rescan Everything Now"));
-    connect(add, &QPushButton::clicked, this, [this] { _add_folder(); });
-    connect(remove, &QPushButton::clicked, this, [this] { _remove_folder(); });
-    connect(rescan, &QPushButton::clicked, this, &SettingsDialog::rescan_requested);
+    window_guard().connect(add, &QPushButton::clicked, this, "add_folder", [this] { add_folder(); });
+    window_guard().connect(remove, &QPushButton::clicked, this, "remove_folder", [this] { remove_folder(); });
+    window_guard().connect(rescan, &QPushButton::clicked, this, "rescan_requested", &SettingsDialog::rescan_requested);
     row->addWidget(add);
     row->addWidget(remove);
     row->addWidget(rescan);
@@ -105,7 +106,7 @@ QString SettingsDialog::_ask_folder() {
     return chosen.isEmpty() ? QString() : chosen.first();
 }
 
-void SettingsDialog::_add_folder() {
+void SettingsDialog::add_folder() {
     const QString chosen = _ask_folder();
     if (chosen.isEmpty()) return;
     const QString path = normalise_folder(chosen);
@@ -114,7 +115,7 @@ void SettingsDialog::_add_folder() {
     folder_list->addItem(path);
 }
 
-void SettingsDialog::_remove_folder() {
+void SettingsDialog::remove_folder() {
     const QList<QListWidgetItem*> chosen = folder_list->selectedItems();
     for (QListWidgetItem* item : chosen) delete folder_list->takeItem(folder_list->row(item));
 }

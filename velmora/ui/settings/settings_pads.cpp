@@ -8,6 +8,7 @@
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/config/counts.h"
 #include "velmora/config/option_rows.h"
+#include "velmora/ui/guard.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,8 +77,8 @@ QWidget* SettingsDialog::_sound_tab() {
             // showed one dot at a large text size).
             browse->ensurePolished();
             browse->setFixedWidth(std::max(34, browse->fontMetrics().horizontalAdvance(browse->text()) + 22));
-            connect(browse, &QPushButton::clicked, this,
-                    [this, path, label, filt] { _browse_into(path, filt, label); });
+            window_guard().connect(browse, &QPushButton::clicked, this, "browse_into",
+                                   [this, path, label, filt] { browse_into(path, filt, label); });
             const QString pad_key = key_prefix + QString::number(r + 1);
             label->setAccessibleName(pad_key + QStringLiteral(" label"));
             path->setAccessibleName(pad_key + QStringLiteral(" file"));

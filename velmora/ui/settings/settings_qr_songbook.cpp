@@ -10,7 +10,7 @@
 
 namespace velmora::ui::dialogs {
 
-void SettingsDialog::_qr_use_songbook() {
+void SettingsDialog::qr_use_songbook() {
     QString name = sb_slug ? sb_slug->text().trimmed().toLower() : QString();
     if (name.isEmpty()) {
         name = config::read_in(data, config::setting::SongbookSlug).trimmed().toLower();

@@ -13,7 +13,7 @@
 
 namespace velmora::ui::dialogs {
 
-void SettingsDialog::_save() {
+void SettingsDialog::save_settings() {
     // Every value is held as the program reads it; a control the host changed then writes its
     // value through its row, page by page, and one left as it was keeps its setting as stored.
     config::hold_stored_values(data);
@@ -28,7 +28,7 @@ void SettingsDialog::_save() {
 
     // Songbook: the page's fields, then (only while it is on) its checks.
     using namespace config::setting;
-    if (page_built(SONGBOOK)) _sb_collect();
+    if (page_built(SONGBOOK)) sb_collect();
     const SongbookSaveCheck sb = songbook_save_check(
         config::read_in(data, SongbookEnabled), config::read_in(data, SongbookTitle), config::read_in(data, SongbookSlug),
         config::read_in(data, SongbookFormUrl), settings.get(SongbookFormUrl));

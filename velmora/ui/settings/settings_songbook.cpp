@@ -11,6 +11,7 @@
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/settings/songbook_page.h"
+#include "velmora/ui/guard.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -186,28 +187,32 @@ QWidget* SettingsDialog::_songbook_tab() {
     lay->addStretch(1);
 
     // Wiring, once every control holds its loaded value.
-    connect(sb_form, &QLineEdit::textChanged, this, [this] { form_check(); });
-    connect(sb_form_test, &QPushButton::clicked, this, [this] { form_test(); });
-    connect(sb_form_fix, &QPushButton::clicked, this, [this] { threads::run_guarded([this] { form_fix(); }); });
+    window_guard().connect(sb_form, &QLineEdit::textChanged, this, "form_check", [this] { form_check(); });
+    window_guard().connect(sb_form_test, &QPushButton::clicked, this, "form_test", [this] { form_test(); });
+    window_guard().connect(sb_form_fix, &QPushButton::clicked, this, "_songbook_tab",
+                           [this] { threads::run_guarded([this] { form_fix(); }); });
     form_check();
     sb_status->setOpenExternalLinks(true);
-    connect(sb_title, &QLineEdit::textEdited, this, [this](const QString& name) { title_edited(name); });
-    connect(sb_slug, &QLineEdit::textEdited, this, [this] { slug_edited(); });
-    connect(sb_check, &QPushButton::clicked, this, [this] { check(); });
-    connect(sb_pub, &QPushButton::clicked, this, [this] { publish(); });
-    connect(preview, &QPushButton::clicked, this, [this] {
+    window_guard().connect(sb_title, &QLineEdit::textEdited, this, "title_edited",
+                           [this](const QString& name) { title_edited(name); });
+    window_guard().connect(sb_slug, &QLineEdit::textEdited, this, "slug_edited", [this] { slug_edited(); });
+    window_guard().connect(sb_check, &QPushButton::clicked, this, "check", [this] { check(); });
+    window_guard().connect(sb_pub, &QPushButton::clicked, this, "publish", [this] { publish(); });
+    window_guard().connect(preview, &QPushButton::clicked, this, "_songbook_tab", [this] {
         QString key = sb_theme->currentData().toString();
         if (key.isEmpty()) key = songbook::DEFAULT_THEME;
         QDesktopServices::openUrl(QUrl(url() + QStringLiteral("?theme=") + key));
     });
-    connect(sb_open, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(QUrl(url())); });
-    connect(sb_copy, &QPushButton::clicked, this, [this] {
+    window_guard().connect(sb_open, &QPushButton::clicked, this, "_songbook_tab",
+                           [this] { QDesktopServices::openUrl(QUrl(url())); });
+    window_guard().connect(sb_copy, &QPushButton::clicked, this, "_songbook_tab", [this] {
         const QString address = url();
         QGuiApplication::clipboard()->setText(address);
         sb_status->setText(QStringLiteral("Link copied: ") + html_text(address));
     });
-    connect(help_toggle, &QPushButton::clicked, this, [this] { _sb_help->setVisible(_sb_help->isHidden()); });
-    connect(sb_down, &QPushButton::clicked, this, [this] { take_down(); });
+    window_guard().connect(help_toggle, &QPushButton::clicked, this, "setVisible",
+                           [this] { _sb_help->setVisible(_sb_help->isHidden()); });
+    window_guard().connect(sb_down, &QPushButton::clicked, this, "take_down", [this] { take_down(); });
     return page;
 }
 
@@ -225,7 +230,7 @@ void SettingsDialog::slug_edited() {
     sb_slug_msg->setText(songbook::slug_problem(sb_slug->text().trimmed().toLower()));
 }
 
-void SettingsDialog::_sb_collect() {
+void SettingsDialog::sb_collect() {
     using namespace config::setting;
     config::store_in(data, SongbookEnabled, sb_enabled->isChecked());
     config::store_in(data, SongbookTitle, sb_title->text().trimmed());

@@ -2,11 +2,13 @@
 
 #include "velmora/picks/picks.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "velmora/ui/guard.h"
 
 namespace velmora::ui::dialogs {
 
 void SettingsDialog::_connect_songbook_picks() {
-    connect(this, &SettingsDialog::_sb_published, this, [this](const SongbookPublished& result) {
+    window_guard().connect(this, &SettingsDialog::sb_published, this, "_connect_songbook_picks",
+                           [this](const SongbookPublished& result) {
         if (!result.success) return;
         picks::SongList songs;
         songs.reserve(size_t(result.songs.size()));

@@ -13,6 +13,7 @@
 #include "velmora/ui/settings/settings_logic.h"
 #include "velmora/ui/settings/songbook_page.h"
 #include "velmora/ui/settings/worker_reply.h"
+#include "velmora/ui/guard.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -100,7 +101,7 @@ void deliver(config::Settings& live, QPointer<SettingsDialog> dialog, SongbookPu
         save_live(live);
     }
     if (dialog) {
-        Q_EMIT dialog->_sb_published(r);
+        Q_EMIT dialog->sb_published(r);
     } else if (r.success) {
         picks::SongList songs;
         for (const auto& [artist, title] : r.songs) songs.emplace_back(artist, title);
@@ -150,7 +151,7 @@ void SettingsDialog::check() {
 }
 
 void SettingsDialog::publish() {
-    _sb_collect();
+    sb_collect();
     QString problem = songbook::slug_problem(config::read_in(data, config::setting::SongbookSlug));
     if (problem.isEmpty()) problem = songbook::form_problem(config::read_in(data, config::setting::SongbookFormUrl));
     if (problem.isEmpty() && config::read_in(data, config::setting::SongbookTitle).isEmpty())
@@ -169,8 +170,8 @@ void SettingsDialog::publish() {
     sb_status->setText(QStringLiteral("Publishing... (a big library can take a moment; the show keeps running)"));
     sb_pub->setEnabled(false);
     if (!_sb_hooked) {
-        connect(this, &SettingsDialog::_sb_published, this,
-                threads::guard([this](const SongbookPublished& r) { published(r); }));
+        window_guard().connect(this, &SettingsDialog::sb_published, this, "published",
+                               [this](const SongbookPublished& r) { published(r); });
         _sb_hooked = true;
     }
 

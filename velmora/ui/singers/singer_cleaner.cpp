@@ -7,6 +7,7 @@
 #include "velmora/db/showdb.h"
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/widgets/number_box.h"
+#include "velmora/ui/guard.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -81,7 +82,7 @@ SingerCleanerDialog::SingerCleanerDialog(db::ShowDB& sdb_, std::function<void()>
         auto* b = new QPushButton(TAB_LABELS()[i]);
         b->setCheckable(true);
         b->setStyleSheet(QStringLiteral("QPushButton { font-weight: 700; padding: 6px 14px; }"));
-        connect(b, &QPushButton::clicked, this, [this, i](bool) { _show(i); });
+        window_guard().connect(b, &QPushButton::clicked, this, "show_at", [this, i](bool) { show_at(i); });
         tabs->addWidget(b);
         tab_btns.append(b);
     }
@@ -98,12 +99,12 @@ SingerCleanerDialog::SingerCleanerDialog(db::ShowDB& sdb_, std::function<void()>
     status->setTextFormat(Qt::PlainText);
     bottom->addWidget(status, 1);
     auto* close = push("Close");
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    window_guard().connect(close, &QPushButton::clicked, this, "accept", &QDialog::accept);
     bottom->addWidget(close);
     lay->addLayout(bottom);
 
-    _load_in_background();
-    _show(0);
+    load_in_background();
+    show_at(0);
 }
 
 void SingerCleanerDialog::dismantle(std::function<void()> after) {
@@ -121,7 +122,7 @@ void SingerCleanerDialog::dismantle(std::function<void()> after) {
         _doomed << box;
     }
     _after_dismantle = std::move(after);
-    QTimer::singleShot(0, this, threads::guard([this] { _dismantle_step(); }));
+    window_guard().later(0, this, "_dismantle_step", [this] { _dismantle_step(); });
 }
 
 void SingerCleanerDialog::_dismantle_step() {
@@ -136,11 +137,11 @@ void SingerCleanerDialog::_dismantle_step() {
         t->setRowCount(std::max(0, t->rowCount() - ROWS_STEP));
     } else {
         QObject* context = parentWidget() ? static_cast<QObject*>(parentWidget()) : qApp;
-        if (_after_dismantle) QTimer::singleShot(0, context, _after_dismantle);
+        if (_after_dismantle) window_guard().later(0, context, "_dismantle_step", _after_dismantle);
         deleteLater();
         return;
     }
-    QTimer::singleShot(0, this, threads::guard([this] { _dismantle_step(); }));
+    window_guard().later(0, this, "_dismantle_step", [this] { _dismantle_step(); });
 }
 
 QTableWidget* SingerCleanerDialog::_table(const QStringList& headers, const QString& name) {
@@ -177,19 +178,19 @@ void SingerCleanerDialog::_page(const QString& note, QTableWidget* table, const 
 void SingerCleanerDialog::_build_pages() {
     auto ticker = [this](const char* text, QTableWidget* table, bool on) {
         QPushButton* b = push(text);
-        connect(b, &QPushButton::clicked, this, [this, table, on](bool) { _tick(table, on); });
+        window_guard().connect(b, &QPushButton::clicked, this, "tick", [this, table, on](bool) { tick(table, on); });
         return b;
     };
     auto action = [this](const char* text, std::function<void()> run) {
         QPushButton* b = push(text);
-        connect(b, &QPushButton::clicked, this, threads::guard([run = std::move(run)](bool) { run(); }));
+        window_guard().connect(b, &QPushButton::clicked, this, "run", [run = std::move(run)](bool) { run(); });
         return b;
     };
 
     t_dupes = _table({QStringLiteral("Merge"), QStringLiteral("Keep this name"), QStringLiteral("Merge into it"),
                       QStringLiteral("Why")},
                      TAB_LABELS()[0]);
-    b_merge = action("Merge ticked", [this] { _do_merge(); });
+    b_merge = action("Merge ticked", [this] { do_merge(); });
     _page(QString::fromUtf8(NOTE_DUPES), t_dupes,
           {ticker("Tick all", t_dupes, true), ticker("Untick all", t_dupes, false), b_merge});
 
@@ -213,19 +214,20 @@ void SingerCleanerDialog::_build_pages() {
     months->setRange(1, 60);
     months->setValue(months_start(sdb.get_state(QStringLiteral("cleaner_months"), QStringLiteral("10"))));
     months->setSuffix(QStringLiteral(" months"));
-    connect(months, &QSpinBox::valueChanged, this, threads::guard([this](int) { _load_in_background(); }));
+    window_guard().connect(months, &QSpinBox::valueChanged, this, "load_in_background",
+                           [this](int) { load_in_background(); });
     row->addWidget(months);
     row->addStretch();
     _page(QString::fromUtf8(NOTE_OLD), t_old,
           {ticker("Tick all", t_old, true), ticker("Untick all", t_old, false), b_old}, row);
 }
 
-void SingerCleanerDialog::_tick(QTableWidget* table, bool on) {
+void SingerCleanerDialog::tick(QTableWidget* table, bool on) {
     for (int r = 0; r < table->rowCount(); ++r)
         if (QTableWidgetItem* it = table->item(r, 0)) it->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
-QList<int> SingerCleanerDialog::_checked_rows(QTableWidget* table) const {
+QList<int> SingerCleanerDialog::checked_rows(QTableWidget* table) const {
     QList<int> rows;
     for (int r = 0; r < table->rowCount(); ++r)
         if (const QTableWidgetItem* it = table->item(r, 0); it && it->checkState() == Qt::Checked) rows.append(r);

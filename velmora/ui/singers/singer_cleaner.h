@@ -84,8 +84,8 @@ private:
     void _page(const QString& note, QTableWidget* table, const QList<QPushButton*>& buttons, QLayout* extra = nullptr);
     void _build_pages();
 public:
-    void _show(int i);
-    void _tick(QTableWidget* table, bool on);
+    void show_at(int i);
+    void tick(QTableWidget* table, bool on);
     // Reads the lists again here and redraws them at once (the fallback of a reading that
     // failed on the worker).
     void refresh();
@@ -93,7 +93,7 @@ public:
     // when they come (when the window opens, after a change, with other months chosen); the
     // actions wait meanwhile. The status line says `message` (empty: the reading, then the
     // counts). A later reading wins over one under way.
-    void _load_in_background(const QString& message = QString());
+    void load_in_background(const QString& message = QString());
 private:
     // Draws the lists; `in_steps`: the keep boxes a few per turn of the event loop. The status
     // line says `message`, or the counts when it is empty.
@@ -121,7 +121,7 @@ private:
     bool _loading = false;
     bool _saving = false;
 public:
-    QList<int> _checked_rows(QTableWidget* table) const;
+    QList<int> checked_rows(QTableWidget* table) const;
 private:
     // Runs `change` once the backup before the first change is written (at once after it):
     // the backup on the host's worker, the window waiting meanwhile. A failed backup leaves it to
@@ -131,8 +131,8 @@ private:
     void _backup_answered(const std::exception_ptr& e, const QString& status_before,
                           const std::function<void()>& change);
 public:
-    void _done(const QString& msg);
-    void _do_merge();
+    void finish(const QString& msg);
+    void do_merge();
 private:
     void _do_remove(QTableWidget* table, const QString& who);
     void _do_caps();

@@ -72,15 +72,15 @@ void SingerCleanerDialog::_backup_answered(const std::exception_ptr& e, const QS
     if (ask(this, QStringLiteral("Singer Cleaner"), backup_failed_question(error_message(e), backup::full_disk_of(e)))) change();
 }
 
-void SingerCleanerDialog::_done(const QString& msg) {
-    _load_in_background(done_text(msg, backed_up));
+void SingerCleanerDialog::finish(const QString& msg) {
+    load_in_background(done_text(msg, backed_up));
     if (redraw) redraw();
 }
 
 void SingerCleanerDialog::_after_failure(const std::exception_ptr& e) {
     log::exception(lcCleaner(), QStringLiteral("singer clean-up change failed"), e);
     try {
-        _load_in_background(failed_change_text(e));
+        load_in_background(failed_change_text(e));
     } catch (...) {
         log::exception(lcCleaner(), QStringLiteral("refresh after a failed change"));
         status->setText(failed_change_text(e));
@@ -95,9 +95,9 @@ void SingerCleanerDialog::_after_failure(const std::exception_ptr& e) {
 // What each change works on is read when the host asks for it: the lists may be drawn again
 // while the backup is written.
 
-void SingerCleanerDialog::_do_merge() {
+void SingerCleanerDialog::do_merge() {
     if (_saving || _loading) return;
-    const QList<int> rows = _checked_rows(t_dupes);
+    const QList<int> rows = checked_rows(t_dupes);
     if (rows.isEmpty()) return;
     if (!ask(this, QStringLiteral("Merge singers"), merge_question(rows.size()))) return;
     QList<std::pair<qint64, QList<qint64>>> plan;
@@ -123,13 +123,13 @@ void SingerCleanerDialog::_do_merge() {
             _after_failure(std::current_exception());
             return;
         }
-        _done(merged_message(merged, moved));
+        finish(merged_message(merged, moved));
     });
 }
 
 void SingerCleanerDialog::_do_remove(QTableWidget* table, const QString& who) {
     if (_saving || _loading) return;
-    const QList<int> rows = _checked_rows(table);
+    const QList<int> rows = checked_rows(table);
     if (rows.isEmpty()) return;
     const bool never_sang = table == t_unsung;
     const QList<sc::SingerRow>& source = never_sang ? unsung : old;
@@ -146,13 +146,13 @@ void SingerCleanerDialog::_do_remove(QTableWidget* table, const QString& who) {
             _after_failure(std::current_exception());
             return;
         }
-        _done(removed_message(removed));
+        finish(removed_message(removed));
     });
 }
 
 void SingerCleanerDialog::_do_caps() {
     if (_saving || _loading) return;
-    const QList<int> rows = _checked_rows(t_caps);
+    const QList<int> rows = checked_rows(t_caps);
     if (rows.isEmpty()) return;
     QList<std::pair<qint64, QString>> changes;
     for (int r : rows) changes.append({caps[r].first.id, caps[r].second});
@@ -164,7 +164,7 @@ void SingerCleanerDialog::_do_caps() {
             _after_failure(std::current_exception());
             return;
         }
-        _done(fixed_message(fixed));
+        finish(fixed_message(fixed));
     });
 }
 

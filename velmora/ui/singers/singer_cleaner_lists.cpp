@@ -8,6 +8,7 @@
 #include "velmora/base/run_then.h"
 #include "velmora/db/connection.h"
 #include "velmora/singer_clean/caps.h"
+#include "velmora/ui/guard.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ void SingerCleanerDialog::refresh() {
     _fill(read_cleaner_lists(con, months->value()), false);
 }
 
-void SingerCleanerDialog::_load_in_background(const QString& message) {
+void SingerCleanerDialog::load_in_background(const QString& message) {
     const QString file = QString::fromStdString(con.getFilename());
     if (file.isEmpty()) {
         // A database without a file has nothing another connection could open.
@@ -167,8 +168,8 @@ void SingerCleanerDialog::_drop_then_fill(int reading, const std::shared_ptr<con
         _fill(*lists, true, message);
         return;
     }
-    QTimer::singleShot(0, this,
-                       threads::guard([this, reading, lists, message] { _drop_then_fill(reading, lists, message); }));
+    window_guard().later(0, this, "_drop_then_fill",
+                         [this, reading, lists, message] { _drop_then_fill(reading, lists, message); });
 }
 
 void SingerCleanerDialog::_enable_actions() {
@@ -183,7 +184,7 @@ void SingerCleanerDialog::_keep_boxes_in_steps(int reading) {
     turn.start();
     while (keep_boxes.size() < groups.size() && turn.elapsed() < STEP_MS) _keep_box(int(keep_boxes.size()));
     if (keep_boxes.size() < groups.size()) {
-        QTimer::singleShot(0, this, threads::guard([this, reading] { _keep_boxes_in_steps(reading); }));
+        window_guard().later(0, this, "_keep_boxes_in_steps", [this, reading] { _keep_boxes_in_steps(reading); });
         return;
     }
     _enable_actions();
@@ -194,7 +195,7 @@ void SingerCleanerDialog::_keep_box(int r) {
     const sc::LookalikeGroup& g = groups[r];
     auto* box = new QComboBox;
     for (const sc::SingerRow& m : g.members) box->addItem(keep_entry(m.name, m.sung), m.id);
-    connect(box, &QComboBox::currentIndexChanged, this, [this, r](int) { _others(r); });
+    window_guard().connect(box, &QComboBox::currentIndexChanged, this, "_others", [this, r](int) { _others(r); });
     t_dupes->setCellWidget(r, 1, box);
     // The row as tall as the box and the grid line under it: a line of text's height cut the
     // box at a large text size.
@@ -210,7 +211,7 @@ void SingerCleanerDialog::_others(int r) {
     t_dupes->setItem(r, 2, _item(others_text(groups[r].members, keep)));
 }
 
-void SingerCleanerDialog::_show(int i) {
+void SingerCleanerDialog::show_at(int i) {
     pages->setCurrentIndex(i);
     for (int k = 0; k < tab_btns.size(); ++k) tab_btns[k]->setChecked(k == i);
 }

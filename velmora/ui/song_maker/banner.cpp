@@ -6,6 +6,7 @@
 #include "velmora/song_maker/jobs.h"
 #include "velmora/ui/library_tools/health_groups.h"
 #include "velmora/ui/rich_text.h"
+#include "velmora/ui/guard.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -24,11 +25,11 @@ namespace velmora::ui::song_maker {
 
 Spinner::Spinner(int size, const QString& color, QWidget* parent) : QWidget(parent), _color(color), _t(new QTimer(this)) {
     setFixedSize(size, size);
-    connect(_t, &QTimer::timeout, this, threads::guard([this](auto&&...) { _step(); }));
+    window_guard().connect(_t, &QTimer::timeout, this, "step", [this](auto&&...) { step(); });
     _t->start(80);
 }
 
-void Spinner::_step() {
+void Spinner::step() {
     _a = (_a + 30) % 360;
     update();
 }
@@ -85,9 +86,9 @@ SongMakerBanner::SongMakerBanner(QWidget* w, velmora::song_maker::SongMaker& m)
     row->addWidget(lbl, 1);
     auto* b = new QPushButton(QStringLiteral("Details"), box);
     b->setToolTip(QStringLiteral("See the songs being made and how far along they are"));
-    connect(b, &QPushButton::clicked, this, threads::guard([this](bool) {
+    window_guard().connect(b, &QPushButton::clicked, this, "SongMakerBanner", [this](bool) {
                 if (maker.open_details) maker.open_details();
-            }));
+            });
     row->addWidget(b);
     addWidget(box);
 
@@ -95,10 +96,12 @@ SongMakerBanner::SongMakerBanner(QWidget* w, velmora::song_maker::SongMaker& m)
     main->addToolBar(Qt::TopToolBarArea, this);
 
     tick = new QTimer(this);
-    connect(tick, &QTimer::timeout, this, threads::guard([this](auto&&...) { refresh(); }));
+    window_guard().connect(tick, &QTimer::timeout, this, "refresh", [this](auto&&...) { refresh(); });
     tick->start(1000);
-    connect(&maker, &velmora::song_maker::SongMaker::progress, this, threads::guard([this](int) { refresh(); }));
-    connect(&maker, &velmora::song_maker::SongMaker::finished, this, threads::guard([this](int) { refresh(); }));
+    window_guard().connect(&maker, &velmora::song_maker::SongMaker::progress, this, "refresh",
+                           [this](int) { refresh(); });
+    window_guard().connect(&maker, &velmora::song_maker::SongMaker::finished, this, "refresh",
+                           [this](int) { refresh(); });
     refresh();
 }
 

@@ -21,7 +21,7 @@ class Spinner : public QWidget {
 public:
     explicit Spinner(int size = 14, const QString& color = QStringLiteral("#f0b429"), QWidget* parent = nullptr);
 
-    void _step();
+    void step();
     int angle() const { return _a; }
 
 protected:

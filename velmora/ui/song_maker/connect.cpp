@@ -14,6 +14,7 @@
 #include "velmora/ui/rich_text.h"
 #include "velmora/ui/song_maker/maker_windows.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "velmora/ui/guard.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -131,34 +132,35 @@ ConnectStudioDialog::ConnectStudioDialog(QWidget* w, config::Settings& s, QWidge
     lbl->setWordWrap(true);
     lbl->setOpenExternalLinks(false);
     lbl->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(lbl, &QLabel::linkActivated, this, threads::guard([this](const QString& href) { _open_link(href); }));
+    window_guard().connect(lbl, &QLabel::linkActivated, this, "_open_link",
+                           [this](const QString& href) { _open_link(href); });
     lay->addWidget(lbl);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     btn = new QPushButton(this);
-    connect(btn, &QPushButton::clicked, this, threads::guard([this](bool) { _go(); }));
+    window_guard().connect(btn, &QPushButton::clicked, this, "go", [this](bool) { go(); });
     row->addWidget(btn);
     auto* close_btn = new QPushButton(QStringLiteral("Close"), this);
-    connect(close_btn, &QPushButton::clicked, this, &QDialog::close);
+    window_guard().connect(close_btn, &QPushButton::clicked, this, "close", &QDialog::close);
     row->addWidget(close_btn);
     lay->addLayout(row);
     timer = new QTimer(this);
     timer->setInterval(POLL_EVERY_MS);
-    connect(timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _poll(); }));
+    window_guard().connect(timer, &QTimer::timeout, this, "poll", [this](auto&&...) { poll(); });
     _show_state();
 }
 
-QString ConnectStudioDialog::_base() const {
+QString ConnectStudioDialog::base_url() const {
     QString base = settings.get(config::setting::StudioCloudUrl);
     if (base.isEmpty()) base = velmora::song_maker::CLOUD_STUDIO;
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     return base;
 }
 
-bool ConnectStudioDialog::_loopback_base() const { return net::is_loopback_host(QUrl(_base()).host()); }
+bool ConnectStudioDialog::_loopback_base() const { return net::is_loopback_host(QUrl(base_url()).host()); }
 
-json::Json ConnectStudioDialog::_post(const QString& path, const json::Json& body) const {
-    return link_post(_base(), path, body);
+json::Json ConnectStudioDialog::post(const QString& path, const json::Json& body) const {
+    return link_post(base_url(), path, body);
 }
 
 void ConnectStudioDialog::_show_state() {
@@ -177,10 +179,11 @@ void ConnectStudioDialog::_show_state() {
                                 "song credits, the same as the website."));
     btn->setText(QStringLiteral("Disconnect"));
     _cf = new velmora::song_maker::CreditsFetch(this);
-    connect(_cf, &velmora::song_maker::CreditsFetch::got, this, threads::guard([this](std::optional<double> n) {
+    window_guard().connect(_cf, &velmora::song_maker::CreditsFetch::got, this, "_show_state",
+                           [this](std::optional<double> n) {
                 if (n) lbl->setText(lbl->text() + credits_line(*n));
-            }));
-    _cf->start(key, _base());
+            });
+    _cf->start(key, base_url());
 }
 
 void ConnectStudioDialog::_request(std::function<json::Json()> work, std::function<void(Outcome)> on_answer) {
@@ -221,7 +224,7 @@ void ConnectStudioDialog::_open_link(const QString& href) {
     if (url.isValid()) open_url(url);
 }
 
-void ConnectStudioDialog::_go() {
+void ConnectStudioDialog::go() {
     if (_requesting) return;
     const QString key = settings.get(config::setting::StudioKey);
     if (!key.isEmpty()) {
@@ -241,7 +244,7 @@ void ConnectStudioDialog::_go() {
         _requesting = true;
         threads::run_then<bool>(
             QStringLiteral("StudioLink"), win ? static_cast<QObject*>(win) : this,
-            [key, base = _base()] {
+            [key, base = base_url()] {
                 try {
                     velmora::song_maker::CloudStudio studio(key, base);
                     studio.json("POST", QStringLiteral("/worker/host/disconnect"), json::Json::object());
@@ -278,7 +281,7 @@ void ConnectStudioDialog::_go() {
     btn->setEnabled(false);
     _btn_back = was_enabled;  // also when the dialog ends meanwhile, for its next showing
     _request(
-        [base = _base(), name] {
+        [base = base_url(), name] {
             return link_post(base, QStringLiteral("/worker/host/link/start"), json::Json{{"device", name.toStdString()}});
         },
         [this, was_enabled](Outcome result) {
@@ -313,7 +316,7 @@ void ConnectStudioDialog::_go() {
         });
 }
 
-void ConnectStudioDialog::_poll() {
+void ConnectStudioDialog::poll() {
     if (!link || _requesting) return;
     if (clock() - started > double(expires_of(*link))) {
         timer->stop();
@@ -324,7 +327,7 @@ void ConnectStudioDialog::_poll() {
     // One poll at a time: the timer waits while this one is out.
     timer->stop();
     const json::Json body{{"code", (*link)["code"]}, {"secret", (*link)["secret"]}};
-    _request([base = _base(), body] { return link_post(base, QStringLiteral("/worker/host/link/poll"), body); },
+    _request([base = base_url(), body] { return link_post(base, QStringLiteral("/worker/host/link/poll"), body); },
              [this](Outcome result) { _polled(std::move(result)); });
 }
 
@@ -365,7 +368,7 @@ void ConnectStudioDialog::_polled(Outcome result) {
         auto next = std::move(then);
         then = nullptr;
         close();
-        QTimer::singleShot(0, QCoreApplication::instance(), threads::guard(std::move(next)));
+        window_guard().later(0, QCoreApplication::instance(), "_polled", std::move(next));
         return;
     }
     raise();

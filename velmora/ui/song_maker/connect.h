@@ -46,17 +46,17 @@ public:
                         std::function<void()> then = {});
 
     // studio_cloud_url, else CLOUD_STUDIO, without trailing "/".
-    QString _base() const;
+    QString base_url() const;
 private:
     // The linked or not-linked state from the settings; the linked one starts a credits fetch.
     void _show_state();
 public:
-    // link_post to _base(), on the calling thread.
-    json::Json _post(const QString& path, const json::Json& body) const;
+    // link_post to base_url(), on the calling thread.
+    json::Json post(const QString& path, const json::Json& body) const;
     // The main button: Connect, or Disconnect after a question.
-    void _go();
+    void go();
     // One look whether the host approved (the timer's action).
-    void _poll();
+    void poll();
     // Every way of closing ends here: stops polling and abandons a request in flight.
     void done(int r) override;
 

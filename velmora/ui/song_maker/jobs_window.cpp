@@ -6,6 +6,7 @@
 #include "velmora/ui/song_maker/maker_windows.h"
 #include "velmora/ui/song_maker/song_maker.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -70,22 +71,24 @@ JobsDialog::JobsDialog(QWidget* w, velmora::song_maker::SongMaker& m, MakerWindo
 
     auto* row = new QHBoxLayout;
     auto* make = new QPushButton(QStringLiteral("🎵 Make a new song..."), this);
-    connect(make, &QPushButton::clicked, this, threads::guard([this](bool) {
+    window_guard().connect(make, &QPushButton::clicked, this, "JobsDialog", [this](bool) {
                 if (host) open_make_dialog(*host, win);
-            }));
+            });
     row->addWidget(make);
     btn_queue = new QPushButton(QStringLiteral("➕ Add to a singer's queue..."), this);
     btn_queue->setToolTip(QStringLiteral("Put the selected finished song in a singer's queue"));
-    connect(btn_queue, &QPushButton::clicked, this, threads::guard([this](bool) { add_to_singer(); }));
+    window_guard().connect(btn_queue, &QPushButton::clicked, this, "add_to_singer", [this](bool) { add_to_singer(); });
     row->addWidget(btn_queue);
     row->addStretch(1);
     auto* close_btn = new QPushButton(QStringLiteral("Close"), this);
-    connect(close_btn, &QPushButton::clicked, this, &QDialog::close);
+    window_guard().connect(close_btn, &QPushButton::clicked, this, "close", &QDialog::close);
     row->addWidget(close_btn);
     lay->addLayout(row);
 
-    connect(&maker, &velmora::song_maker::SongMaker::progress, this, threads::guard([this](int) { refresh(); }));
-    connect(&maker, &velmora::song_maker::SongMaker::finished, this, threads::guard([this](int) { refresh(); }));
+    window_guard().connect(&maker, &velmora::song_maker::SongMaker::progress, this, "refresh",
+                           [this](int) { refresh(); });
+    window_guard().connect(&maker, &velmora::song_maker::SongMaker::finished, this, "refresh",
+                           [this](int) { refresh(); });
     resize(760, 300);
     refresh();
 }
@@ -102,7 +105,7 @@ void JobsDialog::refresh() {
     }
 }
 
-std::shared_ptr<velmora::song_maker::Job> JobsDialog::_selected_job() const {
+std::shared_ptr<velmora::song_maker::Job> JobsDialog::selected_job() const {
     int top = -1;
     for (const QModelIndex& i : table->selectionModel()->selectedIndexes())
         if (top < 0 || i.row() < top) top = i.row();
@@ -112,7 +115,7 @@ std::shared_ptr<velmora::song_maker::Job> JobsDialog::_selected_job() const {
 }
 
 void JobsDialog::add_to_singer() {
-    const auto job = _selected_job();
+    const auto job = selected_job();
     if (!job) {
         inform(this, QStringLiteral("Pick a song in the list first."));
         return;

@@ -34,7 +34,7 @@ public:
     // Rebuilds the table from the job list.
     void refresh();
     // The top-most selected row's job, else the only job, else null.
-    std::shared_ptr<velmora::song_maker::Job> _selected_job() const;
+    std::shared_ptr<velmora::song_maker::Job> selected_job() const;
     // Asks for whom and hands the selected finished song to SongMaker::queue_for.
     void add_to_singer();
 

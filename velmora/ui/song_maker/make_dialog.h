@@ -5,10 +5,10 @@
 // Where the members live:
 //   make_dialog_build.cpp    open_make_dialog, the constructor, _head, _song, _open
 //   make_dialog_make.cpp     _update, _make, done, _out_folder, _show_credits
-//   make_dialog_file.cpp     _pick, _scan (the hand pick and the download watch)
-//   make_dialog_owned.cpp    _search_owned, _owned_found, _use_owned (a copy the host owns)
+//   make_dialog_file.cpp     _pick, scan (the hand pick and the download watch)
+//   make_dialog_owned.cpp    _search_owned, _owned_found, use_owned (a copy the host owns)
 //   make_dialog_drafts.cpp   _draft, _save_draft, _resume, _show_resume, _resume_link, _clear_form
-//   make_dialog_folders.cpp  _music_folders (the host's own music folders list)
+//   make_dialog_folders.cpp  music_folders (the host's own music folders list)
 //   out_folder.cpp           ensure_out_folder, _make_library_root, _ask_on_top, offer_start_studio
 //
 // Main thread only. The worker threads it starts (the credit count, the owned-copy search, the
@@ -62,14 +62,14 @@ private:
     static QLabel* _head(const QString& n, const QString& text);
 public:
     // The form's (artist, title), runs of white space made one blank, ends trimmed.
-    std::pair<QString, QString> _song() const;
+    std::pair<QString, QString> song() const;
     // Hands an address to the desktop's handler; the outcome is ignored.
-    void _open(const QString& url);
+    void open_url(const QString& url);
 
     // ---- readiness and making a song (make_dialog_make.cpp) ----
     // The file and output lines, the lyrics box and "Make it" in step with the form; starts the
     // draft autosave when the song file changed since the previous pass.
-    void _update();
+    void update_pass();
 private:
     // "Make it": checks the file, settles the output folder, asks who it is for, tests the
     // studio and starts the job.
@@ -84,36 +84,36 @@ private:
     QString _out_folder() const;
 public:
     // The credits line for a count, or the fallback when there is none.
-    void _show_credits(std::optional<double> n);
+    void show_credits(std::optional<double> n);
 
     // ---- the song file: hand pick and download watch (make_dialog_file.cpp) ----
-    void _pick();
+    void pick_file();
     // One look at the watched folders, listed on the "songmaker-watch" worker; `then` runs here
     // once its result has been taken. A tick of the watch timer while a listing runs does
     // nothing; any other call replaces the listing in flight.
-    void _scan(std::function<void()> then = {});
+    void scan(std::function<void()> then = {});
 
     // ---- the owned-music check (make_dialog_owned.cpp) ----
-    void _search_owned();
-    void _owned_found(const OwnedKey& key, const velmora::song_maker::Scored& res);
-    void _use_owned();
+    void search_owned();
+    void owned_found(const OwnedKey& key, const velmora::song_maker::Scored& res);
+    void use_owned();
 
 private:
     // ---- drafts and resume (make_dialog_drafts.cpp) ----
     json::Json _draft() const;
 public:
-    void _save_draft();
+    void save_draft();
 private:
     void _resume(const QString& artist, const QString& title, const QString& singer);
     void _show_resume(const json::Json& d);
 public:
-    void _resume_link(const QString& href);
+    void resume_link(const QString& href);
 private:
     void _clear_form(bool keep_song);
 
 public:
     // ---- music folders list (make_dialog_folders.cpp) ----
-    void _music_folders();
+    void music_folders();
 
     // Attributes, in the order the constructor makes them.
     MakerWindowHost* win;

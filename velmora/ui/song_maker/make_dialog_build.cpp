@@ -9,6 +9,7 @@
 #include "velmora/song_maker/studio.h"
 #include "velmora/ui/song_maker/connect.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "velmora/ui/guard.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -60,8 +61,8 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     if (!key.isEmpty()) {
         lbl_credits->setText(QStringLiteral("<span style='color:#9aa3b2'>🎟 Checking your song credits…</span>"));
         _cf = new sm::CreditsFetch(this);
-        connect(_cf, &sm::CreditsFetch::got, this,
-                threads::guard([this](std::optional<double> n) { _show_credits(n); }));
+        window_guard().connect(_cf, &sm::CreditsFetch::got, this, "show_credits",
+                               [this](std::optional<double> n) { show_credits(n); });
         _cf->start(key, settings.get(config::setting::StudioCloudUrl));
     } else {
         lbl_credits->hide();
@@ -73,7 +74,8 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     lbl_resume->setTextFormat(Qt::RichText);
     lbl_resume->setWordWrap(true);
     lbl_resume->setStyleSheet(QStringLiteral("background:rgba(240,180,41,0.12);border-radius:6px;padding:6px 8px"));
-    connect(lbl_resume, &QLabel::linkActivated, this, threads::guard([this](const QString& href) { _resume_link(href); }));
+    window_guard().connect(lbl_resume, &QLabel::linkActivated, this, "resume_link",
+                           [this](const QString& href) { resume_link(href); });
     lbl_resume->hide();
     lay->addWidget(lbl_resume);
 
@@ -103,11 +105,11 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     for (const auto& [name, address] : sm::store_links(QString(), QString())) {
         Q_UNUSED(address);
         auto* b = new QPushButton(QStringLiteral("🛒 ") + name, this);
-        connect(b, &QPushButton::clicked, this, threads::guard([this, name = name](bool) {
-                    const auto [a, t] = _song();
+        window_guard().connect(b, &QPushButton::clicked, this, "MakeSongDialog", [this, name = name](bool) {
+                    const auto [a, t] = song();
                     for (const auto& [store, url] : sm::store_links(a, t))
-                        if (store == name) _open(url);
-                }));
+                        if (store == name) open_url(url);
+                });
         stores->addWidget(b);
     }
     stores->addStretch(1);
@@ -121,26 +123,29 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     lbl_owned->setWordWrap(true);
     owned_row->addWidget(lbl_owned, 1);
     btn_use_owned = new QPushButton(QStringLiteral("Use this one"), this);
-    connect(btn_use_owned, &QPushButton::clicked, this, threads::guard([this](bool) { _use_owned(); }));
+    window_guard().connect(btn_use_owned, &QPushButton::clicked, this, "use_owned", [this](bool) { use_owned(); });
     btn_use_owned->hide();
     owned_row->addWidget(btn_use_owned);
     auto* folders = new QPushButton(QStringLiteral("Music folders..."), this);
     folders->setToolTip(QStringLiteral("Folders where you keep your own music (like your DJ Music folder). The Song "
                                        "Maker looks there first, so you don't buy a song you already have."));
-    connect(folders, &QPushButton::clicked, this, threads::guard([this](bool) { _music_folders(); }));
+    window_guard().connect(folders, &QPushButton::clicked, this, "music_folders", [this](bool) { music_folders(); });
     owned_row->addWidget(folders);
     lay->addLayout(owned_row);
 
     _owned_sig = new sm::OwnedSearch(this);
-    connect(_owned_sig, &sm::OwnedSearch::done, this, threads::guard([this](const QVariant& k, const QVariant& r) {
-                _owned_found(k.value<OwnedKey>(), r.value<sm::Scored>());
-            }));
+    window_guard().connect(_owned_sig, &sm::OwnedSearch::done, this, "owned_found",
+                           [this](const QVariant& k, const QVariant& r) {
+                owned_found(k.value<OwnedKey>(), r.value<sm::Scored>());
+            });
     _owned_timer = new QTimer(this);
     _owned_timer->setSingleShot(true);
     _owned_timer->setInterval(700);
-    connect(_owned_timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _search_owned(); }));
-    connect(ed_artist, &QLineEdit::textChanged, _owned_timer, [this](const QString&) { _owned_timer->start(); });
-    connect(ed_title, &QLineEdit::textChanged, _owned_timer, [this](const QString&) { _owned_timer->start(); });
+    window_guard().connect(_owned_timer, &QTimer::timeout, this, "search_owned", [this](auto&&...) { search_owned(); });
+    window_guard().connect(ed_artist, &QLineEdit::textChanged, _owned_timer, "MakeSongDialog",
+                           [this](const QString&) { _owned_timer->start(); });
+    window_guard().connect(ed_title, &QLineEdit::textChanged, _owned_timer, "MakeSongDialog",
+                           [this](const QString&) { _owned_timer->start(); });
 
     // Step 2, second row: the file in hand (or the watch's wait) and the hand pick.
     auto* file_row = new QHBoxLayout;
@@ -148,7 +153,7 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     lbl_file->setWordWrap(true);
     file_row->addWidget(lbl_file, 1);
     auto* pick = new QPushButton(QStringLiteral("Pick file..."), this);
-    connect(pick, &QPushButton::clicked, this, threads::guard([this](bool) { _pick(); }));
+    window_guard().connect(pick, &QPushButton::clicked, this, "pick_file", [this](bool) { pick_file(); });
     file_row->addWidget(pick);
     lay->addLayout(file_row);
 
@@ -156,13 +161,13 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     lay->addWidget(_head(QStringLiteral("3"), QStringLiteral("Lyrics")));
     auto* lyrics_row = new QHBoxLayout;
     auto* find = new QPushButton(QStringLiteral("🔍 Find the lyrics"), this);
-    connect(find, &QPushButton::clicked, this, threads::guard([this](bool) {
-                const auto [a, t] = _song();
-                _open(sm::lyrics_link(a, t));
-            }));
+    window_guard().connect(find, &QPushButton::clicked, this, "MakeSongDialog", [this](bool) {
+                const auto [a, t] = song();
+                open_url(sm::lyrics_link(a, t));
+            });
     lyrics_row->addWidget(find);
     cb_ear = new QCheckBox(QStringLiteral("No time - let Velmora write them down by ear"), this);
-    connect(cb_ear, &QCheckBox::toggled, this, threads::guard([this](bool) { _update(); }));
+    window_guard().connect(cb_ear, &QCheckBox::toggled, this, "update_pass", [this](bool) { update_pass(); });
     lyrics_row->addWidget(cb_ear);
     lyrics_row->addStretch(1);
     lay->addLayout(lyrics_row);
@@ -173,7 +178,7 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     ed_lyrics->setAccessibleName(QStringLiteral("Lyrics"));
     // Tab goes on to the next control; pasted lyrics keep their own tab characters.
     ed_lyrics->setTabChangesFocus(true);
-    connect(ed_lyrics, &QPlainTextEdit::textChanged, this, threads::guard([this] { _update(); }));
+    window_guard().connect(ed_lyrics, &QPlainTextEdit::textChanged, this, "update_pass", [this] { update_pass(); });
     lay->addWidget(ed_lyrics);
 
     auto* rights = new QLabel(this);
@@ -194,17 +199,17 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     auto* later = new QPushButton(QStringLiteral("Later"), this);
     later->setToolTip(QStringLiteral("Close this - the song stays in Songs We Didn't Have, and what you typed here is "
                                      "kept for when you open it again"));
-    connect(later, &QPushButton::clicked, this, &QDialog::reject);
+    window_guard().connect(later, &QPushButton::clicked, this, "reject", &QDialog::reject);
     bottom->addWidget(later);
     btn_make = new QPushButton(QStringLiteral("🎵 Make it"), this);
     btn_make->setDefault(true);
-    connect(btn_make, &QPushButton::clicked, this, threads::guard([this](bool) { _make(); }));
+    window_guard().connect(btn_make, &QPushButton::clicked, this, "_make", [this](bool) { _make(); });
     bottom->addWidget(btn_make);
     lay->addLayout(bottom);
 
     // The download watch.
     timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _scan(); }));
+    window_guard().connect(timer, &QTimer::timeout, this, "scan", [this](auto&&...) { scan(); });
     timer->start(sm::POLL_MS);
 
     // Drafts: what the opening restores starts no save; edits after it do.
@@ -213,15 +218,18 @@ MakeSongDialog::MakeSongDialog(MakerWindowHost* w, const QString& artist, const 
     _autosave = new QTimer(this);
     _autosave->setSingleShot(true);
     _autosave->setInterval(800);
-    connect(_autosave, &QTimer::timeout, this, threads::guard([this](auto&&...) { _save_draft(); }));
+    window_guard().connect(_autosave, &QTimer::timeout, this, "save_draft", [this](auto&&...) { save_draft(); });
     _resume(artist, title, singer);
     for (QLineEdit* ed : {ed_artist, ed_title, ed_singer})
-        connect(ed, &QLineEdit::textChanged, _autosave, [this](const QString&) { _autosave->start(); });
-    connect(ed_lyrics, &QPlainTextEdit::textChanged, _autosave, [this] { _autosave->start(); });
-    connect(cb_ear, &QCheckBox::toggled, _autosave, [this](bool) { _autosave->start(); });
+        window_guard().connect(ed, &QLineEdit::textChanged, _autosave, "MakeSongDialog",
+                               [this](const QString&) { _autosave->start(); });
+    window_guard().connect(ed_lyrics, &QPlainTextEdit::textChanged, _autosave, "MakeSongDialog",
+                           [this] { _autosave->start(); });
+    window_guard().connect(cb_ear, &QCheckBox::toggled, _autosave, "MakeSongDialog",
+                           [this](bool) { _autosave->start(); });
 
-    _update();
-    QTimer::singleShot(0, this, threads::guard([this](auto&&...) { _search_owned(); }));
+    update_pass();
+    window_guard().later(0, this, "search_owned", [this](auto&&...) { search_owned(); });
 }
 
 QLabel* MakeSongDialog::_head(const QString& n, const QString& text) {
@@ -232,11 +240,11 @@ QLabel* MakeSongDialog::_head(const QString& n, const QString& text) {
     return l;
 }
 
-std::pair<QString, QString> MakeSongDialog::_song() const {
+std::pair<QString, QString> MakeSongDialog::song() const {
     return {ed_artist->text().simplified(), ed_title->text().simplified()};
 }
 
-void MakeSongDialog::_open(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void MakeSongDialog::open_url(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
 
 void open_make_dialog(MakerWindowHost& win, QWidget* host, const QString& artist, const QString& title,
                       const QString& singer) {

@@ -43,7 +43,7 @@ QString clean(const QString& s) { return text::split_ws(s).join(QLatin1Char(' ')
 }  // namespace
 
 Json MakeSongDialog::_draft() const {
-    const auto [artist, title] = _song();
+    const auto [artist, title] = song();
     Json d = Json::object();
     d["artist"] = json::from_qstring(artist);
     d["title"] = json::from_qstring(title);
@@ -56,7 +56,7 @@ Json MakeSongDialog::_draft() const {
     return d;
 }
 
-void MakeSongDialog::_save_draft() {
+void MakeSongDialog::save_draft() {
     const Json d = _draft();
     if (!draft_has_content(d, _blank_open)) {
         if (!_draft_key.isEmpty()) {
@@ -126,7 +126,7 @@ void MakeSongDialog::_show_resume(const Json& d) {
     lbl_resume->show();
 }
 
-void MakeSongDialog::_resume_link(const QString& href) {
+void MakeSongDialog::resume_link(const QString& href) {
     if (href == QLatin1String("over")) {
         if (!_draft_key.isEmpty()) sm::delete_draft(_draft_key);
         _draft_key.clear();
@@ -150,14 +150,14 @@ void MakeSongDialog::_resume_link(const QString& href) {
     const auto it = all.find(key.toStdString());
     if (it == all.end()) return;
     const Json d = *it;
-    _save_draft();
+    save_draft();
     _clear_form(false);
     _draft_key = key;
     ed_artist->setText(text_of(d, "artist"));
     ed_title->setText(text_of(d, "title"));
     _resume(text_of(d, "artist"), text_of(d, "title"), QString());
     _autosave->stop();
-    _update();
+    update_pass();
 }
 
 void MakeSongDialog::_clear_form(bool keep_song) {
@@ -174,7 +174,7 @@ void MakeSongDialog::_clear_form(bool keep_song) {
     opened = sm::_files_now();
     _sizes.clear();
     _autosave->stop();
-    _update();
+    update_pass();
 }
 
 }  // namespace velmora::ui::song_maker

@@ -5,6 +5,7 @@
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
 #include "velmora/ui/widgets/filepick.h"
+#include "velmora/ui/guard.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -66,18 +67,18 @@ void on_listing(MakeSongDialog& d, const std::vector<sm::NewAudio>& found) {
     if (!d.file.isEmpty() && !is_regular_file(d.file)) {
         d.file.clear();
         d._picked_by_hand = false;
-        d._update();
+        d.update_pass();
     }
-    const auto [artist, title] = d._song();
+    const auto [artist, title] = d.song();
     const QString take = watch_choice(found, d._sizes, artist, title, d.file);
     if (take.isEmpty()) return;
     d.file = take;
-    d._update();
+    d.update_pass();
 }
 
 }  // namespace
 
-void MakeSongDialog::_pick() {
+void MakeSongDialog::pick_file() {
     const QStringList watched = sm::watch_folders(host.settings);
     const QString start = watched.isEmpty() ? QString() : watched.front();
     const QString chosen = filepick::open_file(
@@ -88,14 +89,14 @@ void MakeSongDialog::_pick() {
     if (chosen.isEmpty()) return;
     file = chosen;
     _picked_by_hand = true;
-    _update();
+    update_pass();
 }
 
 // The folders are listed on a worker ("songmaker-watch"), one listing at a time, and the tick's
 // steps run here on its result. A tick of the watch timer while a listing runs does nothing; any
 // other caller (Make it, when the song file vanished) starts a new listing, and the older one is
 // dropped when it ends.
-void MakeSongDialog::_scan(std::function<void()> then) {
+void MakeSongDialog::scan(std::function<void()> then) {
     const bool from_timer = timer && sender() == timer;
     const QStringList folders = sm::watch_folders(host.settings);
     const double since = opened - 20.0;
@@ -105,14 +106,14 @@ void MakeSongDialog::_scan(std::function<void()> then) {
     }
     auto relay = std::make_shared<WatchRelay>();
     _listing = relay;
-    connect(relay.get(), &WatchRelay::listed, this,
-            threads::guard([this, weak = std::weak_ptr<WatchRelay>(relay), then = std::move(then)] {
-                const auto mine = weak.lock();
-                if (!mine || _listing != mine) return;
-                _listing.reset();
-                on_listing(*this, mine->take());
-                if (then) then();
-            }));
+    window_guard().connect(relay.get(), &WatchRelay::listed, this, "scan",
+                           [this, weak = std::weak_ptr<WatchRelay>(relay), then = std::move(then)] {
+                               const auto mine = weak.lock();
+                               if (!mine || _listing != mine) return;
+                               _listing.reset();
+                               on_listing(*this, mine->take());
+                               if (then) then();
+                           });
     _start_worker(QStringLiteral("songmaker-watch"), [relay, folders, since] {
         relay->put(sm::find_new_audio(folders, since));
         Q_EMIT relay->listed();

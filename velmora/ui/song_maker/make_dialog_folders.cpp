@@ -5,6 +5,7 @@
 #include "velmora/song_maker/frame.h"
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/widgets/filepick.h"
+#include "velmora/ui/guard.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ namespace velmora::ui::song_maker {
 
 namespace sm = velmora::song_maker;
 
-void MakeSongDialog::_music_folders() {
+void MakeSongDialog::music_folders() {
     config::Settings& settings = host.settings;
     QDialog box(this);
     box.setObjectName(QStringLiteral("music_folders"));
@@ -46,15 +47,16 @@ void MakeSongDialog::_music_folders() {
     lay->addLayout(row);
     box.resize(560, 300);
 
-    connect(add, &QPushButton::clicked, &box, [&box, list] {
+    window_guard().connect(add, &QPushButton::clicked, &box, "music_folders", [&box, list] {
         const QString picked = filepick::pick_folder(&box, QStringLiteral("Pick a music folder"), QStringLiteral("music"),
                                                      filepick::place(QStringLiteral("music")));
         if (picked.isEmpty()) return;
         const QString folder = music_folder_form(picked);
         if (list->findItems(folder, Qt::MatchExactly).isEmpty()) list->addItem(folder);
     });
-    connect(remove, &QPushButton::clicked, &box, [list] { qDeleteAll(list->selectedItems()); });
-    connect(done_btn, &QPushButton::clicked, &box, &QDialog::accept);
+    window_guard().connect(remove, &QPushButton::clicked, &box, "qDeleteAll",
+                           [list] { qDeleteAll(list->selectedItems()); });
+    window_guard().connect(done_btn, &QPushButton::clicked, &box, "accept", &QDialog::accept);
     box.exec();
 
     QStringList folders;
@@ -62,7 +64,7 @@ void MakeSongDialog::_music_folders() {
     settings.set(config::setting::SongmakerMusic, folders);
     settings.save_async();
     _owned_key.reset();
-    _search_owned();
+    search_owned();
 }
 
 }  // namespace velmora::ui::song_maker

@@ -56,7 +56,7 @@ QString MakeSongDialog::_out_folder() const {
     return host.settings.get(config::setting::SongmakerFolder);
 }
 
-void MakeSongDialog::_update() {
+void MakeSongDialog::update_pass() {
     if (!file.isEmpty()) {
         const auto [name, folder] = split_path(file);
         lbl_file->setText(QStringLiteral("✔ <b>") + _esc(name) + QStringLiteral("</b><br><span style='color:") + GREY +
@@ -76,7 +76,7 @@ void MakeSongDialog::_update() {
     const bool ear = cb_ear->isChecked();
     const bool lyrics_ok = !ed_lyrics->toPlainText().trimmed().isEmpty() || ear;
     ed_lyrics->setEnabled(!ear);
-    const bool has_title = !_song().second.isEmpty();
+    const bool has_title = !song().second.isEmpty();
     const bool ready = !file.isEmpty() && lyrics_ok && has_title;
 
     if (_saved_file && *_saved_file != file) _autosave->start();
@@ -92,18 +92,18 @@ void MakeSongDialog::_update() {
 }
 
 void MakeSongDialog::_make() {
-    const auto [artist, title] = _song();
+    const auto [artist, title] = song();
     log::info(lcMake(), QStringLiteral("song maker: Make it clicked for '%1 - %2' (file: %3)")
                             .arg(artist, title, file.isEmpty() ? QStringLiteral("none") : file));
     if (!file.isEmpty() && !is_file(file)) {
         // The file went: Make it goes on once the folders are listed again, on a worker.
         _relisting = true;
-        _update();
+        update_pass();
         QPointer<MakeSongDialog> self(this);
-        _scan([self] {
+        scan([self] {
             if (!self) return;
             self->_relisting = false;
-            self->_update();
+            self->update_pass();
             self->_make_with_file();
         });
         return;
@@ -112,7 +112,7 @@ void MakeSongDialog::_make() {
 }
 
 void MakeSongDialog::_make_with_file() {
-    const auto [artist, title] = _song();
+    const auto [artist, title] = song();
     if (!is_file(file)) {
         plain_box(this, QMessageBox::Warning, QStringLiteral("Song file"),
                   QStringLiteral("That file isn't there anymore. If your download app turned it into another format, "
@@ -220,7 +220,7 @@ void MakeSongDialog::_reach(std::function<void(const Reach&)> then) {
             }
             self->_asking = false;
             QApplication::restoreOverrideCursor();
-            self->_update();
+            self->update_pass();
             try {
                 then(reach);
             } catch (...) {
@@ -238,7 +238,7 @@ MakeSongDialog::~MakeSongDialog() {
 void MakeSongDialog::done(int r) {
     timer->stop();
     _autosave->stop();
-    if (!_made) _save_draft();
+    if (!_made) save_draft();
     ++_generation;
     if (_asking) {
         _asking = false;
@@ -247,7 +247,7 @@ void MakeSongDialog::done(int r) {
     QDialog::done(r);
 }
 
-void MakeSongDialog::_show_credits(std::optional<double> n) {
+void MakeSongDialog::show_credits(std::optional<double> n) {
     const QString link = QStringLiteral("&nbsp; <a href='") + sm::BUY_CREDITS_URL + QStringLiteral("' style='color:") +
                          GREY + QStringLiteral("'>Buy more</a>");
     if (!n) {

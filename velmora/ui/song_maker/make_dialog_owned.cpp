@@ -8,6 +8,7 @@
 #include "velmora/ui/song_maker/make_dialog_texts.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QAction>
 #include <QLabel>
@@ -46,8 +47,8 @@ void set_owned_finder(OwnedFinder finder) {
     owned_finder = std::move(finder);
 }
 
-void MakeSongDialog::_search_owned() {
-    const auto [artist, title] = _song();
+void MakeSongDialog::search_owned() {
+    const auto [artist, title] = song();
     const QStringList folders = sm::music_folders(host.settings);
     OwnedKey key{artist.toLower(), title.toLower(), folders};
     if (_owned_key && *_owned_key == key) return;
@@ -56,7 +57,7 @@ void MakeSongDialog::_search_owned() {
     if (!file.isEmpty() && _owned_auto && file == *_owned_auto) {
         file.clear();
         _picked_by_hand = false;
-        _update();
+        update_pass();
     }
     btn_use_owned->hide();
     if (title.isEmpty() || folders.isEmpty()) {
@@ -68,7 +69,7 @@ void MakeSongDialog::_search_owned() {
     // The worker reports through a relay of its own that belongs to no window: once this dialog
     // is gone the relay's connection to _owned_sig is gone too and the answer goes nowhere.
     auto relay = std::make_shared<sm::OwnedSearch>();
-    connect(relay.get(), &sm::OwnedSearch::done, _owned_sig, &sm::OwnedSearch::done);
+    window_guard().connect(relay.get(), &sm::OwnedSearch::done, _owned_sig, "done", &sm::OwnedSearch::done);
     const config::Settings* settings = &host.settings;
     _start_worker(QStringLiteral("songmaker-owned"), [relay, key, folders, artist = artist, title = title, settings] {
         sm::Scored res;
@@ -82,7 +83,7 @@ void MakeSongDialog::_search_owned() {
     });
 }
 
-void MakeSongDialog::_owned_found(const OwnedKey& key, const sm::Scored& res) {
+void MakeSongDialog::owned_found(const OwnedKey& key, const sm::Scored& res) {
     if (!_owned_key || !(*_owned_key == key)) return;
     _owned = res;
     if (res.empty()) {
@@ -97,7 +98,7 @@ void MakeSongDialog::_owned_found(const OwnedKey& key, const sm::Scored& res) {
         file = p;
         _picked_by_hand = true;
         _owned_auto = p;
-        _update();
+        update_pass();
     }
     btn_use_owned->setVisible(file != p || res.size() > 1);
     btn_use_owned->setText(file != p ? QStringLiteral("Use this one") : QStringLiteral("Pick another..."));
@@ -107,7 +108,7 @@ void MakeSongDialog::_owned_found(const OwnedKey& key, const sm::Scored& res) {
                                                 : plain_tooltip(QStringLiteral("Other matches:\n") + others.join(QLatin1Char('\n'))));
 }
 
-void MakeSongDialog::_use_owned() {
+void MakeSongDialog::use_owned() {
     if (_owned.empty()) return;
     QString p;
     if (_owned.size() > 1) {
@@ -122,7 +123,7 @@ void MakeSongDialog::_use_owned() {
     file = p;
     _picked_by_hand = true;
     btn_use_owned->hide();
-    _update();
+    update_pass();
 }
 
 }  // namespace velmora::ui::song_maker

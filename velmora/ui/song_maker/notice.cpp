@@ -2,6 +2,7 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/ui/rich_text.h"
+#include "velmora/ui/guard.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,9 +25,10 @@ QMessageBox* show_ready_notice(QWidget* parent, const QString& label, const QStr
         QPushButton* add = box->addButton(QStringLiteral("Add to ") + name + QStringLiteral("'s queue"),
                                           QMessageBox::AcceptRole);
         box->addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
-        QObject::connect(add, &QPushButton::clicked, box, threads::guard([take = std::move(take_offer)](bool) {
+        window_guard().connect(add, &QPushButton::clicked, box, "show_ready_notice",
+                               [take = std::move(take_offer)](bool) {
                              if (take) take();
-                         }));
+                         });
     }
     box->setWindowModality(Qt::NonModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -56,7 +56,7 @@ QString ensure_out_folder(MakerWindowHost& host, QWidget* parent) {
 
 void _make_library_root(MakerWindowHost& host, const QString& folder) {
     library::LibraryManager* library = host.services().library;
-    if (!library || library->_root_for(folder)) return;
+    if (!library || library->root_for(folder)) return;
     library->add_root(folder);
 }
 

@@ -4,6 +4,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/update/updater.h"
+#include "velmora/ui/guard.h"
 
 #include <QCloseEvent>
 #include <QShowEvent>
@@ -88,17 +89,18 @@ UpdateDialog::UpdateDialog(const json::Json& feed_, const QString& current, QWid
     row->addWidget(btn_install);
     lay->addLayout(row);
 
-    connect(btn_skip, &QPushButton::clicked, this, [this] { _skip(); });
-    connect(btn_later, &QPushButton::clicked, this, [this] { _later(); });
-    connect(btn_install, &QPushButton::clicked, this, threads::guard([this](bool) { _install(); }));
-    connect(_relay.get(), &DownloadRelay::progress, this, [this](qint64 d, qint64 t) { _on_progress(d, t); });
-    connect(_relay.get(), &DownloadRelay::finished, this,
-            [this](const QString& p, const QString& e) { _on_finished(p, e); });
+    window_guard().connect(btn_skip, &QPushButton::clicked, this, "skip", [this] { skip(); });
+    window_guard().connect(btn_later, &QPushButton::clicked, this, "_later", [this] { _later(); });
+    window_guard().connect(btn_install, &QPushButton::clicked, this, "_install", [this] { _install(); });
+    window_guard().connect(_relay.get(), &DownloadRelay::progress, this, "_on_progress",
+                           [this](qint64 d, qint64 t) { _on_progress(d, t); });
+    window_guard().connect(_relay.get(), &DownloadRelay::finished, this, "on_finished",
+                           [this](const QString& p, const QString& e) { on_finished(p, e); });
 }
 
 UpdateDialog::~UpdateDialog() { _cancel->store(true); }
 
-void UpdateDialog::_skip() {
+void UpdateDialog::skip() {
     result_action = QStringLiteral("skip");
     accept();
 }
@@ -168,7 +170,7 @@ void UpdateDialog::_on_progress(qint64 done, qint64 total) {
     msg->setText(p->message);
 }
 
-void UpdateDialog::_on_finished(const QString& got, const QString& err) {
+void UpdateDialog::on_finished(const QString& got, const QString& err) {
     // A download that ended after the host had already said no is not handed over.
     if (!got.isEmpty() && !_cancel->load()) {
         path = got;

@@ -45,13 +45,13 @@ public:
     // Stops a download still running; its result is dropped.
     ~UpdateDialog() override;
 
-    void _skip();
+    void skip();
 private:
     void _later();
     void _install();
     void _on_progress(qint64 done, qint64 total);
 public:
-    void _on_finished(const QString& path, const QString& err);
+    void on_finished(const QString& path, const QString& err);
     // Every way of closing without a choice (Escape, the close button, Cancel) stops a download.
     void reject() override;
 

@@ -15,6 +15,7 @@
 #include "velmora/update/installer.h"
 #include "velmora/ui/update/update_dialog.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -43,13 +44,13 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     config::Settings& settings = _host.ctx.settings;
     QMainWindow* window = &_host.ctx.window;
     updater = new update::UpdateChecker(settings.get(config::setting::UpdateFeed), this);
-    _host.ctx.connect(updater, &update::UpdateChecker::update_available, this, "_on_update_available",
+    _host.ctx.connect(updater, &update::UpdateChecker::update_available, this, "on_update_available",
                       [this](const json::Json& f) { on_update_available(f); });
-    _host.ctx.connect(updater, &update::UpdateChecker::up_to_date, this, "_on_up_to_date",
+    _host.ctx.connect(updater, &update::UpdateChecker::up_to_date, this, "on_up_to_date",
                       [this](const QString& c) { on_up_to_date(c); });
-    _host.ctx.connect(updater, &update::UpdateChecker::failed, this, "_on_update_failed",
+    _host.ctx.connect(updater, &update::UpdateChecker::failed, this, "on_update_failed",
                       [this](const QString& m) { on_update_failed(m); });
-    _host.ctx.connect(updater, &update::UpdateChecker::no_package, this, "_on_no_package",
+    _host.ctx.connect(updater, &update::UpdateChecker::no_package, this, "on_no_package",
                       [this](const QString& v, const QString& t) { on_no_package(v, t); });
 
     btn_update = new QPushButton(QStringLiteral("⬆ Update ready"), window);
@@ -57,7 +58,7 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
         QStringLiteral("A new version of Velmora Host is ready. Click to see what's new and install (after the show is fine)."));
     btn_update->setStyleSheet(
         QStringLiteral("QPushButton { background:#2e7d32; color:white; font-weight:bold; padding:2px 10px; }"));
-    _host.ctx.connect(btn_update, &QPushButton::clicked, this, "_update_button_clicked",
+    _host.ctx.connect(btn_update, &QPushButton::clicked, this, "update_button_clicked",
                       [this] { update_button_clicked(); });
     btn_update->hide();
     window->statusBar()->addPermanentWidget(btn_update);
@@ -69,14 +70,11 @@ UpdateOffers::UpdateOffers(Host host) : _host(std::move(host)) {
     threads::start_thread(QStringLiteral("update-result"), [self, file = update::update_install_places().result_file] {
         const std::optional<update::InstallNews> news = update::take_install_result(file);
         // Back on the window's thread, through the guard.
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, news] {
-                if (self)
-                    self->_host.ctx.later(0, self.data(), "tell_update_result",
-                                          [o = self.data(), news] { o->_tell_install_result(news); });
-            },
-            Qt::QueuedConnection);
+        window_guard().post(qApp, "_tell_install_result", [self, news] {
+            if (self)
+                self->_host.ctx.later(0, self.data(), "_tell_install_result",
+                                      [o = self.data(), news] { o->_tell_install_result(news); });
+        });
     }).detach();
 
     if (settings.get(config::setting::CheckUpdates))
@@ -89,7 +87,7 @@ void UpdateOffers::_tell_install_result(const std::optional<update::InstallNews>
         _host.ctx.status(news->message);
     } else if (news) {
         log::warning(lcUpdater(), log::plain(news->message));
-        _host.ctx.later(0, this, "tell_update_not_installed", [this, text = news->message] {
+        _host.ctx.later(0, this, "_tell_install_result", [this, text = news->message] {
             plain_box(&_host.ctx.window, QMessageBox::Warning, QStringLiteral("Update"), text);
         });
     }

@@ -1,6 +1,7 @@
 #include "velmora/ui/widgets/blocks.h"
 
 #include "velmora/base/threads.h"
+#include "velmora/ui/guard.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -35,7 +36,7 @@ QPushButton* _small_btn(QObject* context, const QString& text, const QString& ti
     // The sheet's side padding of push buttons would leave a narrow button no room for its sign
     // at a large text size; everything else about the look still comes from the sheet.
     b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
-    if (fn) QObject::connect(b, &QPushButton::clicked, context, threads::guard([fn = std::move(fn)](bool) { fn(); }));
+    if (fn) window_guard().connect(b, &QPushButton::clicked, context, "fn", [fn = std::move(fn)](bool) { fn(); });
     return b;
 }
 

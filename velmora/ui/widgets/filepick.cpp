@@ -1,4 +1,5 @@
 #include "velmora/ui/widgets/filepick.h"
+#include "velmora/ui/guard.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -49,8 +50,8 @@ QString run(QFileDialog* raw, const QString& key, Remember remember) {
 QStringList exec_for_files(QFileDialog* dialog) {
     QPointer<QFileDialog> guard(dialog);
     QStringList chosen;
-    const QMetaObject::Connection taken = QObject::connect(
-        dialog, &QFileDialog::filesSelected, dialog, [&chosen](const QStringList& files) { chosen = files; });
+    const QMetaObject::Connection taken = window_guard().connect(
+              dialog, &QFileDialog::filesSelected, dialog, "exec_for_files", [&chosen](const QStringList& files) { chosen = files; });
     const bool accepted = dialog->exec() == QDialog::Accepted;
     if (guard) QObject::disconnect(taken);
     return accepted && guard ? chosen : QStringList();

@@ -2,6 +2,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/ui/guard.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -74,8 +75,8 @@ void Ring::changeEvent(QEvent* event) {
 }
 
 FocusRing::FocusRing(QApplication* app) : QObject(app) {
-    connect(app, &QApplication::focusChanged, this,
-            threads::guard([this](QWidget*, QWidget* now) { _follow(now); }));
+    window_guard().connect(app, &QApplication::focusChanged, this, "_follow",
+                           [this](QWidget*, QWidget* now) { _follow(now); });
     _follow(QApplication::focusWidget());
 }
 

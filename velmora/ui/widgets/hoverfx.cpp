@@ -2,6 +2,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/ui/guard.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -42,13 +43,14 @@ void restyle(QPushButton* button, int level) {
 HoverFade::HoverFade(QCoreApplication* app) : QObject(app) {
     _timer = new QTimer(this);
     _timer->setInterval(25);
-    connect(_timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { _tick(); }));
+    window_guard().connect(_timer, &QTimer::timeout, this, "tick", [this](auto&&...) { tick(); });
     _watch = new QTimer(this);
     _watch->setInterval(150);
-    connect(_watch, &QTimer::timeout, this, threads::guard([this](auto&&...) { _check_lit(); }));
+    window_guard().connect(_watch, &QTimer::timeout, this, "check_lit", [this](auto&&...) { check_lit(); });
     app->installEventFilter(this);
     if (auto* gui = qobject_cast<QGuiApplication*>(app))
-        connect(gui, &QGuiApplication::applicationStateChanged, this, threads::guard([this](auto&&...) { _state_changed(); }));
+        window_guard().connect(gui, &QGuiApplication::applicationStateChanged, this, "_state_changed",
+                               [this](auto&&...) { _state_changed(); });
 }
 
 bool HoverFade::eventFilter(QObject* obj, QEvent* ev) {
@@ -59,15 +61,15 @@ bool HoverFade::eventFilter(QObject* obj, QEvent* ev) {
     if (!button) return false;
     try {
         int want = (type == QEvent::Enter && button->isEnabled()) ? STEPS : 0;
-        if (type == QEvent::EnabledChange) want = (button->isEnabled() && _cursor_on(button)) ? STEPS : 0;
-        _go(button, want);
+        if (type == QEvent::EnabledChange) want = (button->isEnabled() && cursor_on(button)) ? STEPS : 0;
+        go(button, want);
     } catch (...) {
         log::exception(lcHover(), QStringLiteral("hover highlight"));
     }
     return false;
 }
 
-void HoverFade::_go(QPushButton* button, int want) {
+void HoverFade::go(QPushButton* button, int want) {
     if (want != 0) {
         _lit.insert(button, button);
         if (!_watch->isActive()) _watch->start();
@@ -81,7 +83,7 @@ void HoverFade::_go(QPushButton* button, int want) {
     }
 }
 
-void HoverFade::_tick() {
+void HoverFade::tick() {
     const QList<const QObject*> keys = _moving.keys();
     for (const QObject* key : keys) {
         auto it = _moving.find(key);
@@ -103,7 +105,7 @@ void HoverFade::_tick() {
     if (_moving.isEmpty()) _timer->stop();
 }
 
-void HoverFade::_check_lit() {
+void HoverFade::check_lit() {
     const QList<const QObject*> keys = _lit.keys();
     for (const QObject* key : keys) {
         const QPointer<QPushButton> button = _lit.value(key);
@@ -111,14 +113,14 @@ void HoverFade::_check_lit() {
             _lit.remove(key);
             continue;
         }
-        if (!_cursor_on(button)) _go(button, 0);
+        if (!cursor_on(button)) go(button, 0);
     }
     if (_lit.isEmpty()) _watch->stop();
 }
 
-void HoverFade::_state_changed() { _check_lit(); }
+void HoverFade::_state_changed() { check_lit(); }
 
-bool HoverFade::_cursor_on(QPushButton* button) {
+bool HoverFade::cursor_on(QPushButton* button) {
     QPointer<QPushButton> b(button);
     if (!b || !b->isVisible()) return false;
     if (QGuiApplication::applicationState() != Qt::ApplicationActive) return false;

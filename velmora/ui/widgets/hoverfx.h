@@ -26,13 +26,13 @@ public:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
     // Gives the button a new target level (0 or STEPS) and starts what that needs.
-    void _go(QPushButton* button, int want);
+    void go(QPushButton* button, int want);
     // Fades out the lit buttons that the pointer is no longer over.
-    void _check_lit();
+    void check_lit();
     // Moves every fading button one level.
-    void _tick();
+    void tick();
     // Whether the pointer is over the button (or one of its children) right now.
-    static bool _cursor_on(QPushButton* button);
+    static bool cursor_on(QPushButton* button);
 private:
     // The button's level from its "hl" property (0 when absent or not a number).
     static int _level(const QPushButton* button);

@@ -1,6 +1,7 @@
 #include "velmora/ui/widgets/number_box.h"
 
 #include "velmora/base/numbers.h"
+#include "velmora/ui/guard.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -92,8 +93,8 @@ std::optional<int> ask_whole(QWidget* parent, const QString& title, const QStrin
     number->selectAll();
     caption->setBuddy(number);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    window_guard().connect(buttons, &QDialogButtonBox::accepted, &box, "accept", &QDialog::accept);
+    window_guard().connect(buttons, &QDialogButtonBox::rejected, &box, "reject", &QDialog::reject);
     lay->addWidget(caption);
     lay->addWidget(number);
     lay->addWidget(buttons);

@@ -4,6 +4,7 @@
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
 #include "velmora/ui/widgets/number_box.h"
+#include "velmora/ui/guard.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -66,7 +67,7 @@ void Level::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
 }
 
-void Level::mouseDoubleClickEvent(QMouseEvent*) { owner->_type_value(); }
+void Level::mouseDoubleClickEvent(QMouseEvent*) { owner->type_value(); }
 
 }  // namespace detail
 
@@ -96,7 +97,8 @@ QPushButton* StepVolume::_btn(const QString& text, int sign) {
     // The sheet's side padding of push buttons would leave a 26 px button no room for its sign;
     // everything else about the look still comes from the application's sheet.
     b->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
-    connect(b, &QPushButton::clicked, this, [this, sign] { setValue(double(_value) + double(sign) * _step); });
+    window_guard().connect(b, &QPushButton::clicked, this, "setValue",
+                           [this, sign] { setValue(double(_value) + double(sign) * _step); });
     return b;
 }
 
@@ -149,7 +151,7 @@ void StepVolume::_show() {
     lbl->update();
 }
 
-void StepVolume::_type_value() {
+void StepVolume::type_value() {
     const QString label = QStringLiteral("Volume (") + QString::number(_min) + QLatin1Char('-') +
                           QString::number(_max) + QStringLiteral("%):");
     if (const std::optional<int> typed = ask_whole(window(), QStringLiteral("Volume"), label, _value, _min, _max))

@@ -73,7 +73,7 @@ public:
     // The usage hint is added; the step buttons also carry the current value.
     void setToolTip(const QString& tip);
     // Opens the modal box in which the host types an exact value.
-    void _type_value();
+    void type_value();
 
     // Amount of one click; the background-music pill steps by it per wheel notch.
     int _step;

@@ -131,7 +131,7 @@ TEST_F(PlacementTest, AVisibleMaximizedWindowGoesFullScreenAndIsCheckedOnce) {
     // Within 4 px the window counts as seen; once hidden on purpose a pending check does nothing.
     const qsizetype from2 = test::read_log().size();
     w->setGeometry(2, 0, 1916, 1080);
-    w->_make_sure_seen();
+    w->make_sure_seen();
     EXPECT_EQ(w->geometry(), QRect(2, 0, 1916, 1080));
     w->place(0);
     w->set_live(false);
@@ -173,8 +173,8 @@ TEST_F(PlacementTest, NewNativeSurfacesRestartAStartedClipPlayerAndAreAnnounced)
     const std::pair<quint64, quint64> ids{win->video->wid(), win->fx_surface->wid()};
 
     // Same ids: nothing. Different ones before start_fx_player: announced, no process started.
-    EXPECT_FALSE(win->_surfaces_moved(ids));
-    EXPECT_TRUE(win->_surfaces_moved({ids.first + 1, ids.second}));
+    EXPECT_FALSE(win->surfaces_moved(ids));
+    EXPECT_TRUE(win->surfaces_moved({ids.first + 1, ids.second}));
     EXPECT_EQ(surfaces.count(), 1);
     EXPECT_EQ(win->fx->process(), nullptr);
 
@@ -183,7 +183,7 @@ TEST_F(PlacementTest, NewNativeSurfacesRestartAStartedClipPlayerAndAreAnnounced)
     QProcess* first = win->fx->process();
     ASSERT_NE(first, nullptr);
     const qsizetype from = test::read_log().size();
-    EXPECT_TRUE(win->_surfaces_moved({ids.first, ids.second + 1}));
+    EXPECT_TRUE(win->surfaces_moved({ids.first, ids.second + 1}));
     EXPECT_EQ(surfaces.count(), 2);
     EXPECT_NE(win->fx->process(), nullptr);
     EXPECT_NE(win->fx->process(), first);

@@ -41,7 +41,7 @@ TEST(TwoScreens, ListsBothMonitorsAndRefusesTwoOutputsOnOne) {
     d.out_enabled[1]->setChecked(true);
     d.auto_delay->setValue(42);
     test::ModalAnswer answer(QStringLiteral("OK"));
-    d._save();
+    d.save_settings();
     ASSERT_TRUE(answer.answered());
     EXPECT_EQ(answer.seen().title, "Monitors");
     EXPECT_EQ(answer.seen().text, "Two outputs are set to the same monitor. Pick different monitors.");
@@ -53,7 +53,7 @@ TEST(TwoScreens, ListsBothMonitorsAndRefusesTwoOutputsOnOne) {
 
     // Vid 2 as a window: Save goes through.
     d.out_screen[1]->setCurrentIndex(0);
-    d._save();
+    d.save_settings();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.data["outputs"], Json::parse(R"([{"enabled": true, "screen": 0}, {"enabled": true, "screen": -1},
                                                  {"enabled": true, "screen": 1}])"));

@@ -153,7 +153,7 @@ TEST_F(SongbookPage, LoadsTheStoredFieldsCutToTheirLimits) {
 
     d.sb_theme->setCurrentIndex(4);
     d.sb_form->setText(QStringLiteral("  \"") + form_link("/forms/d/AbC/edit") + QStringLiteral("\"  "));
-    d._sb_collect();
+    d.sb_collect();
     EXPECT_EQ(d.data["songbook_title"], std::string(60, 'n'));
     EXPECT_EQ(d.data["songbook_slug"], std::string(40, 'a'));
     EXPECT_EQ(d.data["songbook_theme"], "crimson");
@@ -170,7 +170,7 @@ TEST_F(SongbookPage, LoadsTheStoredFieldsCutToTheirLimits) {
     EXPECT_EQ(d2.sb_theme->currentText(), "Velmora Gold");
     EXPECT_FALSE(d2.sb_form_fix->isEnabled());
     EXPECT_EQ(d2.sb_form_fix->text(), "Fix it for me");
-    d2._sb_collect();
+    d2.sb_collect();
     EXPECT_EQ(d2.data["songbook_theme"], "velmora");
 }
 
@@ -242,7 +242,7 @@ TEST_F(SongbookPage, TheAddressFollowsTheNameUntilItIsEditedOrSaved) {
             EXPECT_TRUE(l->isHidden());
         }
     d2.sb_slug->setText(QStringLiteral(" Sat-Night "));
-    d2._qr_use_songbook();
+    d2.qr_use_songbook();
     EXPECT_EQ(d2.qr_url->text(), songbook::PAGE_BASE + "sat-night");
 }
 
@@ -521,7 +521,7 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
         SettingsDialog d(s, nullptr);
         d.ensure_all_pages();
         d.sb_form->setText(form_link("/spreadsheets/d/abc/edit"));
-        d._save();
+        d.save_settings();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(d.data["songbook_form_url"], form_link("/spreadsheets/d/abc/edit").toStdString());
     }
@@ -532,7 +532,7 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
         d.sb_enabled->setChecked(true);
         d.sb_form->setText(form_link("/spreadsheets/d/abc/edit"));
         test::ModalAnswer ok(QStringLiteral("OK"));
-        d._save();
+        d.save_settings();
         ASSERT_TRUE(ok.answered());
         EXPECT_EQ(ok.seen().title, "Online Songbook");
         EXPECT_EQ(ok.seen().text, "Pick a web address for your songbook.");
@@ -545,7 +545,7 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
         d.sb_enabled->setChecked(true);
         d.sb_title->setText(QStringLiteral("Fri"));
         d.sb_slug->setText(QStringLiteral("fri-night"));
-        d._save();
+        d.save_settings();
         EXPECT_EQ(d.result(), QDialog::Accepted);
     }
     // A new link that does not fill in the song: the question; Escape keeps the window open.
@@ -564,12 +564,12 @@ TEST_F(SongbookPage, SaveChecksTheSongbookOnlyWhileItIsOn) {
             EXPECT_TRUE(box->informativeText().startsWith("Singers who tap a song in your songbook will get a blank form"));
             QTest::keyClick(box, Qt::Key_Escape);
         });
-        d._save();
+        d.save_settings();
         EXPECT_EQ(default_caption, "Fix the link");
         EXPECT_NE(d.result(), QDialog::Accepted);
 
         test::ModalAnswer anyway(QStringLiteral("Save anyway"));
-        d._save();
+        d.save_settings();
         ASSERT_TRUE(anyway.answered());
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_EQ(d.data["songbook_form_url"], other.toStdString());

@@ -40,13 +40,13 @@ void OutputWindow::play_fx(const QString& path) {
     _fx_started = clock();
     stack->setCurrentIndex(PAGE_FX);
     fx->load(path, std::nullopt, 0.0, false,
-             [this](const json::Json& err, const json::Json& reply) { _fx_load_ack(err, reply); });
+             [this](const json::Json& err, const json::Json& reply) { fx_load_ack(err, reply); });
     _fx_watch->start();
 }
 
-void OutputWindow::_fx_load_ack(const json::Json&, const json::Json&) { _fx_loading = false; }
+void OutputWindow::fx_load_ack(const json::Json&, const json::Json&) { _fx_loading = false; }
 
-void OutputWindow::_fx_end(const QString& reason, const QString& err) {
+void OutputWindow::fx_end(const QString& reason, const QString& err) {
     if (reason == QLatin1String("stop") || reason == QLatin1String("redirect")) return;
     if (_fx_loading) {
         log::info(lcOutput(), QStringLiteral("Vid %1: ignored end of previous clip (new clip loading)").arg(index + 1));
@@ -58,7 +58,7 @@ void OutputWindow::_fx_end(const QString& reason, const QString& err) {
     _finish_fx();
 }
 
-void OutputWindow::_fx_check() {
+void OutputWindow::fx_check() {
     if (!fx_playing) {
         _fx_watch->stop();
         return;
@@ -67,10 +67,10 @@ void OutputWindow::_fx_check() {
     if (_fx_loading && age > LOAD_REPLY_LOST_S) _fx_loading = false;
     if (age < IDLE_ASK_AFTER_S || _fx_loading) return;
     fx->command(json::Json::array({"get_property", "idle-active"}),
-                [this](const json::Json& err, const json::Json& reply) { _fx_idle_reply(err, reply); });
+                [this](const json::Json& err, const json::Json& reply) { fx_idle_reply(err, reply); });
 }
 
-void OutputWindow::_fx_idle_reply(const json::Json& err, const json::Json& reply) {
+void OutputWindow::fx_idle_reply(const json::Json& err, const json::Json& reply) {
     const bool ok = err.is_null() || (err.is_string() && err.get<std::string>() == "success");
     const bool idle = reply.is_boolean() && reply.get<bool>();
     if (!ok || !idle || !fx_playing || _fx_loading || clock() - _fx_started < IDLE_ASK_AFTER_S) return;

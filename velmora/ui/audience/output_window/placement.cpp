@@ -89,7 +89,7 @@ void OutputWindow::place(int screen_idx) {
             rebuilt = true;
         }
         if (width() < MIN_WINDOWED_WIDTH) resize(960, 540);
-        _keep_on_screen();
+        keep_on_screen();
     }
     // The rebuilt native window has no owner yet.
     if (rebuilt) _owned_by.reset();
@@ -102,13 +102,13 @@ void OutputWindow::place(int screen_idx) {
         _renew_native_surfaces();
         if (screen_index >= 0) {
             raise();
-            QTimer::singleShot(SEEN_CHECK_MS, this, threads::guard([this] { _make_sure_seen(); }));
+            QTimer::singleShot(SEEN_CHECK_MS, this, threads::guard([this] { make_sure_seen(); }));
         }
     }
     _placing = false;
     _resize_marquee();
     QTimer::singleShot(0, this, threads::guard([this](auto&&...) { keep_above_host(); }));
-    _surfaces_moved(before);
+    surfaces_moved(before);
     if (rebuilt) Q_EMIT window_rebuilt();
 }
 
@@ -116,7 +116,7 @@ void OutputWindow::setVisible(bool visible) {
     QWidget::setVisible(visible);
     if (!visible || _placing) return;
     const std::pair<quint64, quint64> before = _surface_ids();
-    if (_renew_native_surfaces()) _surfaces_moved(before);
+    if (_renew_native_surfaces()) surfaces_moved(before);
 }
 
 bool OutputWindow::_renew_native_surfaces() {
@@ -149,7 +149,7 @@ bool OutputWindow::_renew_native_surfaces() {
     return !inside.isEmpty();
 }
 
-bool OutputWindow::_surfaces_moved(std::pair<quint64, quint64> before) {
+bool OutputWindow::surfaces_moved(std::pair<quint64, quint64> before) {
     if (_surface_ids() == before) return false;
     log::info(lcOutput(), QStringLiteral("Vid %1 native surfaces changed; reattaching players").arg(index + 1));
     // A player that was never started is left to start_fx_player, which starts its one process
@@ -159,7 +159,7 @@ bool OutputWindow::_surfaces_moved(std::pair<quint64, quint64> before) {
     return true;
 }
 
-void OutputWindow::_make_sure_seen() {
+void OutputWindow::make_sure_seen() {
     if (screen_index < 0 || !_full_mode || !_live_wanted) return;
     const QList<QScreen*> screens = screens_in_order();
     if (screen_index >= screens.size()) return;
@@ -182,7 +182,7 @@ void OutputWindow::_make_sure_seen() {
     raise();
 }
 
-void OutputWindow::_keep_on_screen() {
+void OutputWindow::keep_on_screen() {
     QList<QRect> available;
     for (QScreen* s : screens_in_order()) available << s->availableGeometry();
     if (!screen_logic::reachable(frameGeometry(), available)) bring_into_view();

@@ -75,7 +75,7 @@ OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString
                                    index == 0 ? mpvplayer::DEVICE_OBSERVE : QStringList{}, this);
     if (index == 0) fx_device = mpvplayer::DeviceWatch::attach(*fx, QStringLiteral("clips"));
     connect(fx, &mpvplayer::MpvProcess::end_file, this,
-            threads::guard([this](const QString& reason, const QString& err) { _fx_end(reason, err); }));
+            threads::guard([this](const QString& reason, const QString& err) { fx_end(reason, err); }));
     connect(fx, &mpvplayer::MpvProcess::crashed, this, threads::guard([this](const QString&) { _finish_fx(); }));
 
     fx_playing = false;
@@ -87,7 +87,7 @@ OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString
 
     _fx_watch = new QTimer(this);
     _fx_watch->setInterval(FX_WATCH_MS);
-    connect(_fx_watch, &QTimer::timeout, this, threads::guard([this](auto&&...) { _fx_check(); }));
+    connect(_fx_watch, &QTimer::timeout, this, threads::guard([this](auto&&...) { fx_check(); }));
 
     // The players' surfaces get their native windows now, before anything is shown; the
     // music-video surface gets its own when its player first starts.

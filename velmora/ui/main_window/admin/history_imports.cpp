@@ -22,6 +22,7 @@
 #include "velmora/ui/main_window/admin/import_bridge.h"
 #include "velmora/ui/main_window/show/library_search.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -61,7 +62,7 @@ QVariantMap counts_map(const history_import::RepairCounts& c) {
 }  // namespace
 
 HistoryImports::HistoryImports(Host host) : _host(std::move(host)) {
-    _host.ctx.connect(this, &HistoryImports::_renames_done, this, "_renames_landed", &HistoryImports::_renames_landed);
+    _host.ctx.connect(this, &HistoryImports::renames_done, this, "_renames_landed", &HistoryImports::_renames_landed);
 }
 
 HistoryImports::~HistoryImports() = default;
@@ -95,7 +96,7 @@ void HistoryImports::follow_renames_bg() {
             }
             return result;
         },
-        [this](QVariantMap result) { Q_EMIT _renames_done(QVariant(result)); });
+        [this](QVariantMap result) { Q_EMIT renames_done(QVariant(result)); });
 }
 
 json::Json HistoryImports::_follow_renames(bool) {
@@ -266,7 +267,7 @@ void HistoryImports::_start_history_import(
     dlg->setModal(true);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     _host.ctx.connect(bridge, &Bridge::progress, dlg, "setLabelText", &QProgressDialog::setLabelText);
-    _host.ctx.connect(bridge, &Bridge::done, this, "_import_done",
+    _host.ctx.connect(bridge, &Bridge::done, this, "_start_history_import",
             [this, bridge, dlg = QPointer<QProgressDialog>(dlg)](const std::optional<history_import::ImportCounts>& s,
                                                                   const QString& error) {
                 bridge->deleteLater();
@@ -291,13 +292,10 @@ void HistoryImports::_start_history_import(
     auto* relay = new QObject;
     QPointer<Bridge> to = bridge;
     auto post = [relay, to](std::function<void(Bridge*)> f, bool last) {
-        QMetaObject::invokeMethod(
-            relay,
-            [relay, to, f = std::move(f), last] {
-                if (to) f(to.data());
-                if (last) relay->deleteLater();
-            },
-            Qt::QueuedConnection);
+        window_guard().post(relay, "_start_history_import", [relay, to, f = std::move(f), last] {
+            if (to) f(to.data());
+            if (last) relay->deleteLater();
+        });
     };
     try {
         threads::start_thread(QStringLiteral("HistoryImport"), [job = std::move(job), db_file, post] {

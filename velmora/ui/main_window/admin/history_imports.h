@@ -47,7 +47,7 @@ public:
 
 Q_SIGNALS:
     // The start-up rename check's counts, delivered queued on the GUI thread.
-    void _renames_done(const QVariant& result);
+    void renames_done(const QVariant& result);
 
 private:
     // ---- its own steps ----------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "velmora/ui/host_services.h"
 #include "velmora/ui/startup.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -95,13 +96,10 @@ void SettingsApply::open_settings(const QString& tab) {
         settings.save_async([target](bool ok) {
             QCoreApplication* app = QCoreApplication::instance();
             if (!app) return;
-            QMetaObject::invokeMethod(
-                app,
-                [target, ok] {
-                    if (SettingsApply* apply = *target)
-                        apply->_host.ctx.guarded("_settings_save_done", [&] { apply->_settings_save_done(ok); });
-                },
-                Qt::QueuedConnection);
+            window_guard().post(app, "_settings_save_done", [target, ok] {
+                if (SettingsApply* apply = *target)
+                    apply->_host.ctx.guarded("_settings_save_done", [&] { apply->_settings_save_done(ok); });
+            });
         });
         log::info(lcSettings(), host_logic::settings_saved_log(keys));
         apply_settings(before, after, std::nullopt);

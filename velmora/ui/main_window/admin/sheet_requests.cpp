@@ -73,11 +73,11 @@ QList<requests::SignupRow> rows_of(const QList<QStringList>& cells) {
 }  // namespace
 
 SheetRequests::SheetRequests(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
-    _host.ctx.connect(this, &SheetRequests::_req_prepared, this, "_on_requests_prepared",
+    _host.ctx.connect(this, &SheetRequests::req_prepared, this, "on_requests_prepared",
                       &SheetRequests::on_requests_prepared);
     _req_fetcher = new requests::Fetcher(this);
     _host.ctx.connect(
-        _req_fetcher, &requests::Fetcher::done, this, "_on_requests_fetched",
+        _req_fetcher, &requests::Fetcher::done, this, "on_requests_fetched",
         [this](const QString& text, const QString& err, const QString& url) { on_requests_fetched(text, err, url); });
 }
 
@@ -161,7 +161,7 @@ bool SheetRequests::_start_request_matching(const QList<QStringList>& cells) {
             }
             return result;
         },
-        [this, seen](Result r) { Q_EMIT _req_prepared(QVariant::fromValue(r.prepared), r.n, seen, r.err); });
+        [this, seen](Result r) { Q_EMIT req_prepared(QVariant::fromValue(r.prepared), r.n, seen, r.err); });
     return true;
 }
 

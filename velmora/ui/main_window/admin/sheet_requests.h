@@ -80,7 +80,7 @@ public:
 
 Q_SIGNALS:
     // The "form-requests" worker's result, delivered on the GUI thread.
-    void _req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
+    void req_prepared(const QVariant& prepared, int n, int seen_at_start, const QString& err);
 
 private:
     // ---- what tests read and set through their probe (tests/support/probes.h) ----

@@ -22,6 +22,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/platform/processes/priority.h"
 #include "velmora/ui/widgets/tooltip.h"
+#include "velmora/ui/guard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -150,12 +151,10 @@ backup::Progress ShowBackups::_progress_relay() {
     return [target](int percent) {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
-        QMetaObject::invokeMethod(
-            app, [target, percent] {
-                if (ShowBackups* backups = *target)
-                    backups->_host.ctx.guarded("_show_progress", [&] { backups->_show_progress(percent); });
-            },
-            Qt::QueuedConnection);
+        window_guard().post(app, "_show_progress", [target, percent] {
+            if (ShowBackups* backups = *target)
+                backups->_host.ctx.guarded("_show_progress", [&] { backups->_show_progress(percent); });
+        });
     };
 }
 

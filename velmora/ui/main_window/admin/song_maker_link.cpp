@@ -57,7 +57,7 @@ db::ShowDB& SongMakerLink::show_db() { return _host.ctx.sdb; }
 
 std::optional<qint64> SongMakerLink::add_singer(const QString& name) { return _host.ctx.show.add_singer(name); }
 
-void SongMakerLink::_note_change(const QString& path) { _host.ctx.library._note_change(path); }
+void SongMakerLink::note_change(const QString& path) { _host.ctx.library.note_change(path); }
 
 void SongMakerLink::ready_notice(const QString& label, const QString& extra, const QString& offer,
                                  std::function<void()> take_offer) {

@@ -79,7 +79,7 @@ public:
         return _host.queue_songs(sid, songs, ask);
     }
     QStringList singer_names_tonight() override { return _host.singer_names(); }
-    void _note_change(const QString& path) override;
+    void note_change(const QString& path) override;
     void ready_notice(const QString& label, const QString& extra, const QString& offer,
                       std::function<void()> take_offer) override;
 

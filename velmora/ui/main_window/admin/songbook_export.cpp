@@ -81,7 +81,7 @@ qint64 write_songbook(SQLite::Database& con, const QString& path) {
 qint64 write_songbook(const db::ShowDB& sdb, const QString& path) { return write_songbook(sdb.con(), path); }
 
 SongbookExport::SongbookExport(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
-    _host.ctx.connect(this, &SongbookExport::_songbook_written, this, "_on_songbook_written",
+    _host.ctx.connect(this, &SongbookExport::songbook_written, this, "_on_songbook_written",
                       &SongbookExport::_on_songbook_written);
 }
 
@@ -126,7 +126,7 @@ void SongbookExport::export_songbook() {
             }
             return result;
         },
-        [this, path](Result r) { Q_EMIT _songbook_written(path, r.songs, r.error); });
+        [this, path](Result r) { Q_EMIT songbook_written(path, r.songs, r.error); });
 }
 
 void SongbookExport::_on_songbook_written(const QString& path, qint64, const QString& error) {

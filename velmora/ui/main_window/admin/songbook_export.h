@@ -34,7 +34,7 @@ public:
 
 Q_SIGNALS:
     // The worker's result, delivered queued on the GUI thread.
-    void _songbook_written(const QString& path, qint64 songs, const QString& error);
+    void songbook_written(const QString& path, qint64 songs, const QString& error);
 
 private:
     // ---- its own steps ----------------------------------------------------------------

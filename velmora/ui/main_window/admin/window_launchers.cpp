@@ -68,7 +68,7 @@ void WindowLaunchers::open_history_selected() {
 // the show's change signal redraws the window.
 void WindowLaunchers::open_history(qint64 sid) {
     dialogs::HistoryDialog dlg(_host.ctx.sdb, sid, &_host.ctx.window, &_host.ctx.settings);
-    _host.ctx.connect(&dlg, &dialogs::HistoryDialog::add_requested, &_host.ctx.window, "queue_from_history",
+    _host.ctx.connect(&dlg, &dialogs::HistoryDialog::add_requested, &_host.ctx.window, "open_history",
                       [this](qint64 singer, const db::SongRecord& song) {
                          // Queued afresh: its length is measured again, and a missing text stands as "".
                          const auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };

@@ -242,7 +242,7 @@ void Soundboard::flash(QPushButton* b) {
     };
     b->setStyleSheet(host_logic::pad_flash_css(_host.ctx.theme));
     keep();
-    _host.ctx.later(FLASH_MS, b, "flash_pad", [held, keep] {
+    _host.ctx.later(FLASH_MS, b, "flash", [held, keep] {
         if (!held) return;
         held->setStyleSheet(QString());
         keep();

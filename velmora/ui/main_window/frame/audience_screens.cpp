@@ -114,10 +114,10 @@ void AudienceScreens::create_output(int i) {
     }
     _host.ctx.connect(w, &OutputWindow::fx_finished, this, "update_outputs", [this] { update_outputs(); });
     _host.ctx.connect(w, &OutputWindow::surfaces_changed, this, "_reattach_output", [this, i] { _reattach_output(i); });
-    _host.ctx.connect(w, &OutputWindow::maximized, this, "fullscreen_output_soon", [this] {
+    _host.ctx.connect(w, &OutputWindow::maximized, this, "create_output", [this] {
         _host.ctx.later(150, this, "fullscreen_output_here", [this] { fullscreen_output_here(); });
     });
-    _host.ctx.connect(w, &OutputWindow::escape, this, "_free_host_screen",
+    _host.ctx.connect(w, &OutputWindow::escape, this, "free_host_screen",
                       [this] { _host.layout.free_host_screen(QStringLiteral("double-click")); });
     if (w->fx_device) {
         _host.ctx.connect(w->fx_device, &mpvplayer::DeviceWatch::lost, this, "status",
@@ -200,7 +200,7 @@ void AudienceScreens::reset_output_windows() {
         }
         ++n;
         // New native surfaces: the window restarts its clip player and asks for the others.
-        w->_surfaces_moved(before);
+        w->surfaces_moved(before);
     }
     bool any_visible = false;
     for (OutputWindow* w : _host.outputs)

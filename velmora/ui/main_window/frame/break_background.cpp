@@ -24,7 +24,7 @@ VELMORA_LOGGER(lcBreakBg, "velmora.ui.main_window")
 }  // namespace
 
 BreakBackground::BreakBackground(Host host) : _host(std::move(host)) {
-    _host.ctx.connect(this, &BreakBackground::_bg_loaded, this, "_on_bg_loaded", &BreakBackground::on_bg_loaded,
+    _host.ctx.connect(this, &BreakBackground::bg_loaded, this, "on_bg_loaded", &BreakBackground::on_bg_loaded,
                       Qt::QueuedConnection);
 }
 
@@ -56,7 +56,7 @@ void BreakBackground::apply_break_video() {
                     return display::Frames{};
                 }
             },
-            [this, choice](display::Frames r) { Q_EMIT _bg_loaded(choice, r.frames, r.fps); });
+            [this, choice](display::Frames r) { Q_EMIT bg_loaded(choice, r.frames, r.fps); });
     } catch (...) {
         _bg_loading.reset();
         throw;

@@ -42,7 +42,7 @@ public:
 
 Q_SIGNALS:
     // A load's result, delivered queued on the GUI thread.
-    void _bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
+    void bg_loaded(const QString& choice, const QList<QByteArray>& frames, double fps);
 
 private:
     // ---- what tests read and set through their probe (tests/support/probes.h) ----

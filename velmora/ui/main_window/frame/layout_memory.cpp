@@ -48,9 +48,9 @@ void WindowLayout::restore_geometry() {
             // Category stays hidden whatever the saved state said.
             _host.ui.library.lib_view->setColumnHidden(LibraryModel::HIDDEN_SECTION, true);
             // Once the sheet's text size has reached the header.
-            _host.ctx.later(0, this, "widen_columns_to_titles", [this] { Q_EMIT columns_widen_wanted(); });
+            _host.ctx.later(0, this, "columns_widen_wanted", [this] { Q_EMIT columns_widen_wanted(); });
         } else {
-            _host.ctx.later(0, this, "_fit_columns_to_width", [this] {
+            _host.ctx.later(0, this, "columns_fit_wanted", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_fit_columns_to_width"));
                 Q_EMIT columns_fit_wanted();
             });
@@ -60,7 +60,7 @@ void WindowLayout::restore_geometry() {
         if (!plan.keep_docks) {
             state.clear();
             settings.set(setting::LayoutVersion, plan.layout_version);
-            _host.ctx.later(800, this, "_refit_to_screen", [this] {
+            _host.ctx.later(800, this, "refit_to_screen", [this] {
                 if (_host.ctx.hooks.on_startup_task) _host.ctx.hooks.on_startup_task(QStringLiteral("_refit_to_screen"));
                 refit_to_screen();
             });

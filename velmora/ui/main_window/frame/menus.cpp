@@ -174,7 +174,7 @@ void HostMenus::build_menu() {
     video->addSeparator();
     // Checked by the build from the settings before the signal is connected: building the menu
     // never runs the handler.
-    _host.ctx.connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window, "_toggle_dpi",
+    _host.ctx.connect(_host.ui.act_dpi, &QAction::toggled, &_host.ctx.window, "toggle_dpi",
                       [this](bool on) { toggle_dpi(on); });
     video->addAction(_host.ui.act_dpi);
 

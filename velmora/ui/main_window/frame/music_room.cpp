@@ -106,7 +106,7 @@ void MusicRoom::pop_out() {
     win->showNormal();
     win->raise();
     win->activateWindow();
-    _host.ctx.later(300, this, "_bgm_pv_reattach", [this] { _host.sections.bgm_pv_reattach(); });
+    _host.ctx.later(300, this, "bgm_pv_reattach", [this] { _host.sections.bgm_pv_reattach(); });
     _host.ctx.settings.set(config::setting::BgmOwnWindow, true);
     _host.ctx.settings.save_async();
 }
@@ -126,7 +126,7 @@ void MusicRoom::dock_in() {
     _host.sections.take_music_page(true);
     win->show();
     win->refresh(true);
-    _host.ctx.later(300, this, "_bgm_pv_reattach", [this] { _host.sections.bgm_pv_reattach(); });
+    _host.ctx.later(300, this, "bgm_pv_reattach", [this] { _host.sections.bgm_pv_reattach(); });
 }
 
 }  // namespace velmora::ui

@@ -36,7 +36,7 @@ double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEp
 }  // namespace
 
 void WindowLayout::refit_to_screen() {
-    _host.ctx.later(0, this, "_refit_to_screen", [this] {
+    _host.ctx.later(0, this, "refit_to_screen", [this] {
         try {
             QMainWindow& w = _host.ctx.window;
             QScreen* scr = w.screen();
@@ -48,7 +48,7 @@ void WindowLayout::refit_to_screen() {
             }
             if (w.isMaximized()) {
                 w.showNormal();
-                _host.ctx.later(60, this, "_refit_to_screen", [this] { _host.ctx.window.showMaximized(); });
+                _host.ctx.later(60, this, "refit_to_screen", [this] { _host.ctx.window.showMaximized(); });
                 return;
             }
             if (!avail) return;
@@ -84,7 +84,7 @@ int WindowLayout::safe_screen(int idx) {
 }
 
 void WindowLayout::free_host_screen(const QString& why) {
-    _host.ctx.guarded("_free_host_screen", [this, &why] {
+    _host.ctx.guarded("free_host_screen", [this, &why] {
         const bool double_click = why == QStringLiteral("double-click");
         const int host = host_screen_index();
         int freed = 0;
@@ -98,7 +98,7 @@ void WindowLayout::free_host_screen(const QString& why) {
                 // In front, but the keyboard stays with the host window.
                 if (double_click) {
                     ow->raise();
-                    _host.ctx.later(150, ow, "_free_host_screen", [ow] { ow->raise(); });
+                    _host.ctx.later(150, ow, "free_host_screen", [ow] { ow->raise(); });
                 }
             }
             ++freed;

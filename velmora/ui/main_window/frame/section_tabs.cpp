@@ -163,7 +163,7 @@ BgmWindow* SectionTabs::ensure_bgm_win() {
         _host.music.music(), nullptr, [this](const json::Json& opt) { _host.music.save(opt); },
         _host.ctx.settings.get(config::setting::Theme));
     win->feedback = [this] {
-        _host.ctx.guarded("open_feedback", [this] { Q_EMIT feedback_wanted(QStringLiteral("Background Music (beta)")); });
+        _host.ctx.guarded("feedback_wanted", [this] { Q_EMIT feedback_wanted(QStringLiteral("Background Music (beta)")); });
     };
     win->on_dock = [this] { _music_room->toggle_dock(); };
     _music_window = win;
@@ -239,7 +239,7 @@ QList<mpvplayer::MpvProcess*> SectionTabs::bgm_pv_list() {
             auto* p = new mpvplayer::MpvProcess(QStringLiteral("bgmv-preview"),
                                                 _host.ctx.mpv_path.isEmpty() ? QStringLiteral("mpv") : _host.ctx.mpv_path,
                                                 args, {QStringLiteral("time-pos")}, &_host.ctx.window);
-            _host.ctx.connect(p, &mpvplayer::MpvProcess::crashed, this, "preview_player_crashed",
+            _host.ctx.connect(p, &mpvplayer::MpvProcess::crashed, this, "bgm_pv_list",
                               [](const QString& text) { log::warning(lcSections(), text); });
             p->start(static_cast<qint64>(pv->surface->wid()));
             pv->bgmv = p;

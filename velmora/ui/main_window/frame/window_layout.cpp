@@ -81,8 +81,8 @@ void WindowLayout::build_docks() {
     w.resizeDocks({pre, que}, {300, 320}, Qt::Vertical);
     w.resizeDocks({wav, snd}, {64, 90}, Qt::Vertical);
 
-    _host.ctx.connect(pre, &QDockWidget::topLevelChanged, this, "preview_docked",
-                      [this](bool) { _host.ctx.later(300, this, "preview_docked", [this] { Q_EMIT preview_surface_moved(); }); });
+    _host.ctx.connect(pre, &QDockWidget::topLevelChanged, this, "build_docks",
+                      [this](bool) { _host.ctx.later(300, this, "preview_surface_moved", [this] { Q_EMIT preview_surface_moved(); }); });
 
     controls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pads->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -109,7 +109,7 @@ void WindowLayout::set_layout_locked(bool locked) {
     }
     _host.ctx.settings.set(config::setting::LayoutLocked, locked);
     if (_host.ui.layout.act_lock) _host.ui.layout.act_lock->setChecked(locked);
-    if (_host.ui.layout.pads_block) _host.ctx.later(0, this, "_apply_block_heights", [this] { apply_block_heights(); });
+    if (_host.ui.layout.pads_block) _host.ctx.later(0, this, "apply_block_heights", [this] { apply_block_heights(); });
 }
 
 void WindowLayout::place_lock_entry(QMenu* view) {
@@ -232,7 +232,7 @@ void WindowLayout::apply_block_heights() {
 void WindowLayout::settle_first_frame() {
     if (_blocks_settled || !_host.ui.layout.pads_block || !_host.ui.layout.controls_block) return;
     _blocks_settled = true;
-    _host.ctx.guarded("_apply_block_heights", [this] {
+    _host.ctx.guarded("settle_first_frame", [this] {
         apply_block_heights();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     });

@@ -36,10 +36,10 @@ LibraryPanel::LibraryPanel(Host host)
     // The search worker answers from its thread: the panel is the context object, so the
     // handler runs on the GUI thread.
     qRegisterMetaType<LibFound>();
-    _host.ctx.connect(this, &LibraryPanel::_lib_found, this, "_on_lib_found",
+    _host.ctx.connect(this, &LibraryPanel::lib_found, this, "on_lib_found",
                       [this](int gen, const LibFound& payload) { on_lib_found(gen, payload); });
     // The search worker stops cleanly at quit (the process ends without destroying the window).
-    _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "end_search_worker", [this] { _lib_search.reset(); });
+    _host.ctx.connect(qApp, &QCoreApplication::aboutToQuit, this, "LibraryPanel", [this] { _lib_search.reset(); });
     // The worker's rows come without paths: the table reads them on the window's connection for
     // the rows the host looks at or acts on.
     _host.ui.lib_model->read_paths_from(_host.ctx.sdb);
@@ -77,7 +77,7 @@ void LibraryPanel::refresh_library(bool keep_view, bool fuzzy_ok) try {
         if (!_lib_search) {
             _lib_search = std::make_unique<LibrarySearch>(*_lib_db_path, _lib_gen);
             // Emitted on the worker thread: delivered queued, on this thread.
-            _host.ctx.connect(_lib_search.get(), &LibrarySearch::found, this, "_lib_found", &LibraryPanel::_lib_found);
+            _host.ctx.connect(_lib_search.get(), &LibrarySearch::found, this, "lib_found", &LibraryPanel::lib_found);
         }
         _lib_search->post(req);
         return;
@@ -180,10 +180,10 @@ void LibraryPanel::save_library_header() {
 
 void LibraryPanel::header_menu(const QPoint& pos) {
     QMenu menu(&_host.ctx.window);
-    _host.ctx.add_action(&menu, QStringLiteral("Fit Columns to Width"), this, "_fit_columns_to_width", [this] { fit_columns_to_width(); });
+    _host.ctx.add_action(&menu, QStringLiteral("Fit Columns to Width"), this, "fit_columns_to_width", [this] { fit_columns_to_width(); });
     _host.ctx.add_action(&menu, QStringLiteral("Fit Columns to Content"), this, "resizeColumnsToContents",
               [this] { _host.ui.lib_view->resizeColumnsToContents(); });
-    _host.ctx.add_action(&menu, QStringLiteral("Reset Columns"), this, "_reset_columns", [this] { reset_columns(); });
+    _host.ctx.add_action(&menu, QStringLiteral("Reset Columns"), this, "reset_columns", [this] { reset_columns(); });
     menu.exec(_host.ui.lib_view->horizontalHeader()->mapToGlobal(pos));
 }
 
@@ -248,7 +248,7 @@ QMenu* LibraryPanel::library_menu(const SongList& songs) {
     for (qint64 sid : _host.ctx.show.rotation())
         _host.ctx.add_action(to, _host.ctx.sdb.singer_name(sid), this, "queue_songs",
                   [this, sid, songs] { _host.queue.queue_songs(sid, songs); });
-    _host.ctx.add_action(menu, QStringLiteral("Add to new singer..."), this, "_queue_new_singer", [this, songs] { _host.queue.queue_new_singer(songs); });
+    _host.ctx.add_action(menu, QStringLiteral("Add to new singer..."), this, "queue_new_singer", [this, songs] { _host.queue.queue_new_singer(songs); });
     menu->addSeparator();
     const QString first = songs.isEmpty() ? QString() : songs.first().path;
     _host.ctx.add_action(menu, QStringLiteral("Open file location"), this, "open_path",

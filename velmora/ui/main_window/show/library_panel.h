@@ -110,7 +110,7 @@ public:
 
 Q_SIGNALS:
     // A search worker's result, delivered queued on the GUI thread.
-    void _lib_found(int gen, const velmora::ui::LibFound& payload);
+    void lib_found(int gen, const velmora::ui::LibFound& payload);
 
 private:
     // ---- what tests read and set through their probe (tests/support/probes.h) ----

@@ -33,7 +33,7 @@ VELMORA_LOGGER(lcNext, "velmora.ui.main_window")
 NextSongCheck::NextSongCheck(Host host) : _host(std::move(host)) {
     qRegisterMetaType<NextCheckKey>();
     qRegisterMetaType<db::QueueRow>();
-    _host.ctx.connect(this, &NextSongCheck::_next_checked_sig, this, "_next_check_done",
+    _host.ctx.connect(this, &NextSongCheck::next_checked_sig, this, "next_check_done",
                       [this](const NextCheckKey& key, const db::QueueRow& row, const QString& problem,
                              const QString& found) { next_check_done(key, row, problem, found); });
 }
@@ -104,7 +104,7 @@ void NextSongCheck::check_next_song() {
                 }
                 return c;
             },
-            [this, key, row = *row](Checked c) { Q_EMIT _next_checked_sig(key, row, c.problem, c.found); });
+            [this, key, row = *row](Checked c) { Q_EMIT next_checked_sig(key, row, c.problem, c.found); });
     } catch (...) {
         _next_checking = false;
         log::exception(lcNext(), QStringLiteral("check next song"));

@@ -70,7 +70,7 @@ public:
 
 Q_SIGNALS:
     // A worker's result, delivered on the GUI thread.
-    void _next_checked_sig(const velmora::ui::NextCheckKey& key, const velmora::db::QueueRow& row,
+    void next_checked_sig(const velmora::ui::NextCheckKey& key, const velmora::db::QueueRow& row,
                            const QString& problem, const QString& found);
 
 private:

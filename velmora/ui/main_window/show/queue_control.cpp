@@ -45,10 +45,10 @@ QList<qint64> playing_first(QList<qint64> ids, std::optional<qint64> playing) {
 QueueControl::QueueControl(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
     // The list's signals end with the control, which the window's widgets outlast.
     QueueList* const list = _host.ui.queue_list;
-    _host.ctx.connect(this, &QueueControl::_files_read, this, "_on_files_read", &QueueControl::_on_files_read);
+    _host.ctx.connect(this, &QueueControl::files_read, this, "_on_files_read", &QueueControl::_on_files_read);
     _host.ctx.connect(list, &QueueList::songs_dropped, this, "on_songs_dropped_on_queue",
                       [this](const SongList& songs) { on_songs_dropped_on_queue(songs); });
-    _host.ctx.connect(list, &QueueList::files_dropped, this, "_songs_from_files",
+    _host.ctx.connect(list, &QueueList::files_dropped, this, "read_dropped_files",
                       [this](const QStringList& paths) { read_dropped_files(paths, FileDrop::Queue); });
     _host.ctx.connect(list, &QueueList::order_changed, this, "on_queue_reordered",
                       [this] { _host.ctx.guarded("on_queue_reordered", [this] { on_queue_reordered(); }); });
@@ -181,7 +181,7 @@ QMenu* QueueControl::queue_menu(qint64 qid) {
                          [this, qid] { _host.ctx.show.remove_song(qid); });
     menu->addSeparator();
     // The engine is left alone: a song playing now keeps sounding as it is.
-    _host.ctx.add_action(menu, QStringLiteral("Reset Key && Tempo"), this, "reset_key_tempo",
+    _host.ctx.add_action(menu, QStringLiteral("Reset Key && Tempo"), this, "set_item_settings",
                          [this, qid] { _host.ctx.show.set_item_settings(qid, 0, 100); });
     return menu;
 }

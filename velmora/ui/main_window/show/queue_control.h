@@ -101,14 +101,14 @@ public:
 
     // ---- dropped files ----------------------------------------------------------------------
     // Hands dropped file paths to the "drop-files" worker (queueing.h: songs_from_files); the
-    // records come back through _files_read to the handler of the list dropped on, with the
+    // records come back through files_read to the handler of the list dropped on, with the
     // singer id taken at the drop (-1: no singer row; unused for the queue).
     enum class FileDrop { Rotation, Queue };
     void read_dropped_files(const QStringList& paths, FileDrop target, qint64 sid = -1);
 
 Q_SIGNALS:
     // A drop's song records (target is a FileDrop), delivered queued on the GUI thread.
-    void _files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
+    void files_read(int target, qint64 sid, const velmora::ui::SongList& songs, int skipped);
 
 private:
     // ---- its own steps ----------------------------------------------------------------

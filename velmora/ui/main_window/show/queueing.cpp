@@ -291,7 +291,7 @@ void QueueControl::read_dropped_files(const QStringList& paths, FileDrop target,
             }
             return found;
         },
-        [this, target, sid](DroppedSongs found) { Q_EMIT _files_read(int(target), sid, found.songs, found.skipped); });
+        [this, target, sid](DroppedSongs found) { Q_EMIT files_read(int(target), sid, found.songs, found.skipped); });
 }
 
 void QueueControl::_on_files_read(int target, qint64 sid, const SongList& songs, int skipped) {

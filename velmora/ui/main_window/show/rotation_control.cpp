@@ -122,7 +122,7 @@ void RotationControl::on_add_singer() {
     _host.ui.add_singer_edit->clear();
     if (QCompleter* c = _host.ui.add_singer_edit->completer()) c->popup()->hide();
     // The completer may put its pick back once control returns to the event loop.
-    _host.ctx.later(0, _host.ui.add_singer_edit, "add_singer", [edit = _host.ui.add_singer_edit] { edit->clear(); });
+    _host.ctx.later(0, _host.ui.add_singer_edit, "on_add_singer", [edit = _host.ui.add_singer_edit] { edit->clear(); });
     if (!sid) return;
     _host.selection.select(sid);
     const QString name = _host.ctx.sdb.singer_name(*sid);
@@ -177,13 +177,13 @@ QMenu* RotationControl::rotation_menu(std::optional<qint64> sid) {
         _host.ctx.add_action(menu, QStringLiteral("☕  On Break (skip until back)"), &_host.ctx.window, "set_away",
                              [&mgr, id] { mgr.set_away(id, true); });
     menu->addSeparator();
-    _host.ctx.add_action(menu, QStringLiteral("Move to Top"), &_host.ctx.window, "move_singer_to_top", [&mgr, id] {
+    _host.ctx.add_action(menu, QStringLiteral("Move to Top"), &_host.ctx.window, "rotation_menu", [&mgr, id] {
         QList<qint64> order{id};
         for (qint64 other : mgr.rotation())
             if (other != id) order << other;
         mgr.set_order(order);
     });
-    _host.ctx.add_action(menu, QStringLiteral("Move to Bottom"), &_host.ctx.window, "move_singer_to_bottom", [&mgr, id] {
+    _host.ctx.add_action(menu, QStringLiteral("Move to Bottom"), &_host.ctx.window, "rotation_menu", [&mgr, id] {
         QList<qint64> order;
         for (qint64 other : mgr.rotation())
             if (other != id) order << other;

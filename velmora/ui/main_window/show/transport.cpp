@@ -16,7 +16,7 @@ namespace velmora::ui {
 
 Transport::Transport(Host host, QObject* parent) : HostObject(parent), _host(std::move(host)) {
     // The music index asks from its worker thread: it reads the two flags, never the engine.
-    _host.ctx.connect(&_host.ctx.engine, &playback::PlaybackEngine::state_changed, this, "note_engine_state", [this] {
+    _host.ctx.connect(&_host.ctx.engine, &playback::PlaybackEngine::state_changed, this, "Transport", [this] {
         _song_loaded.store(_host.ctx.engine.loaded());
         _song_paused.store(_host.ctx.engine.paused());
         if (_song_loaded.load()) _host.note_song_loaded();

@@ -243,7 +243,7 @@ QTimer* TurnRunner::_silent_folder_timer() {
         _silent_timer->setSingleShot(true);
         // The host is told after the whole wait: a coarse timer may end it a twentieth early.
         _silent_timer->setTimerType(Qt::PreciseTimer);
-        _host.ctx.connect(_silent_timer, &QTimer::timeout, this, "_silent_folder", [this] {
+        _host.ctx.connect(_silent_timer, &QTimer::timeout, this, "_silent_folder_timer", [this] {
             if (!_start || _start->stage != TurnStart::Stage::marked) return;
             log::warning(lcTurnRunner(), QStringLiteral("The song's folder does not answer: %1's '%2'")
                                              .arg(log::plain(_start->who), log::plain(_start->row.title)));

@@ -234,8 +234,9 @@ TEST_F(BgmE2E, RealTimerAutoplayOffErrorsInARowAndAKilledPlayer) {
     // A short song with autoplay off: the music holds at its end, with a message.
     m->seam().tracks = {tone_short};
     m->seam().held = false;
-    ASSERT_TRUE(test::wait_until([&] { return messages.count() == 1; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return messages.count() >= 1; }, LONG_WAIT_MS)) << "no message at the song's end";
     EXPECT_EQ(messages.at(0).at(0).toString(), "Song finished (autoplay is off). Press Play for the next one.");
+    EXPECT_EQ(messages.count(), 1);
     EXPECT_TRUE(m->held());
     EXPECT_TRUE(m->bad().isEmpty());
 
@@ -247,7 +248,7 @@ TEST_F(BgmE2E, RealTimerAutoplayOffErrorsInARowAndAKilledPlayer) {
     messages.clear();
     m->seam()._last.clear();
     m->seam().held = false;
-    ASSERT_TRUE(test::wait_until([&] { return messages.count() >= 1; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return messages.count() >= 1; }, LONG_WAIT_MS)) << "no message after the failures";
     EXPECT_EQ(messages.at(0).at(0).toString(), "Background music stopped: several files in a row wouldn't play.");
     EXPECT_EQ(m->bad().size(), 8);
     EXPECT_TRUE(m->held());
@@ -257,14 +258,17 @@ TEST_F(BgmE2E, RealTimerAutoplayOffErrorsInARowAndAKilledPlayer) {
     m->seam().opt["bgm_autoplay"] = true;
     m->seam().held = false;
     bgm::Deck& d = m->seam().deck;
-    ASSERT_TRUE(test::wait_until([&] { return !d.loading && !d.path.isEmpty() && d.pos > 2.0; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return !d.loading && !d.path.isEmpty() && d.pos > 2.0; }, LONG_WAIT_MS)) << "the good song did not play";
     k.is_loaded = true;
-    ASSERT_TRUE(test::wait_until([&] { return d.paused && m->level() == 0.0; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return d.paused && m->level() == 0.0; }, LONG_WAIT_MS)) << "no pause for the singer";
     const double was = d.pos;
     const QString song = d.path;
+    const int loads = d.loads;
     ::kill(pid_t(d.player->process()->processId()), SIGKILL);
-    ASSERT_TRUE(test::wait_until([&] { return d.loading; }, LONG_WAIT_MS));
-    ASSERT_TRUE(test::wait_until([&] { return !d.loading; }, LONG_WAIT_MS));
+    // The fresh player takes the song again: one load more, and open. (The load count proves the
+    // reload; the opening alone is a passing state that a wait may look past.)
+    ASSERT_TRUE(test::wait_until([&] { return d.loads > loads && !d.loading; }, LONG_WAIT_MS))
+        << "the killed player's song was not taken up again (loads " << d.loads << ", loading " << d.loading << ")";
     EXPECT_EQ(d.path, song);
     EXPECT_TRUE(d.paused);
     EXPECT_EQ(get(d, "pause"), true);

@@ -14,6 +14,8 @@
 #include "tests/support/modal.h"
 #include "tests/support/profile.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -199,6 +201,15 @@ TEST(SavedLists, AFileThatCannotBeReadChangesNothing) {
     }
 }
 
+// The window's saves that carry `list` as the list in use. The columns the window fits when it
+// opens are saved 0.8 s later too, which a loaded machine reaches while a dialog is still open:
+// those saves carry the list that was in use before.
+size_t saves_naming(const Rig& r, const QString& list) {
+    return size_t(std::count_if(r.saves.begin(), r.saves.end(), [&](const Json& o) {
+        return json::to_qstring(o.value("bgm_list_name", Json())) == list;
+    }));
+}
+
 TEST(SavedLists, SavingCleansTheNameAndAsksBeforeReplacingAnotherList) {
     const struct {
         const char* name;
@@ -243,14 +254,16 @@ TEST(SavedLists, SavingCleansTheNameAndAsksBeforeReplacingAnotherList) {
                 << c.name;
             EXPECT_EQ(QDir(h.lists()).entryList(QDir::Files), QStringList{QStringLiteral("Old.m3u8")}) << c.name;
             EXPECT_EQ(r.name(), QString::fromUtf8(c.remembered)) << c.name;
-            EXPECT_TRUE(r.saves.empty()) << c.name;
+            EXPECT_EQ(saves_naming(r, QString::fromUtf8(c.remembered)), r.saves.size()) << c.name;
             EXPECT_FALSE(r.w->state->text().startsWith(QStringLiteral("Saved"))) << c.name;
             continue;
         }
         EXPECT_EQ(test::read_text(h.lists() + QLatin1Char('/') + file), QStringLiteral("#EXTM3U\n") + s.join('\n') + '\n')
             << c.name;
         EXPECT_EQ(r.name(), stem) << c.name;
-        ASSERT_EQ(r.saves.size(), 1u) << c.name;
+        ASSERT_FALSE(r.saves.empty()) << c.name;
+        EXPECT_EQ(json::to_qstring(r.saves.back().value("bgm_list_name", Json())), stem) << c.name;
+        if (stem != QString::fromUtf8(c.remembered)) EXPECT_EQ(saves_naming(r, stem), 1u) << c.name;
         EXPECT_EQ(r.w->lists->currentText(), stem) << c.name;
         EXPECT_EQ(r.w->state->text(), QStringLiteral("Saved '") + stem + QStringLiteral("'")) << c.name;
     }

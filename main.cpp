@@ -9,7 +9,7 @@
 #include "velmora/base/errors.h"
 #include "velmora/history_import/access_mdb.h"
 #include "velmora/marquee/protocol.h"
-#include "velmora/update/updater.h"
+#include "velmora/update/download.h"
 #include "velmora/update/installer.h"
 #include "velmora/platform/desktop/session_bus.h"
 #include "velmora/ui/audience/marquee_helper.h"

@@ -4,7 +4,9 @@
 #include "velmora/base/log.h"
 #include "velmora/base/version.h"
 #include "velmora/config/paths.h"
-#include "velmora/update/updater.h"
+#include "velmora/update/download.h"
+#include "velmora/update/feed.h"
+#include "velmora/update/update_checker.h"
 #include "velmora/update/installer.h"
 
 #include <QCoreApplication>
@@ -13,6 +15,17 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+// What the tests read of a checker: whether a check is running.
+template <>
+class velmora::test::Probe<velmora::update::UpdateChecker> {
+public:
+    explicit Probe(velmora::update::UpdateChecker& of) : _of(of) {}
+    bool busy() const { return _of.busy(); }
+
+private:
+    velmora::update::UpdateChecker& _of;
+};
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -157,7 +170,7 @@ TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
     checker.check();
     checker.check();
     ASSERT_TRUE(test::wait_until([&] { return !r.seen.isEmpty(); }, 20000));
-    ASSERT_TRUE(test::wait_until([&] { return !checker._busy; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return !test::Probe<update::UpdateChecker>(checker).busy(); }, 5000));
     QCoreApplication::processEvents();
     EXPECT_EQ(server.received().size(), 1);
     ASSERT_EQ(r.seen.size(), 1);
@@ -196,7 +209,7 @@ TEST_F(Updater, CheckerEndsInOneSignalPerCheck) {
     r.seen.clear();
     const QByteArray long_body = "{\"version\": " + QByteArray(300, '[');
     server.push(test::Reply::with(200, long_body));
-    ASSERT_TRUE(test::wait_until([&] { return !checker._busy; }, 5000));
+    ASSERT_TRUE(test::wait_until([&] { return !test::Probe<update::UpdateChecker>(checker).busy(); }, 5000));
     checker.check();
     ASSERT_TRUE(test::wait_until([&] { return !r.seen.isEmpty(); }, 20000));
     ASSERT_EQ(r.seen.size(), 1);

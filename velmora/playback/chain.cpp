@@ -67,9 +67,10 @@ json::Json clean_eq(const json::Json& eq) {
 
 QString eq_graph(const json::Json& eq) {
     const json::Json c = clean_eq(eq);
-    auto n = [&c](const char* field) { return QString::number(c[field].get<int>()); };
-    return QStringLiteral("bass@low=g=") + n("low") + QStringLiteral(":f=100:t=s:w=0.7,equalizer@mid=f=") + n("mid_f") +
-           QStringLiteral(":t=o:w=1.4:g=") + n("mid") + QStringLiteral(",treble@high=g=") + n("high") +
+    auto n = [&c](const config::WholeSetting<int>& band) { return QString::number(c[band.key].get<int>()); };
+    using namespace config::eq_option;
+    return QStringLiteral("bass@low=g=") + n(Low) + QStringLiteral(":f=100:t=s:w=0.7,equalizer@mid=f=") + n(MidF) +
+           QStringLiteral(":t=o:w=1.4:g=") + n(Mid) + QStringLiteral(",treble@high=g=") + n(High) +
            QStringLiteral(":f=8000:t=s:w=0.7");
 }
 

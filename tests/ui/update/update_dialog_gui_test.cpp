@@ -1,7 +1,8 @@
 #include "velmora/ui/update/update_dialog.h"
 
 #include "velmora/config/paths.h"
-#include "velmora/update/updater.h"
+#include "velmora/update/download.h"
+#include "velmora/update/feed.h"
 #include "velmora/platform/packages/release.h"
 #include "tests/support/deb_package.h"
 #include "tests/support/https_server.h"

@@ -3,7 +3,7 @@
 #include "velmora/base/text.h"
 #include "velmora/config/paths.h"
 #include "velmora/ui/rich_text.h"
-#include "velmora/update/updater.h"
+#include "velmora/update/feed.h"
 
 #include <algorithm>
 

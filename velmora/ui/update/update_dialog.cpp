@@ -3,7 +3,8 @@
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
-#include "velmora/update/updater.h"
+#include "velmora/update/download.h"
+#include "velmora/update/feed.h"
 #include "velmora/ui/guard.h"
 
 #include <QCloseEvent>

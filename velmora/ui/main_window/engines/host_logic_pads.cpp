@@ -16,12 +16,6 @@ namespace velmora::ui::host_logic {
 
 namespace {
 
-// A text field of an entry; anything that is not a text counts as empty.
-QString field(const json::Json& e, const char* key) {
-    if (!e.is_object()) return QString();
-    auto it = e.find(key);
-    return it == e.end() ? QString() : json::to_qstring(*it);
-}
 
 // The first `n` characters of `s`, counted by code points so that no character is split.
 QString first_chars(const QString& s, int n) {
@@ -41,7 +35,7 @@ PadMenuItem menu_item(const QString& text, PadAction action, json::Json changes 
 
 }  // namespace
 
-bool pad_loops(const json::Json& e) { return e.is_object() && e.contains("loop") && json::truthy(e["loop"]); }
+bool pad_loops(const json::Json& e) { return config::read_in(e, config::pad_option::Loop); }
 
 QString pad_key_text(const QString& bank, int n) {
     return (bank == QLatin1String("memes") ? QStringLiteral("Shift+F") : QStringLiteral("F")) + QString::number(n + 1);
@@ -57,8 +51,8 @@ int pad_own_volume(const json::Json& e) {
 }
 
 QString pad_text(const QString& prefix, const json::Json& e, int width) {
-    const QString path = field(e, "path");
-    const QString label = field(e, "label");
+    const QString path = config::read_in(e, config::pad_option::Path);
+    const QString label = config::read_in(e, config::pad_option::Label);
     QString name;
     if (!label.isEmpty())
         name = label;
@@ -73,13 +67,13 @@ QString pad_text(const QString& prefix, const json::Json& e, int width) {
         if (pad_own_volume(e) == 0) marks += QStringLiteral("🔇 ");
         if (video && pad_loops(e)) marks += QStringLiteral("🔁 ");
     }
-    const QString added = field(e, "sound").isEmpty() ? QString() : QStringLiteral(" +♪");
+    const QString added = config::read_in(e, config::pad_option::Sound).isEmpty() ? QString() : QStringLiteral(" +♪");
     return prefix + QStringLiteral("  ") + marks + name + added;
 }
 
 QString pad_tooltip(const json::Json& e) {
-    const QString path = field(e, "path");
-    const QString sound = field(e, "sound");
+    const QString path = config::read_in(e, config::pad_option::Path);
+    const QString sound = config::read_in(e, config::pad_option::Sound);
     QString tip = path.isEmpty() ? QStringLiteral("Nothing assigned") : path;
     if (!path.isEmpty()) tip += QStringLiteral("\nVolume: ") + QString::number(pad_own_volume(e)) + QStringLiteral("%");
     if (!sound.isEmpty()) tip += QStringLiteral("\nPlus sound: ") + sound;
@@ -108,11 +102,11 @@ QString pad_flash_css(const json::Json& theme) {
 
 PadMenu pad_menu_items(const json::Json& e) {
     PadMenu menu;
-    const QString path = field(e, "path");
+    const QString path = config::read_in(e, config::pad_option::Path);
     menu.items.append(menu_item(QStringLiteral("Assign sound or video clip..."), PadAction::Assign));
     if (path.isEmpty()) return menu;
     const bool video = _is_video(path);
-    const bool has_sound = !field(e, "sound").isEmpty();
+    const bool has_sound = !config::read_in(e, config::pad_option::Sound).isEmpty();
     const int vol = pad_own_volume(e);
     if (video) {
         menu.items.append(menu_item(has_sound ? QStringLiteral("Change the added sound...")
@@ -120,21 +114,21 @@ PadMenu pad_menu_items(const json::Json& e) {
                                     PadAction::PickSound));
         if (has_sound)
             menu.items.append(
-                menu_item(QStringLiteral("Remove the added sound"), PadAction::Set, json::Json{{"sound", ""}}));
+                menu_item(QStringLiteral("Remove the added sound"), PadAction::Set, json::Json{{config::pad_option::Sound.key, config::pad_option::Sound.fallback}}));
     }
     menu.volume_title = QStringLiteral("Volume (") +
                         (vol == 0 ? QStringLiteral("muted") : QString::number(vol) + QStringLiteral("%")) +
                         QStringLiteral(")");
     for (const int level : {100, 75, 50, 25}) {
         PadMenuItem item =
-            menu_item(QString::number(level) + QStringLiteral("%"), PadAction::Set, json::Json{{"volume", level}});
+            menu_item(QString::number(level) + QStringLiteral("%"), PadAction::Set, json::Json{{config::pad_option::Volume.key, level}});
         item.checkable = true;
         item.checked = level == vol;
         item.volume_menu = true;
         menu.items.append(item);
     }
     PadMenuItem mute = menu_item(video ? QStringLiteral("Mute the clip's own sound") : QStringLiteral("Mute"),
-                                 PadAction::Set, json::Json{{"volume", vol == 0 ? config::pad_option::Volume.hi : config::pad_option::Volume.lo}});
+                                 PadAction::Set, json::Json{{config::pad_option::Volume.key, vol == 0 ? config::pad_option::Volume.hi : config::pad_option::Volume.lo}});
     mute.checkable = true;
     mute.checked = vol == 0;
     mute.separator_before = true;
@@ -142,7 +136,7 @@ PadMenu pad_menu_items(const json::Json& e) {
     menu.items.append(mute);
     if (video) {
         const bool loop = pad_loops(e);
-        PadMenuItem item = menu_item(QStringLiteral("🔁 Loop until stopped"), PadAction::Set, json::Json{{"loop", !loop}});
+        PadMenuItem item = menu_item(QStringLiteral("🔁 Loop until stopped"), PadAction::Set, json::Json{{config::pad_option::Loop.key, !loop}});
         item.checkable = true;
         item.checked = loop;
         item.tooltip = QStringLiteral(

@@ -50,12 +50,6 @@ constexpr double SFX_MAX_S = 30.0;
 constexpr double CLIP_GUARD_S = 0.25;
 constexpr int FLASH_MS = 250;
 
-QString text_of(const json::Json& e, const char* key) {
-    if (!e.is_object()) return QString();
-    auto it = e.find(key);
-    return it == e.end() ? QString() : json::to_qstring(*it);
-}
-
 bool is_pad_file(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 }  // namespace
@@ -195,25 +189,25 @@ void Soundboard::set_pad(const QString& bank, int n, const json::Json& changes) 
     json::Json e = pad_entry(bank, n);
     if (changes.is_object())
         for (auto it = changes.begin(); it != changes.end(); ++it) e[it.key()] = it.value();
-    if (text_of(e, "sound").isEmpty()) e.erase("sound");
+    if (config::read_in(e, config::pad_option::Sound).isEmpty()) e.erase(config::pad_option::Sound.key);
     save_pad(bank, n, e);
-    if (changes.is_object() && changes.contains("volume")) apply_live_pad_volume(bank, n);
+    if (changes.is_object() && changes.contains(config::pad_option::Volume.key)) apply_live_pad_volume(bank, n);
 }
 
 void Soundboard::_rename_pad(const QString& bank, int n) {
     const json::Json e = pad_entry(bank, n);
     bool ok = false;
     const QString typed = QInputDialog::getText(&_host.ctx.window, QStringLiteral("Rename pad"), QStringLiteral("Label:"),
-                                                QLineEdit::Normal, text_of(e, "label"), &ok);
+                                                QLineEdit::Normal, config::read_in(e, config::pad_option::Label), &ok);
     if (!ok) return;
-    set_pad(bank, n, json::Json{{"label", host_logic::pad_renamed_label(typed).toStdString()}});
+    set_pad(bank, n, json::Json{{config::pad_option::Label.key, host_logic::pad_renamed_label(typed).toStdString()}});
 }
 
 void Soundboard::_pick_pad_sound(const QString& bank, int n) {
     const QString path =
         dialogs::pick_media_file(&_host.ctx.window, QStringLiteral("Sound to play with this clip"), dialogs::AUDIO_FILTER);
     if (path.isEmpty()) return;
-    set_pad(bank, n, json::Json{{"sound", dialogs::normalise_folder(path).toStdString()}});
+    set_pad(bank, n, json::Json{{config::pad_option::Sound.key, dialogs::normalise_folder(path).toStdString()}});
 }
 
 void Soundboard::assign_pad(const QString& bank, int n) {
@@ -222,8 +216,8 @@ void Soundboard::assign_pad(const QString& bank, int n) {
     if (path.isEmpty()) return;
     const QString stored = dialogs::normalise_folder(path);
     save_pad(bank, n,
-              json::Json{{"path", stored.toStdString()},
-                         {"label", host_logic::pad_assigned_label(stored).toStdString()},
+              json::Json{{config::pad_option::Path.key, stored.toStdString()},
+                         {config::pad_option::Label.key, host_logic::pad_assigned_label(stored).toStdString()},
                          {config::pad_option::Volume.key, config::pad_option::Volume.fallback}});
 }
 
@@ -263,7 +257,7 @@ void Soundboard::play_meme(int n) {
 
 void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, const QString& key) {
     const json::Json e = pad_entry(bank, n);
-    const QString path = text_of(e, "path");
+    const QString path = config::read_in(e, config::pad_option::Path);
     if (path.isEmpty()) {
         status(key + QStringLiteral(" is empty - right-click the pad to assign a sound or video clip"));
         return;
@@ -295,7 +289,7 @@ void Soundboard::_fire_pad(const QString& bank, int n, QPushButton* button, cons
     _live_sfx.reset();
     _looping = loop ? std::optional<PadRef>(me) : std::nullopt;
     if (loop) status(key + QStringLiteral(" is looping - press Esc or ") + key + QStringLiteral(" again to stop it"));
-    const QString sound = text_of(e, "sound");
+    const QString sound = config::read_in(e, config::pad_option::Sound);
     if (sound.isEmpty()) return;
     if (!is_pad_file(sound)) {
         status(QStringLiteral("Added sound for ") + key + QStringLiteral(" not found: ") + sound);

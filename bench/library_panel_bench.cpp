@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/gui_bench_main.h"
+#include "tests/support/probes.h"
 
 #include <memory>
 
@@ -66,7 +67,7 @@ struct Panel {
     // One keystroke: the text typed, its search asked for at once, its result in the table.
     void type(const QString& text) {
         ui::MainWindow& w = *window;
-        w.widgets().library.search->setText(text);
+        test::probe(w).widgets().library.search->setText(text);
         w.timer_for(ui::WindowTimer::RefreshLibrary)->stop();
         const int before = applied;
         w.library_panel().refresh_library();
@@ -84,8 +85,8 @@ void BM_KeystrokeThroughPanel(benchmark::State& state) {
     Panel& p = panel();
     size_t i = 0;
     for (auto _ : state) p.type(QString::fromUtf8(KEYSTROKES[i++ % std::size(KEYSTROKES)]));
-    state.counters["rows"] = double(p.window->widgets().library.lib_model->rowCount());
-    state.SetLabel(p.window->widgets().library.lbl_count->text().toStdString());
+    state.counters["rows"] = double(test::probe(*p.window).widgets().library.lib_model->rowCount());
+    state.SetLabel(test::probe(*p.window).widgets().library.lbl_count->text().toStdString());
 }
 
 void BM_KeystrokeBareSearch(benchmark::State& state) {
@@ -117,18 +118,18 @@ const library::SearchResult& three_thousand() {
 void BM_KeepViewApply3000Restore500(benchmark::State& state) {
     ui::MainWindow& w = *panel().window;
     const library::SearchResult& r = three_thousand();
-    w.widgets().library.search->setText(QStringLiteral("love"));
+    test::probe(w).widgets().library.search->setText(QStringLiteral("love"));
     w.timer_for(ui::WindowTimer::RefreshLibrary)->stop();
-    w.widgets().library.lib_model->set_rows(r.rows);
+    test::probe(w).widgets().library.lib_model->set_rows(r.rows);
     for (auto _ : state) {
         state.PauseTiming();
         QItemSelection pick;
-        for (int row = 0; row < 3000; row += 6) pick.select(w.widgets().library.lib_model->index(row, 0), w.widgets().library.lib_model->index(row, 0));
-        w.widgets().library.lib_view->selectionModel()->select(pick, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        for (int row = 0; row < 3000; row += 6) pick.select(test::probe(w).widgets().library.lib_model->index(row, 0), test::probe(w).widgets().library.lib_model->index(row, 0));
+        test::probe(w).widgets().library.lib_view->selectionModel()->select(pick, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         state.ResumeTiming();
         w.library_panel().show_library(r.total, r.rows, r.fuzzy, QStringLiteral("love"), false, true);
     }
-    state.counters["selected"] = double(w.widgets().library.lib_view->selectionModel()->selectedRows().size());
+    state.counters["selected"] = double(test::probe(w).widgets().library.lib_view->selectionModel()->selectedRows().size());
 }
 
 void BM_Apply3000NoKeep(benchmark::State& state) {

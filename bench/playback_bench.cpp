@@ -29,6 +29,7 @@
 #include "tests/support/mpv_relay.h"
 #include "tests/support/profile.h"
 #include "tests/support/wait.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -320,7 +321,7 @@ struct Show {
         singer = *host->show().add_singer(QStringLiteral("Ann"));
     }
     ui::MainWindow& window() { return host->window(); }
-    playback::PlaybackEngine& engine() { return *window().playback(); }
+    playback::PlaybackEngine& engine() { return *test::probe(window()).playback(); }
     // What Ctrl+N does once Qt has matched the key: the window's shortcut fires.
     void next_singer() { Q_EMIT window().menus().key(ui::HostCommand::NextSinger)->activated(); }
 };
@@ -351,7 +352,7 @@ double median(std::vector<double> v) {
 void next_singer_on_host(benchmark::State& state, const QString& path, const QString& floor_path) {
     Show& s = show();
     playback::PlaybackEngine& e = s.engine();
-    waveform::WaveformLoader* waves = s.window().wave_loader();
+    waveform::WaveformLoader* waves = test::probe(s.window()).wave_loader();
     SoundWatch watch(channel_of(e.master()->command_line()));
     BareMpv bare(e.master()->command_line());
     BareMpv told(e.master()->command_line(), /*watched=*/true);

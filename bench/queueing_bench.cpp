@@ -12,6 +12,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/ui/main_window/show/queue_control.h"
 #include "velmora/ui/main_window/show/queueing.h"
+#include "tests/support/probes.h"
 
 #include <QProcess>
 #include <SQLiteCpp/Statement.h>
@@ -116,7 +117,7 @@ void BM_QueueSongs(benchmark::State& state) {
         state.PauseTiming();
         db::exec(n.host->db().con(), "DELETE FROM queue");
         state.ResumeTiming();
-        if (n.host->window().queue_control().queue_songs(n.singer, n.songs) != std::optional<int>(kQueued)) {
+        if (test::probe(n.host->window()).queue_control().queue_songs(n.singer, n.songs) != std::optional<int>(kQueued)) {
             state.SkipWithError("songs were not queued");
             break;
         }

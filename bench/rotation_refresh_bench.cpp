@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/gui_bench_main.h"
+#include "tests/support/probes.h"
 
 #include <memory>
 #include <random>
@@ -74,7 +75,7 @@ struct Night {
         // Something on stage and someone on break, as in a show under way.
         show->start_item(sdb->queue(ids[0]).first().id);
         show->set_away(ids[7], true);
-        window->refresher().refresh_all();
+        test::probe(*window).refresher().refresh_all();
     }
 
     // History over the last two years, a few hundred of the rows tonight; the saved singers are
@@ -121,10 +122,10 @@ Night& night() {
 void BM_RefreshRotationAndQueue(benchmark::State& state) {
     Night& n = night();
     for (auto _ : state) {
-        n.window->rotation_control().refresh_rotation();
-        n.window->queue_control().refresh_queue();
+        test::probe(*n.window).rotation_control().refresh_rotation();
+        test::probe(*n.window).queue_control().refresh_queue();
     }
-    state.counters["rows"] = double(n.window->widgets().rotation.rotation_list->count() + n.window->widgets().queue.queue_list->count());
+    state.counters["rows"] = double(test::probe(*n.window).widgets().rotation.rotation_list->count() + test::probe(*n.window).widgets().queue.queue_list->count());
 }
 
 // The same reads of the show database, nothing drawn.

@@ -54,7 +54,7 @@ the rooms below ui/), a list emptied when those land.
 
 probes: what only tests call of the host window's classes is private, reached through the class's
 probe (tests/support/probes.h): a public method of a class of a header in velmora/ui/main_window/
-(but main_window.h, the pure host_logic_* functions, the Host structs and overrides) is named by
+(main_window.h too; but the pure host_logic_* functions, the Host structs and overrides) is named by
 some file under velmora/ as a member (`.x`, `->x`, `&C::x`), called qualified inside a body, or
 called by its own class's files. Names are matched by name alone: one another class shares passes.
 
@@ -639,7 +639,7 @@ def check_probes(text):
     for folder, _, names in os.walk(HOST_WINDOW):
         for name in sorted(names):
             rel = os.path.relpath(os.path.join(folder, name), SOURCES)
-            if not name.endswith(".h") or name == "main_window.h" or name.startswith("host_logic"):
+            if not name.endswith(".h") or name.startswith("host_logic"):
                 continue
             for cls, access, method, line, decl in declared_methods(program[rel]):
                 if (access != "public" or method in (cls, "~" + cls) or method.startswith("operator")

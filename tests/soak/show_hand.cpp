@@ -24,6 +24,7 @@
 #include "velmora/ui/main_window/show/rotation_control.h"
 #include "velmora/ui/main_window/show/transport.h"
 #include "velmora/ui/startup.h"
+#include "tests/support/probes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,7 +64,7 @@ public:
                 }
         });
         boxes->start(100);
-        connect(&_w->show_manager(), &show::ShowManager::changed, this, [this] { _check_sung(); });
+        connect(&test::probe(*_w).show_manager(), &show::ShowManager::changed, this, [this] { _check_sung(); });
         auto* in = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(in, &QSocketNotifier::activated, this, [this] { _read(); });
         _wait_for_players();
@@ -71,14 +72,14 @@ public:
 
 private:
     void _wait_for_players() {
-        if (!(_w->playback() && _w->playback()->master() && _w->playback()->master()->alive())) {
+        if (!(test::probe(*_w).playback() && test::probe(*_w).playback()->master() && test::probe(*_w).playback()->master()->alive())) {
             QTimer::singleShot(50, this, [this] { _wait_for_players(); });
             return;
         }
         say("ready");
     }
 
-    qint64 _singer() const { return _w->show_manager().rotation().value(0); }
+    qint64 _singer() const { return test::probe(*_w).show_manager().rotation().value(0); }
     // The turns in the first singer's history (a song sung twice counts twice).
     qint64 _sung() const {
         qint64 turns = 0;
@@ -100,15 +101,15 @@ private:
 
     void _run(const QString& command) {
         if (command.startsWith(QLatin1String("singer "))) {
-            _w->widgets().rotation.add_singer_edit->setText(command.mid(7));
-            _w->rotation_control().on_add_singer();
+            test::probe(*_w).widgets().rotation.add_singer_edit->setText(command.mid(7));
+            test::probe(*_w).rotation_control().on_add_singer();
             say("added");
         } else if (command.startsWith(QLatin1String("queue "))) {
             const QString path = command.mid(6);
             const QString name = QFileInfo(path).completeBaseName();
             const db::SongRecord song{path, name.section(QStringLiteral(" - "), 0, 0),
                                       name.section(QStringLiteral(" - "), 1), QString(), std::nullopt};
-            _w->queue_control().queue_songs(_singer(), {song}, false);
+            test::probe(*_w).queue_control().queue_songs(_singer(), {song}, false);
             say("queued");
         } else if (command == QLatin1String("sing")) {
             _sung_before = _sung();

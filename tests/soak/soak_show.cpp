@@ -39,6 +39,7 @@
 #include "velmora/ui/main_window/show/rotation_control.h"
 #include "velmora/ui/main_window/show/transport.h"
 #include "velmora/ui/startup.h"
+#include "tests/support/probes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,13 +96,13 @@ public:
         : QObject(w), _w(w), _journal(journal), _rng(seed) {
         for (const QFileInfo& f : QDir(songs).entryInfoList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name))
             _songs << f.absoluteFilePath();
-        connect(&_w->show_manager(), &show::ShowManager::changed, this, [this] { _snap(QStringLiteral("changed")); });
+        connect(&test::probe(*_w).show_manager(), &show::ShowManager::changed, this, [this] { _snap(QStringLiteral("changed")); });
         _turns = qEnvironmentVariableIntValue("VELMORA_SOAK_TURNS");
         if (_turns > 0 && !_songs.isEmpty()) {
             // The library changes all through the show: a song comes and goes, each change read in
             // before the next is made.
             _busy_song = QDir(songs).filePath(QStringLiteral("Artist 99 - Busy.mp3"));
-            connect(&_w->library_manager(), &library::LibraryManager::changed, this, [this] {
+            connect(&test::probe(*_w).library_manager(), &library::LibraryManager::changed, this, [this] {
                 if (_library_waits) {
                     _library_waits = false;
                     QTimer::singleShot(1000, this, [this] { _change_library(); });
@@ -181,7 +182,7 @@ private:
     }
 
     void _wait_for_players() {
-        const bool up = _w->playback() && _w->playback()->master() && _w->playback()->master()->alive();
+        const bool up = test::probe(*_w).playback() && test::probe(*_w).playback()->master() && test::probe(*_w).playback()->master()->alive();
         if (!up) {
             QTimer::singleShot(100, this, [this] { _wait_for_players(); });
             return;
@@ -206,10 +207,10 @@ private:
     // then a connection of its own checkpoints the log.
     void _go_quiet() {
         _quiet = true;
-        if (_w->playback()->loaded()) _w->transport().on_stop();
-        if (_w->music_control().music()) _w->music_control().music()->stop();
+        if (test::probe(*_w).playback()->loaded()) _w->transport().on_stop();
+        if (test::probe(*_w).music_control().music()) test::probe(*_w).music_control().music()->stop();
         if (_library_waits) {
-            connect(&_w->library_manager(), &library::LibraryManager::changed, this, [this] { _checkpoint(); },
+            connect(&test::probe(*_w).library_manager(), &library::LibraryManager::changed, this, [this] { _checkpoint(); },
                     Qt::SingleShotConnection);
             return;
         }
@@ -252,16 +253,16 @@ private:
 
     void _one_step() {
         ui::MainWindow& w = *_w;
-        show::ShowManager& show = w.show_manager();
+        show::ShowManager& show = test::probe(w).show_manager();
         const QList<qint64> rot = show.rotation();
-        const bool playing = w.playback()->loaded();
+        const bool playing = test::probe(w).playback()->loaded();
         const quint32 roll = _rng.bounded(100u);
 
         if (rot.size() < 3 || roll < 8) {
             const QString name = NAMES.at(qsizetype(_rng.bounded(quint32(NAMES.size()))));
             _begin(QStringLiteral("add_singer"), name);
-            w.widgets().rotation.add_singer_edit->setText(name);
-            w.rotation_control().on_add_singer();
+            test::probe(w).widgets().rotation.add_singer_edit->setText(name);
+            test::probe(w).rotation_control().on_add_singer();
             return _done(QStringLiteral("add_singer"));
         }
         if (roll < 34 && !_songs.isEmpty()) {
@@ -271,7 +272,7 @@ private:
             const db::SongRecord song{path, name.section(QStringLiteral(" - "), 0, 0),
                                       name.section(QStringLiteral(" - "), 1), QString(), std::nullopt};
             _begin(QStringLiteral("queue"), QStringLiteral("%1 %2").arg(sid).arg(path));
-            w.queue_control().queue_songs(sid, {song}, false);
+            test::probe(w).queue_control().queue_songs(sid, {song}, false);
             return _done(QStringLiteral("queue"));
         }
         if (roll < 44) {
@@ -293,30 +294,30 @@ private:
             return _done(QStringLiteral("next"));
         }
         // A show of many turns sings a second of each.
-        if ((roll < 70 || _turns > 0) && playing && w.playback()->time_pos() > 1.0) {
+        if ((roll < 70 || _turns > 0) && playing && test::probe(w).playback()->time_pos() > 1.0) {
             _begin(QStringLiteral("stop"), QString());
             w.transport().on_stop();
             return _done(QStringLiteral("stop"));
         }
         if (roll < 76) {
             _begin(QStringLiteral("undo"), QString());
-            w.night_admin().on_undo_last();
+            test::probe(w).night_admin().on_undo_last();
             return _done(QStringLiteral("undo"));
         }
         if (roll < 79 && !playing) {
             _begin(QStringLiteral("new_night"), QString());
-            w.night_admin().new_night_steps();
+            test::probe(w).night_admin().new_night_steps();
             return _done(QStringLiteral("new_night"));
         }
         if (roll < 83 && !playing && show.has_prev_night()) {
             _begin(QStringLiteral("bring_back"), QString());
-            w.night_admin().on_bring_back_rotation();
+            test::probe(w).night_admin().on_bring_back_rotation();
             return _done(QStringLiteral("bring_back"));
         }
-        if (roll < 87 && !playing && w.music_control().music() && !_songs.isEmpty()) {
+        if (roll < 87 && !playing && test::probe(w).music_control().music() && !_songs.isEmpty()) {
             const QString path = _songs.at(qsizetype(_rng.bounded(quint32(_songs.size()))));
             _begin(QStringLiteral("bgm"), path);
-            w.music_control().music()->play_now(path);
+            test::probe(w).music_control().music()->play_now(path);
             return _done(QStringLiteral("bgm"));
         }
         // Otherwise a pause: the song plays on, its place is saved.

@@ -38,8 +38,8 @@ HostWindow::~HostWindow() {
     // The players stop before the audience windows they draw into close; the windows go
     // before the host window, whose engine renders their CD+G pages.
     if (_window) {
-        _window->playback()->shutdown();
-        ui::AudienceScreens& screens = _window->audience_screens();
+        test::probe(*_window).playback()->shutdown();
+        ui::AudienceScreens& screens = test::probe(*_window).audience_screens();
         for (int i = 0; i < int(screens.outputs().size()); ++i) {
             ui::OutputWindow* w = screens.outputs()[i];
             if (w == nullptr) continue;

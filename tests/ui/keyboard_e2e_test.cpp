@@ -31,6 +31,7 @@
 #include "velmora/ui/singers/singer_cleaner.h"
 #include "velmora/ui/song_maker/notice.h"
 #include "velmora/ui/widgets/focus_ring.h"
+#include "tests/support/probes.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -218,7 +219,7 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     test::HostWindow host(settings);
     test::open_show_db(config::DB_PATH());  // the show a backup copies
     ui::MainWindow& w = host.window();
-    const ui::HostWidgets& ui = w.widgets();
+    const ui::HostWidgets& ui = test::probe(w).widgets();
     // The library, the rotation with a queue, and the history behind them.
     test::Song aurelia, brass, cobalt;
     aurelia.artist = QStringLiteral("Aurelia Stone"), aurelia.title = QStringLiteral("Ember"),
@@ -345,7 +346,7 @@ TEST(KeyboardInXServer, AShowRunFromTheKeyboard) {
     for (const char* key : {"Escape", "alt+F4"}) {
         SCOPED_TRACE(key);
         answer_box_with(display, key, &end);
-        w.show_backups().backup_now();
+        test::probe(w).show_backups().backup_now();
         ASSERT_TRUE(test::wait_until([&] { return end.closed; }, 60000));
         EXPECT_FALSE(end.left_open) << "the box stayed";
         EXPECT_EQ(end.title, QStringLiteral("Backup saved"));

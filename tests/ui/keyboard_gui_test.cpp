@@ -35,6 +35,7 @@
 #include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/widgets/reading_order.h"
 #include "velmora/ui/widgets/focus_ring.h"
+#include "tests/support/probes.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -156,7 +157,7 @@ TEST(KeyboardAndScreenReader, EveryWindowOfTheProgram) {
         {"Requests Inbox", [](test::HostWindow& h) { return std::make_unique<ui::requests_inbox::RequestsDialog>(&h.window()); }},
         {"Phone link", [](test::HostWindow&) { return std::make_unique<ui::LinkDialog>(QString()); }},
         {"Make a song", [](test::HostWindow& h) {
-             return std::make_unique<ui::song_maker::MakeSongDialog>(&h->song_maker_link(), QStringLiteral("Aurelia Stone"),
+             return std::make_unique<ui::song_maker::MakeSongDialog>(&test::probe(h.window()).song_maker_link(), QStringLiteral("Aurelia Stone"),
                                                                      QStringLiteral("Brass Lantern"));
          }},
         {"Song Maker jobs", [&maker](test::HostWindow& h) { return std::make_unique<ui::song_maker::JobsDialog>(&h.window(), maker); }},

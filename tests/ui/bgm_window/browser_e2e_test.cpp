@@ -18,6 +18,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/frame/section_tabs.h"
 #include "velmora/ui/main_window/engines/music_control.h"
+#include "tests/support/probes.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,8 +86,8 @@ TEST(BgmBrowserInXServer, OpensAtMusicFindsSubfolderSongsAndPlaysADoubleClick) {
     w.setGeometry(0, 0, 1920, 1050);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(test::wait_until([&] { return w.music_control().music() != nullptr; }, 60000));
-    w.widgets().sections.section_tabs->setCurrentIndex(1);
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).music_control().music() != nullptr; }, 60000));
+    test::probe(w).widgets().sections.section_tabs->setCurrentIndex(1);
     ui::bgm_window::BgmWindow* b = w.sections().bgm_win();
     ASSERT_NE(b, nullptr);
     w.raise();

@@ -53,8 +53,8 @@ TEST(HealthCheckInXServer, AFinishedCheckIsDrawnOnTheScreen) {
     host.db().con().exec("DELETE FROM songs WHERE size > 0 AND size < 153600; DELETE FROM bad_files");
     ui::MainWindow& w = host.window();
     w.show();
-    w.launchers().open_health_check();
-    ui::library_tools::HealthDialog* d = test::probe(w.launchers()).health_dialog();
+    test::probe(w).launchers().open_health_check();
+    ui::library_tools::HealthDialog* d = test::probe(test::probe(w).launchers()).health_dialog();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(test::wait_until([d] { return !d->_running; }));
     ASSERT_EQ(d->groups->count(), 7);

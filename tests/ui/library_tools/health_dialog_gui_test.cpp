@@ -12,6 +12,7 @@
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/health_worker.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,7 +66,7 @@ int row_of(const QTableWidget& t, const QString& path) {
 TEST(HealthDialog, ACheckStartsWithTheWindowAndItsResultFillsTheHiddenWindow) {
     Host h;
     ui::MainWindow& w = h.host.window();
-    HealthDialog d(w.services(), w.ffmpeg_path());
+    HealthDialog d(w.services(), test::probe(w).ffmpeg_path());
     // Made, not shown: the check runs already.
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(d._running);
@@ -103,7 +104,7 @@ TEST(HealthDialog, ACheckStartsWithTheWindowAndItsResultFillsTheHiddenWindow) {
 
 TEST(HealthDialog, CheckAgainWhileOneRunsOnlyEmptiesTheList) {
     Host h;
-    HealthDialog d(h.host.window().services(), h.host.window().ffmpeg_path());
+    HealthDialog d(h.host.window().services(), test::probe(h.host.window()).ffmpeg_path());
     ASSERT_TRUE(finished(d));
     ASSERT_EQ(d.groups->count(), 7);
 
@@ -124,7 +125,7 @@ TEST(HealthDialog, CheckAgainWhileOneRunsOnlyEmptiesTheList) {
 TEST(HealthDialog, AFailedCheckShowsOnlyTheError) {
     Host h;
     h.host.db().con().exec("DROP TABLE songs");
-    HealthDialog d(h.host.window().services(), h.host.window().ffmpeg_path());
+    HealthDialog d(h.host.window().services(), test::probe(h.host.window()).ffmpeg_path());
     ASSERT_TRUE(finished(d));
     EXPECT_EQ(d.lbl->text(), "The check stopped with an error: no such table: songs");
     EXPECT_EQ(d.groups->count(), 0);
@@ -133,7 +134,7 @@ TEST(HealthDialog, AFailedCheckShowsOnlyTheError) {
 
 TEST(HealthDialog, WithTheListEmptyTheButtonsDoNothing) {
     Host h;
-    HealthDialog d(h.host.window().services(), h.host.window().ffmpeg_path());
+    HealthDialog d(h.host.window().services(), test::probe(h.host.window()).ffmpeg_path());
     d.show();
     test::UrlRecorder urls({QStringLiteral("file")});
     // Any box that shows is closed and counted.
@@ -156,7 +157,7 @@ TEST(HealthDialog, WithTheListEmptyTheButtonsDoNothing) {
 
 TEST(HealthDialog, ShowInFolderOpensTheFilesFolderOrSaysItIsGone) {
     Host h;
-    HealthDialog d(h.host.window().services(), h.host.window().ffmpeg_path());
+    HealthDialog d(h.host.window().services(), test::probe(h.host.window()).ffmpeg_path());
     d.show();
     ASSERT_TRUE(finished(d));
     test::UrlRecorder urls({QStringLiteral("file")});
@@ -191,7 +192,7 @@ TEST(HealthDialog, ShowInFolderOpensTheFilesFolderOrSaysItIsGone) {
 
 TEST(HealthDialog, ExportSavesTheCurrentGroupWhereTheHostSays) {
     Host h;
-    HealthDialog d(h.host.window().services(), h.host.window().ffmpeg_path());
+    HealthDialog d(h.host.window().services(), test::probe(h.host.window()).ffmpeg_path());
     d.show();
     ASSERT_TRUE(finished(d));
     d.groups->setCurrentRow(6);
@@ -227,7 +228,7 @@ TEST(HealthDialog, GroupNamesShowWholeAndTheWindowFitsALaptopAtTheLargestTextSiz
     h.host.settings().set("font_size", 18);
     h.host->apply_theme();
     {
-        HealthDialog d(h.host.window().services(), h.host.window().ffmpeg_path());
+        HealthDialog d(h.host.window().services(), test::probe(h.host.window()).ffmpeg_path());
         d.ensurePolished();
         for (const lt::HealthGroup& g : lt::HEALTH_GROUPS())
             EXPECT_LE(d.groups->fontMetrics().horizontalAdvance(lt::group_row_text(g, 9999)), d.groups->width() - 30)

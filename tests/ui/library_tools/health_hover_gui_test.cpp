@@ -7,6 +7,7 @@
 #include "tests/support/wait.h"
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -24,7 +25,7 @@ using lt::HealthDialog;
 TEST(HealthHover, WaitLoadCacheAndLeave) {
     const QString dir = test::make_temp_dir(QStringLiteral("hover"));
     test::HostWindow host("{\"library_folders\": [\"" + dir.toUtf8() + "/lib\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
+    HealthDialog d(host.window().services(), test::probe(host.window()).ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     const QString a = dir + "/lib/a.mp4", b = dir + "/lib/b.mp4", c = dir + "/lib/c.mp4";  // none exists
     lt::HealthResult res;

@@ -10,6 +10,7 @@
 #include "velmora/ui/library_tools/health_dialog.h"
 #include "velmora/ui/library_tools/health_move.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "tests/support/probes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,7 +98,7 @@ TEST(HealthMoveWindow, MovesTheGroupWithPartnersAndReportsFailures) {
     const QString dir = test::make_temp_dir(QStringLiteral("move-gui"));
     const QString lib = dir + "/lib", out = dir + "/Out";
     test::HostWindow host("{\"library_folders\": [\"" + lib.toUtf8() + "/\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
+    HealthDialog d(host.window().services(), test::probe(host.window()).ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
 
     const QString a_cdg = test::write_file(lib + "/Pop/a.cdg", "cdg");
@@ -161,7 +162,7 @@ TEST(HealthMoveWindow, PlantedLogLinkIsNotWrittenAndTheHostIsTold) {
     ASSERT_TRUE(QDir().mkpath(out));
     ASSERT_TRUE(QFile::link(target, out + "/moved-files-log.csv"));
     test::HostWindow host("{\"library_folders\": [\"" + lib.toUtf8() + "\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
+    HealthDialog d(host.window().services(), test::probe(host.window()).ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     const QString song = test::write_file(lib + "/Band - Song $(id>~x).mp3", "mp3");
     lt::HealthResult res;
@@ -183,7 +184,7 @@ TEST(HealthMoveWindow, PlantedLogLinkIsNotWrittenAndTheHostIsTold) {
 TEST(HealthMoveWindow, NothingThereAnymoreAndCheckRunningDoNothing) {
     const QString dir = test::make_temp_dir(QStringLiteral("move-gone"));
     test::HostWindow host("{\"library_folders\": [\"" + dir.toUtf8() + "/lib\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
+    HealthDialog d(host.window().services(), test::probe(host.window()).ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     lt::HealthResult res;
     res.add("tiny", {"A", "a", dir + "/lib/gone.mp3"});
@@ -208,7 +209,7 @@ TEST(HealthMoveWindow, StopAfterTheFirstFileAndTheRescanItOffers) {
     const QString lib = dir + "/lib", out = dir + "/Out";
     ASSERT_TRUE(QDir().mkpath(out));
     test::HostWindow host("{\"library_folders\": [\"" + lib.toUtf8() + "\"]}");
-    HealthDialog d(host.window().services(), host.window().ffmpeg_path());
+    HealthDialog d(host.window().services(), test::probe(host.window()).ffmpeg_path());
     ASSERT_TRUE(test::wait_until([&d] { return !d._running; }));
     const auto scans = [&] {
         QStringList folders;

@@ -74,7 +74,7 @@ TEST(Launchers, SavedSingersAddedTogetherEachTakeTheirPlaceAndTheWindowRedraws) 
         d->add_singer();
         d->reject();
     });
-    host->launchers().open_singers_dialog();
+    test::probe(host.window()).launchers().open_singers_dialog();
     // Ann stays where she was; the three come in by the placement policy (the end of the rotation).
     EXPECT_EQ(show.rotation(), (QList<qint64>{ann, bob, saved[0], saved[1], saved[2]}));
     EXPECT_GE(refreshes, 1);
@@ -94,7 +94,7 @@ TEST(Launchers, AFailingAddFromSavedSingersReadsAsTheWindowsGuardedFailure) {
         host.db().con().exec("PRAGMA query_only=0");
         d->reject();
     });
-    EXPECT_NO_THROW(host->launchers().open_singers_dialog());
+    EXPECT_NO_THROW(test::probe(host.window()).launchers().open_singers_dialog());
     const QString log = test::read_log().mid(start);
     EXPECT_EQ(log.count(QStringLiteral("Error in add_to_rotation\n")), 1);
     EXPECT_EQ(log.count(QStringLiteral("Unhandled error")), 0);
@@ -128,7 +128,7 @@ TEST(Launchers, ASongChosenInTheHistoryIsQueuedOnceTheHostAnswersTheDoublesQuest
         d->add_selected();
     });
     host->selection().select(ann);
-    host->launchers().open_history_selected();
+    test::probe(host.window()).launchers().open_history_selected();
     EXPECT_FALSE(asked.isEmpty());
     ASSERT_EQ(host.db().queue(ann).size(), 1);
     EXPECT_EQ(host.db().queue(ann)[0].path, file);

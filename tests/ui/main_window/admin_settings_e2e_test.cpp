@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/admin/settings_apply.h"
+#include "tests/support/probes.h"
 
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -40,12 +41,12 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
                              "crash_reports": false})",
                           real_mpv(), QString(), /*start_players=*/true);
     ui::MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
-    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
+    test::probe(w).playback()->seam().player_timings.connect_deadline_s = 30.0;
     ASSERT_TRUE(
-        test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->sfx() != nullptr; }, 60000));
+        test::wait_until([&] { return screens.outputs()[0] != nullptr && test::probe(w).playback()->sfx() != nullptr; }, 60000));
 
-    EXPECT_TRUE(sticky(w.playback()->sfx(), "volume").is_null());  // started with its volume on the command line
+    EXPECT_TRUE(sticky(test::probe(w).playback()->sfx(), "volume").is_null());  // started with its volume on the command line
     EXPECT_NE(sticky(screens.outputs()[0]->fx, "audio-device"), "pulse/effects");
     const Json before = host.settings().data();
     host.settings().edit([](Json& d) {
@@ -54,12 +55,12 @@ TEST(ApplySettingsE2E, DevicesVolumeAndScreensReachTheRunningPlayers) {
         d["outputs"] = Json::parse(R"([{"enabled": true, "screen": -1}, {"enabled": true, "screen": -1},
                                        {"enabled": false, "screen": -1}])");
     });
-    w.settings_apply().apply_settings(before, host.settings().data(), true);
+    test::probe(w).settings_apply().apply_settings(before, host.settings().data(), true);
 
-    EXPECT_EQ(w.playback()->sfx_device(), "pulse/effects");
-    EXPECT_EQ(sticky(w.playback()->sfx(), "audio-device"), "pulse/effects");
+    EXPECT_EQ(test::probe(w).playback()->sfx_device(), "pulse/effects");
+    EXPECT_EQ(sticky(test::probe(w).playback()->sfx(), "audio-device"), "pulse/effects");
     EXPECT_EQ(sticky(screens.outputs()[0]->fx, "audio-device"), "pulse/effects");
-    EXPECT_EQ(sticky(w.playback()->sfx(), "volume"), 90);
+    EXPECT_EQ(sticky(test::probe(w).playback()->sfx(), "volume"), 90);
     ASSERT_NE(screens.outputs()[1], nullptr);  // Vid 2 came with the saved screens
     EXPECT_EQ(screens.outputs()[2], nullptr);
     EXPECT_EQ(w.statusBar()->currentMessage(), "Settings saved");

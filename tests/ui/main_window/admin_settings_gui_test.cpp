@@ -19,6 +19,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/main_window/admin/settings_apply.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -281,16 +282,16 @@ TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
     });
     while (host.library().tasks.get(std::chrono::milliseconds(0))) {
     }
-    host->settings_apply().apply_settings(before, host.settings().data(), true);
+    test::probe(host.window()).settings_apply().apply_settings(before, host.settings().data(), true);
     // The folders change at once; the scan times are forgotten on a worker, then the full
     // rescan is asked for.
     const std::size_t at_once = host.library().tasks.size();
     ASSERT_TRUE(test::wait_until([&] { return host.library().tasks.size() > at_once; }));
 
     EXPECT_EQ(host.show().new_singer_position(), "next");
-    EXPECT_EQ(host->playback()->sfx_device(), "hw:9");
-    EXPECT_EQ(host->playback()->audio_device(), "auto");
-    EXPECT_EQ(host->playback()->loudness(), "tame");
+    EXPECT_EQ(test::probe(host.window()).playback()->sfx_device(), "hw:9");
+    EXPECT_EQ(test::probe(host.window()).playback()->audio_device(), "auto");
+    EXPECT_EQ(test::probe(host.window()).playback()->loudness(), "tame");
     EXPECT_EQ(count_songs(host.db(), "mtime = 0"), 1);  // every file is read again
     // The old folder goes before the new one comes; then the full rescan.
     QStringList kinds;
@@ -307,12 +308,12 @@ TEST(ApplySettings, EachChangedGroupReachesItsOwner) {
 // songbook's page does not show leaves the songbook unpublished.
 TEST(ApplySettings, SavedColoursRestyleTheWindow) {
     test::HostWindow host(R"({"songbook_enabled": true})");
-    QSignalSpy publish(&host->settings_apply(), &ui::SettingsApply::songbook_changed);
+    QSignalSpy publish(&test::probe(host.window()).settings_apply(), &ui::SettingsApply::songbook_changed);
     const Json before = host.settings().data();
     Json theme = config::DEFAULT_THEME();
     theme["accent"] = "#123456";
     host.settings().set("theme", theme);
-    host->settings_apply().apply_settings(before, host.settings().data(), true);
+    test::probe(host.window()).settings_apply().apply_settings(before, host.settings().data(), true);
     EXPECT_EQ(host->theme(), theme);
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("#123456")));
     EXPECT_EQ(publish.count(), 0);

@@ -50,7 +50,7 @@ QStringList mirror_names(const playback::PlaybackEngine& e) {
 }
 
 bool players_up(MainWindow& w) {
-    playback::PlaybackEngine& e = *w.playback();
+    playback::PlaybackEngine& e = *test::probe(w).playback();
     if (!e.master() || !e.master()->alive() || !e.sfx() || !e.sfx()->alive()) return false;
     for (const auto& [name, p] : e.mirrors())
         if (!p->alive()) return false;
@@ -62,7 +62,7 @@ class CloseWatch : public QObject {
 public:
     CloseWatch(MainWindow& w, QString mirror) : _w(w), _mirror(std::move(mirror)) {}
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Close) mirror_gone_at_close = _w.playback()->mirror(_mirror) == nullptr;
+        if (e->type() == QEvent::Close) mirror_gone_at_close = test::probe(_w).playback()->mirror(_mirror) == nullptr;
         return false;
     }
     std::optional<bool> mirror_gone_at_close;
@@ -82,41 +82,41 @@ TEST(AudienceScreensE2E, PlayersStartInTheirWindowsAndFollowTheOutputs) {
                                           {"enabled": true}], "muted": true, "crash_reports": false})",
                           real_mpv(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
-    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
+    test::probe(w).playback()->seam().player_timings.connect_deadline_s = 30.0;
     ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr; }, LONG_WAIT_MS));
     ASSERT_TRUE(test::wait_until([&] { return players_up(w); }, LONG_WAIT_MS));
 
     ASSERT_NE(screens.outputs()[2], nullptr);
     EXPECT_EQ(screens.outputs()[1], nullptr);
-    EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid3"}));
-    EXPECT_EQ(w.playback()->master()->wid(), qint64(screens.outputs()[0]->video->wid()));
-    EXPECT_EQ(w.playback()->mirror(QStringLiteral("preview"))->wid(), qint64(w.widgets().screens.preview_video->wid()));
-    EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(screens.outputs()[2]->video->wid()));
+    EXPECT_EQ(mirror_names(*test::probe(w).playback()), (QStringList{"preview", "vid3"}));
+    EXPECT_EQ(test::probe(w).playback()->master()->wid(), qint64(screens.outputs()[0]->video->wid()));
+    EXPECT_EQ(test::probe(w).playback()->mirror(QStringLiteral("preview"))->wid(), qint64(test::probe(w).widgets().screens.preview_video->wid()));
+    EXPECT_EQ(test::probe(w).playback()->mirror(QStringLiteral("vid3"))->wid(), qint64(screens.outputs()[2]->video->wid()));
     EXPECT_TRUE(screens.outputs()[0]->fx->alive() ||
                 test::wait_until([&] { return screens.outputs()[0]->fx->alive(); }));
-    EXPECT_TRUE(w.widgets().song.btn_mute->isChecked());
+    EXPECT_TRUE(test::probe(w).widgets().song.btn_mute->isChecked());
     // Nothing plays and Singer Display is off: the screens are hidden.
     EXPECT_FALSE(screens.outputs()[0]->isVisible());
 
     // An effect's end: anything but "stop" ends its running time.
     test::probe(w.soundboard()).set_sfx_until(1e12);
-    Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("stop"), QString());
+    Q_EMIT test::probe(w).playback()->sfx()->end_file(QStringLiteral("stop"), QString());
     EXPECT_TRUE(w.soundboard().effects_running());
-    Q_EMIT w.playback()->sfx()->end_file(QStringLiteral("eof"), QString());
+    Q_EMIT test::probe(w).playback()->sfx()->end_file(QStringLiteral("eof"), QString());
     EXPECT_FALSE(w.soundboard().effects_running());
 
     // Vid 2 on, Vid 3 off: the mirror goes before its window closes, the slot empties.
     OutputWindow* old_vid3 = screens.outputs()[2];
     CloseWatch watch(w, QStringLiteral("vid3"));
     old_vid3->installEventFilter(&watch);
-    w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":false}])"));
+    test::probe(w).app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":false}])"));
     screens.sync_output_set();
     EXPECT_EQ(screens.outputs()[2], nullptr);
     ASSERT_NE(screens.outputs()[1], nullptr);
     EXPECT_EQ(watch.mirror_gone_at_close, std::optional<bool>(true));
-    EXPECT_EQ(mirror_names(*w.playback()), (QStringList{"preview", "vid2"}));
-    EXPECT_EQ(w.playback()->mirror(QStringLiteral("vid2"))->wid(), qint64(screens.outputs()[1]->video->wid()));
+    EXPECT_EQ(mirror_names(*test::probe(w).playback()), (QStringList{"preview", "vid2"}));
+    EXPECT_EQ(test::probe(w).playback()->mirror(QStringLiteral("vid2"))->wid(), qint64(screens.outputs()[1]->video->wid()));
     ASSERT_TRUE(test::wait_until([&] { return players_up(w) && screens.outputs()[1]->fx->alive(); }, LONG_WAIT_MS));
 }
 
@@ -161,7 +161,7 @@ TEST(AudienceScreensInXServer, UpNextFromARealShow) {
                               "qr_url": "https://example.org/signup", "crash_reports": false})",
                           real_mpv(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
     json::Json colours = w.theme();
     colours["marquee_bg"] = strip_bg.name().toStdString();
     colours["marquee_text"] = "#ffffff";

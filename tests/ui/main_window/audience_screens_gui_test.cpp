@@ -64,22 +64,22 @@ db::SongRecord song(const QString& title, const QString& artist) {
 TEST(AudienceScreens, AudioDevicesFollowTheSettings) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
-    w.app_settings().set("audio_device", json::Json(""));
-    w.app_settings().set("sfx_device", json::Json("same"));
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
+    test::probe(w).app_settings().set("audio_device", json::Json(""));
+    test::probe(w).app_settings().set("sfx_device", json::Json("same"));
     EXPECT_EQ(screens.audio_devices(), std::make_pair(QStringLiteral("auto"), QStringLiteral("auto")));
-    w.app_settings().set("audio_device", json::Json("wasapi/{a}"));
-    w.app_settings().set("sfx_device", json::Json("wasapi/{b}"));
+    test::probe(w).app_settings().set("audio_device", json::Json("wasapi/{a}"));
+    test::probe(w).app_settings().set("sfx_device", json::Json("wasapi/{b}"));
     EXPECT_EQ(screens.audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{b}")));
-    w.app_settings().set("sfx_device", json::Json(nullptr));
+    test::probe(w).app_settings().set("sfx_device", json::Json(nullptr));
     EXPECT_EQ(screens.audio_devices(), std::make_pair(QStringLiteral("wasapi/{a}"), QStringLiteral("wasapi/{a}")));
 }
 
 TEST(AudienceScreens, DisplayButtonFollowsTheStateWithoutItsToggleHandler) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
-    QPushButton* b = w.widgets().screens.btn_display;
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
+    QPushButton* b = test::probe(w).widgets().screens.btn_display;
     ASSERT_NE(b, nullptr);
     QSignalSpy toggled(b, &QPushButton::toggled);
 
@@ -119,7 +119,7 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
     });
     test::HostWindow host(QByteArray(), QString(), QString(), /*start_players=*/true);
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
     ASSERT_TRUE(test::wait_until([&] { return answered; }));
     EXPECT_EQ(title, QStringLiteral("Video engine missing"));
     // What to install on this system, not the Windows setup's batch file.
@@ -127,10 +127,10 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
                                    "source folder installs what is missing (or: sudo apt-get install mpv). Or set the "
                                    "mpv location in Settings > Advanced, then restart."));
     EXPECT_EQ(screens.outputs(), ui::ScreenSlots{});
-    EXPECT_EQ(w.playback()->master(), nullptr);
-    EXPECT_TRUE(w.playback()->mirrors().empty());
+    EXPECT_EQ(test::probe(w).playback()->master(), nullptr);
+    EXPECT_TRUE(test::probe(w).playback()->mirrors().empty());
 
-    w.app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
+    test::probe(w).app_settings().set("outputs", json::Json::parse(R"([{"enabled":true},{"enabled":true},{"enabled":true}])"));
     screens.sync_output_set();
     EXPECT_EQ(screens.outputs(), ui::ScreenSlots{});
 }
@@ -139,7 +139,7 @@ TEST(AudienceScreens, NoPlayerProgramShowsTheBoxAndMakesNothing) {
 TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
     screens.create_output(0);
     screens.create_output(2);
     ASSERT_NE(screens.outputs()[0], nullptr);
@@ -150,7 +150,7 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     screens.update_outputs();
     EXPECT_FALSE(v1->isVisible());
     EXPECT_FALSE(v3->isVisible());
-    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
     // A clip on Vid 3 alone brings every screen up, the others on UP NEXT.
     v3->fx_playing = true;
@@ -163,15 +163,15 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     // A song becomes loaded while a looping pad clip runs: the clip stops, the loop is
     // forgotten, and every screen shows the song.
     w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 2});
-    w.playback()->seam().loaded = true;
-    w.playback()->seam().mode = QStringLiteral("cdg");
+    test::probe(w).playback()->seam().loaded = true;
+    test::probe(w).playback()->seam().mode = QStringLiteral("cdg");
     screens.update_outputs();
     EXPECT_FALSE(w.soundboard().looping().has_value());
     EXPECT_FALSE(v3->fx_playing);
     EXPECT_EQ(v1->base_page, ui::PAGE_CDG);
     EXPECT_EQ(v3->stack->currentIndex(), ui::PAGE_CDG);
-    EXPECT_EQ(w.widgets().screens.preview_stack->currentIndex(), 2);
-    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QString());
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_stack->currentIndex(), 2);
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_idle->text(), QString());
 
     // Still loaded at the next call: a new looping clip is left alone.
     w.soundboard().set_looping(ui::PadRef{QStringLiteral("soundboard"), 3});
@@ -183,14 +183,14 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
     w.soundboard().set_looping(std::nullopt);
 
     // Song over, Singer Display on: UP NEXT stays up, the button says so.
-    w.playback()->seam().loaded = false;
+    test::probe(w).playback()->seam().loaded = false;
     screens.set_display_on(true);
     screens.update_outputs();
     EXPECT_TRUE(v1->isVisible());
     EXPECT_EQ(v1->base_page, ui::PAGE_BREAK);
-    EXPECT_EQ(w.widgets().screens.preview_stack->currentIndex(), 0);
-    EXPECT_EQ(w.widgets().screens.preview_idle->text(), QStringLiteral("Singer Display is ON (showing next up)"));
-    EXPECT_EQ(w.widgets().screens.btn_display->text(), QStringLiteral("Singer Display: ON"));
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_stack->currentIndex(), 0);
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_idle->text(), QStringLiteral("Singer Display is ON (showing next up)"));
+    EXPECT_EQ(test::probe(w).widgets().screens.btn_display->text(), QStringLiteral("Singer Display: ON"));
 
     screens.set_display_on(false);
     screens.update_outputs();
@@ -203,10 +203,10 @@ TEST(AudienceScreens, PagesAndLiveFollowTheShow) {
 TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
     screens.create_output(0);
     ui::BreakScreen* bs = screens.outputs()[0]->break_screen;
-    ui::BreakBackground& bg = w.break_background();
+    ui::BreakBackground& bg = test::probe(w).break_background();
     QSignalSpy loads(&bg, &ui::BreakBackground::bg_loaded);
     QStatusBar* bar = w.statusBar();
     const QString dir = test::make_temp_dir(QStringLiteral("backgrounds"));
@@ -219,7 +219,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     EXPECT_FALSE(test::probe(bg).bg_loading().has_value());
 
     // A still picture: one frame; applying twice while it loads starts one load.
-    w.app_settings().set("break_video", json::Json(red.toStdString()));
+    test::probe(w).app_settings().set("break_video", json::Json(red.toStdString()));
     bg.apply_break_video();
     bg.apply_break_video();
     EXPECT_EQ(test::probe(bg).bg_loading(), red);
@@ -230,15 +230,15 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.35);
 
     // Only the dim changes (a fraction is cut off): the cached frame again, no load.
-    w.app_settings().set("break_video_dim", json::Json("50.9"));
-    w.app_settings().set("break_video_fit", json::Json(""));
+    test::probe(w).app_settings().set("break_video_dim", json::Json("50.9"));
+    test::probe(w).app_settings().set("break_video_fit", json::Json(""));
     bg.apply_break_video();
     EXPECT_DOUBLE_EQ(bs->bg_dim, 0.5);
     EXPECT_EQ(bs->bg_fit, QStringLiteral("fill"));
     EXPECT_FALSE(test::probe(bg).bg_loading().has_value());
 
     // Replaced while loading: the first result is dropped without a word.
-    w.app_settings().set("break_video", json::Json(blue.toStdString()));
+    test::probe(w).app_settings().set("break_video", json::Json(blue.toStdString()));
     bg.apply_break_video();
     const QByteArray red_frame = bs->bg_frames.value(0);
     bg.on_bg_loaded(red, {QByteArray("stale")}, 1.0);
@@ -250,7 +250,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
 
     // A choice that gives nothing: the status once, the plain colour, and no second try.
     const QString gone = dir + QStringLiteral("/gone.mp4");
-    w.app_settings().set("break_video", json::Json(gone.toStdString()));
+    test::probe(w).app_settings().set("break_video", json::Json(gone.toStdString()));
     bg.apply_break_video();
     ASSERT_TRUE(test::wait_until([&] { return test::probe(bg).bg_choice() == gone; }));
     EXPECT_EQ(bar->currentMessage(), kNoBackground);
@@ -262,7 +262,7 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
     EXPECT_EQ(bar->currentMessage(), QString());
 
     // Back to nothing: a load of the empty choice, cached, no status.
-    w.app_settings().set("break_video", json::Json(""));
+    test::probe(w).app_settings().set("break_video", json::Json(""));
     bg.apply_break_video();
     ASSERT_TRUE(test::wait_until([&] { return test::probe(bg).bg_choice().isEmpty(); }));
     EXPECT_EQ(bar->currentMessage(), QString());
@@ -274,13 +274,13 @@ TEST(AudienceScreens, UpNextBackgroundIsLoadedOncePerChoice) {
 TEST(AudienceScreens, TextsFollowTheShow) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
     show::ShowManager& show = host.show();
-    w.app_settings().set("marquee_prefix", json::Json("UP:"));
-    w.app_settings().set("break_message", json::Json("Tip your KJ"));
-    w.app_settings().set("marquee_speed", json::Json("3"));
-    w.app_settings().set("marquee_size_break", json::Json(nullptr));
-    w.app_settings().set("marquee_during_songs", json::Json(false));
+    test::probe(w).app_settings().set("marquee_prefix", json::Json("UP:"));
+    test::probe(w).app_settings().set("break_message", json::Json("Tip your KJ"));
+    test::probe(w).app_settings().set("marquee_speed", json::Json("3"));
+    test::probe(w).app_settings().set("marquee_size_break", json::Json(nullptr));
+    test::probe(w).app_settings().set("marquee_during_songs", json::Json(false));
     json::Json colours = w.theme();
     colours["marquee_bg"] = "#101010";
     colours["marquee_text"] = "#fafafa";
@@ -290,7 +290,7 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     OutputWindow* v1 = screens.outputs()[0];
 
     // Nobody yet: the message alone.
-    w.audience_texts().refresh_display_content();
+    test::probe(w).audience_texts().refresh_display_content();
     EXPECT_EQ(v1->marquee->text, QStringLiteral("Tip your KJ"));
     EXPECT_TRUE(v1->break_screen->singers.isEmpty());
 
@@ -299,7 +299,7 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     const qint64 ann_song = show.add_song(ids[0], song(QStringLiteral("Jolene"), QStringLiteral("  ")));
     for (int i = 1; i < ids.size(); ++i) show.add_song(ids[i], song(QStringLiteral("Song"), QStringLiteral("Band")));
     ASSERT_TRUE(show.start_item(ann_song).has_value());
-    w.audience_texts().refresh_display_content();
+    test::probe(w).audience_texts().refresh_display_content();
 
     for (OutputWindow* v : {screens.outputs()[0], screens.outputs()[1]}) {
         EXPECT_EQ(v->break_screen->singers,
@@ -319,15 +319,15 @@ TEST(AudienceScreens, TextsFollowTheShow) {
     }
 
     // Numbers off, a singer on a break left out.
-    w.app_settings().set("marquee_numbers", json::Json(false));
+    test::probe(w).app_settings().set("marquee_numbers", json::Json(false));
     show.set_away(ids[2], true);
-    w.audience_texts().refresh_display_content();
+    test::probe(w).audience_texts().refresh_display_content();
     EXPECT_EQ(v1->break_screen->singers, (QStringList{"Bob", "Dee", "Eve", "Ann"}));
     EXPECT_TRUE(v1->marquee->text.contains(test::isolated("UP:   {Bob} - (up next)") + kBullet +
                                            test::isolated("{Dee} - (6 minutes)")));
     // Wait times off: names only.
-    w.app_settings().set("marquee_wait_times", json::Json(false));
-    w.audience_texts().refresh_display_content();
+    test::probe(w).app_settings().set("marquee_wait_times", json::Json(false));
+    test::probe(w).audience_texts().refresh_display_content();
     EXPECT_TRUE(v1->marquee->text.contains(test::isolated("UP:   {Bob}") + kBullet + test::isolated("{Dee}") + kBullet));
 
     // The show's change reaches the screens through the refresh without a direct call.

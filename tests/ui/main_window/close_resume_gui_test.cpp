@@ -100,23 +100,23 @@ protected:
         return host;
     }
     static void start_master(MainWindow& w) {
-        w.playback()->seam().player_timings.connect_deadline_s = 30.0;
-        w.playback()->create_master(std::nullopt);
-        ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, LONG_WAIT_MS));
+        test::probe(w).playback()->seam().player_timings.connect_deadline_s = 30.0;
+        test::probe(w).playback()->create_master(std::nullopt);
+        ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->master()->alive(); }, LONG_WAIT_MS));
     }
     // Queues the song for a new singer and starts the turn from the window; the queue id.
     static qint64 play(test::HostWindow& host, const char* singer = "Ann", const char* title = "Long") {
         const qint64 sid = *host.show().add_singer(QString::fromUtf8(singer));
         const qint64 qid = host.show().add_song(sid, record(song(), QString::fromUtf8(title)));
         host.window().turns().start_item(qid);
-        EXPECT_TRUE(test::wait_until([&] { return host.window().playback()->loaded() && host.window().playback()->time_pos() > 0.2; },
+        EXPECT_TRUE(test::wait_until([&] { return test::probe(host.window()).playback()->loaded() && test::probe(host.window()).playback()->time_pos() > 0.2; },
                                      LONG_WAIT_MS));
         return qid;
     }
     // The song's position as the master player names it when asked.
     static std::optional<double> asked_time_pos(MainWindow& w) {
         auto answer = std::make_shared<std::optional<json::Json>>();
-        w.playback()->master()->command(json::Json::array({"get_property", "time-pos"}),
+        test::probe(w).playback()->master()->command(json::Json::array({"get_property", "time-pos"}),
                                   [answer](const json::Json&, const json::Json& data) { *answer = data; });
         if (!test::wait_until([&] { return answer->has_value(); }, LONG_WAIT_MS) || !(*answer)->is_number())
             return std::nullopt;
@@ -124,14 +124,14 @@ protected:
     }
     // Pauses and waits for the position to stand still; the position.
     static double pause_still(MainWindow& w) {
-        w.playback()->set_paused(true);
-        EXPECT_TRUE(w.playback()->paused());
+        test::probe(w).playback()->set_paused(true);
+        EXPECT_TRUE(test::probe(w).playback()->paused());
         // The player answers in order: its answer to a question sent after the pause comes once
         // the pause is in force, and the answer to the next one after every report of the
         // position it sent meanwhile.
         EXPECT_TRUE(asked_time_pos(w).has_value());
         EXPECT_TRUE(asked_time_pos(w).has_value());
-        return w.playback()->time_pos();
+        return test::probe(w).playback()->time_pos();
     }
     // The next start over a crash, with the player running before the offer is made: the
     // start-up's own offer is held back until then, and the test makes it.
@@ -178,7 +178,7 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
         qint64 pid = 0;
         if (c.song != Song::None) {
             ASSERT_NO_FATAL_FAILURE(start_master(w));
-            pid = w.playback()->master()->process()->processId();
+            pid = test::probe(w).playback()->master()->process()->processId();
             play(*host);
             if (c.song == Song::Paused) pause_still(w);
         }
@@ -206,8 +206,8 @@ TEST_F(CloseResume, CloseAsksOnlyWhileASongIsLoadedAndAnythingButYesKeepsTheShow
             // Nothing saved, nothing stopped, the song still on.
             EXPECT_FALSE(w.closing().quitting());
             EXPECT_EQ(test::read_text(settings_path(*host)), before);
-            EXPECT_TRUE(w.playback()->loaded());
-            EXPECT_TRUE(w.playback()->master()->alive());
+            EXPECT_TRUE(test::probe(w).playback()->loaded());
+            EXPECT_TRUE(test::probe(w).playback()->master()->alive());
             EXPECT_TRUE(host->show().playing_item().has_value());
         }
 
@@ -250,8 +250,8 @@ TEST_F(CloseResume, CloseSettlesThePlayingSongByTheSungThreshold) {
         if (c.queued) {
             qid = play(*host);
         } else {
-            ASSERT_TRUE(w.playback()->play_file(song()));
-            ASSERT_TRUE(test::wait_until([&] { return w.playback()->time_pos() > 0.2; }, LONG_WAIT_MS));
+            ASSERT_TRUE(test::probe(w).playback()->play_file(song()));
+            ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->time_pos() > 0.2; }, LONG_WAIT_MS));
         }
         const double pos = pause_still(w);
         host->settings().set("sung_threshold_seconds", std::max(0.0, std::floor(pos) + c.over));
@@ -334,7 +334,7 @@ TEST_F(CloseResume, TheCloseBackupRunsOnAWorkerWhileTheEventLoopGoesOn) {
     host->settings().set("last_backup_at", json::Json(0));
     w.show();
     ASSERT_NO_FATAL_FAILURE(start_master(w));
-    const qint64 pid = w.playback()->master()->process()->processId();
+    const qint64 pid = test::probe(w).playback()->master()->process()->processId();
     const auto archives = [&] {
         return QDir(folder).entryList({QStringLiteral("Velmora Host Backup * (auto).zip")}, QDir::Files).size();
     };
@@ -400,7 +400,7 @@ TEST_F(CloseResume, AFailingStepOrAnUnwritableSettingsFileDoesNotStopTheClose) {
         auto host = open();
         MainWindow& w = host->window();
         ASSERT_NO_FATAL_FAILURE(start_master(w));
-        const qint64 pid = w.playback()->master()->process()->processId();
+        const qint64 pid = test::probe(w).playback()->master()->process()->processId();
         w.hooks().on_close_step = [](const QString& label) {
             if (label == QStringLiteral("back to karaoke tab on close")) throw std::runtime_error("tabs are gone");
         };
@@ -415,7 +415,7 @@ TEST_F(CloseResume, AFailingStepOrAnUnwritableSettingsFileDoesNotStopTheClose) {
         auto host = open();
         MainWindow& w = host->window();
         ASSERT_NO_FATAL_FAILURE(start_master(w));
-        const qint64 pid = w.playback()->master()->process()->processId();
+        const qint64 pid = test::probe(w).playback()->master()->process()->processId();
         // A folder where the file should be: nothing can be put in its place.
         ASSERT_TRUE(QFile::remove(settings_path(*host)));
         ASSERT_TRUE(QDir().mkpath(settings_path(*host)));
@@ -474,7 +474,7 @@ TEST_F(CloseResume, PlayPositionIsKeptEveryThreeSecondsWhileAQueueSongPlays) {
         [&] { return sdb.get_state(QStringLiteral("playing_pos"))->toDouble() >= saved + 2.5; }, 10000));
     // Between songs nothing is kept.
     w.transport().on_stop();
-    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).playback()->loaded(); }, LONG_WAIT_MS));
     EXPECT_FALSE(sdb.get_state(QStringLiteral("playing_item")).has_value());
     EXPECT_FALSE(sdb.get_state(QStringLiteral("playing_pos")).has_value());
 }
@@ -556,14 +556,14 @@ TEST_F(CloseResume, ResumingTakesTheSongBackJustBeforeWhereItWas) {
         EXPECT_TRUE(rich);
         EXPECT_EQ(bar(w), QString::fromUtf8(c.status));
         EXPECT_EQ(host->show().playing_item(), crash.qid);
-        EXPECT_TRUE(w.playback()->loaded());
+        EXPECT_TRUE(test::probe(w).playback()->loaded());
         if (c.seek_from > 0.0) {
-            EXPECT_TRUE(test::wait_until([&] { return w.playback()->time_pos() >= c.seek_from; }, 15000));
-            EXPECT_LT(w.playback()->time_pos(), c.pos);
+            EXPECT_TRUE(test::wait_until([&] { return test::probe(w).playback()->time_pos() >= c.seek_from; }, 15000));
+            EXPECT_LT(test::probe(w).playback()->time_pos(), c.pos);
         } else {
             // No seek is due: the song plays on from the start, past the moment a seek would
             // have come, and the player still places it there.
-            ASSERT_TRUE(test::wait_until([&] { return w.playback()->time_pos() >= 2.5; }, LONG_WAIT_MS));
+            ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->time_pos() >= 2.5; }, LONG_WAIT_MS));
             const std::optional<double> at = asked_time_pos(w);
             ASSERT_TRUE(at.has_value());
             EXPECT_LT(*at, 4.0);
@@ -583,12 +583,12 @@ TEST_F(CloseResume, TheSeekIsSkippedWhenTheSongIsStoppedFirst) {
     w.turns().offer_resume();
     ASSERT_TRUE(resume.answered());
     ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }, LONG_WAIT_MS));
-    ASSERT_TRUE(w.playback()->loaded());
+    ASSERT_TRUE(test::probe(w).playback()->loaded());
     w.transport().on_stop();
-    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).playback()->loaded(); }, LONG_WAIT_MS));
     // Whatever short timer the start left behind has fired.
     ASSERT_TRUE(test::wait_for_timers(1200));
-    EXPECT_FALSE(w.playback()->loaded());
+    EXPECT_FALSE(test::probe(w).playback()->loaded());
     EXPECT_EQ(logged(QStringLiteral("Unhandled error")), 0);
     EXPECT_EQ(logged(QStringLiteral("offer resume")), 0);
 }
@@ -612,14 +612,14 @@ TEST_F(CloseResume, AMovedSongPlaysOnFromItsSavedPlace) {
     w.turns().offer_resume();
     ASSERT_TRUE(resume.answered());
     EXPECT_NE(bar(w), QStringLiteral("Picked 'Long' back up at 1:20"));  // not playing yet
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded(); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->loaded(); }, LONG_WAIT_MS));
     EXPECT_EQ(bar(w), QStringLiteral("Picked 'Long' back up at 1:20"));
     EXPECT_EQ(host->db().queue_item(crash.qid)->path, new_path);
     // The player's own reports of the position, once it plays.
-    const double loaded_at = w.playback()->time_pos();
-    ASSERT_TRUE(test::wait_until([&] { return std::abs(w.playback()->time_pos() - loaded_at) > 0.2; }, LONG_WAIT_MS));
-    EXPECT_GE(w.playback()->time_pos(), 80.4);
-    EXPECT_LT(w.playback()->time_pos(), 83.4 + 10.0);
+    const double loaded_at = test::probe(w).playback()->time_pos();
+    ASSERT_TRUE(test::wait_until([&] { return std::abs(test::probe(w).playback()->time_pos() - loaded_at) > 0.2; }, LONG_WAIT_MS));
+    EXPECT_GE(test::probe(w).playback()->time_pos(), 80.4);
+    EXPECT_LT(test::probe(w).playback()->time_pos(), 83.4 + 10.0);
 }
 
 TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {
@@ -631,7 +631,7 @@ TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {
         const qint64 bo = *host->show().add_singer(QStringLiteral("Bo"));
         w.turns().start_item(host->show().add_song(bo, record(song(), QStringLiteral("Other"))));
         ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }, LONG_WAIT_MS));
-        ASSERT_TRUE(w.playback()->loaded());
+        ASSERT_TRUE(test::probe(w).playback()->loaded());
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
         w.turns().offer_resume();
         EXPECT_FALSE(none.answered());
@@ -643,7 +643,7 @@ TEST_F(CloseResume, NoOfferOnceTheHostHasStartedASong) {
         const Crash crash = crashed_show(60.0, ago(60));
         auto host = restart_with_player(crash.folder);
         MainWindow& w = host->window();
-        ASSERT_TRUE(w.playback()->play_file(song()));
+        ASSERT_TRUE(test::probe(w).playback()->play_file(song()));
         test::ModalAnswer none(QStringLiteral("Not now"), {}, 1500);
         w.turns().offer_resume();
         EXPECT_FALSE(none.answered());
@@ -666,7 +666,7 @@ TEST_F(CloseResume, ADeclinedOfferKeepsTheSongQueuedAndNeverReturns) {
             ASSERT_TRUE(test::wait_until([&] { return !decline.seen().title.isEmpty(); }, 30000))
                 << "the start-up made no offer";
             EXPECT_EQ(bar(w), QStringLiteral("'Long' is still in Ann's queue"));
-            EXPECT_FALSE(w.playback()->loaded());
+            EXPECT_FALSE(test::probe(w).playback()->loaded());
             EXPECT_FALSE(host->show().playing_item().has_value());
             EXPECT_EQ(host->db().queue(crash.sid).size(), 1);
         }

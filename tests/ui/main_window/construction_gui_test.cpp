@@ -89,7 +89,7 @@ TEST(Construction, SettingsInEngineFieldsOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
         test::HostWindow host{QByteArray(c.settings)};
-        playback::PlaybackEngine& e = *host->playback();
+        playback::PlaybackEngine& e = *test::probe(host.window()).playback();
         EXPECT_EQ(e.volume(), c.volume);
         EXPECT_EQ(e.audio_delay_ms(), c.delay);
         EXPECT_EQ(e.audio_device(), QString::fromUtf8(c.device));
@@ -104,7 +104,7 @@ TEST(Construction, SettingsInEngineFieldsOut) {
         EXPECT_EQ(host->statusBar()->currentMessage(), QStringLiteral("Ready"));
     }
     test::HostWindow given{QByteArray(), QStringLiteral("/opt/player/mpv")};
-    EXPECT_EQ(given->playback()->mpv_path(), QStringLiteral("/opt/player/mpv"));
+    EXPECT_EQ(test::probe(given.window()).playback()->mpv_path(), QStringLiteral("/opt/player/mpv"));
 }
 
 TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
@@ -122,7 +122,7 @@ TEST(Construction, LoudnessCarryForwardIsWrittenOnceToDisk) {
         SCOPED_TRACE(c.settings);
         test::HostWindow host{QByteArray(c.settings)};
         const QJsonObject disk = read_settings(host.settings());
-        EXPECT_EQ(host->playback()->loudness(), QString::fromUtf8(c.mode_after));
+        EXPECT_EQ(test::probe(host.window()).playback()->loudness(), QString::fromUtf8(c.mode_after));
         if (c.written) {
             EXPECT_EQ(disk.value("loudness_default_v2").toBool(), true);
             EXPECT_EQ(disk.value("loudness_mode").toString(), QString::fromUtf8(c.mode_after));
@@ -170,7 +170,7 @@ TEST(Construction, EveryNoticeAndEveryTimerHasOneRow) {
 
 TEST(Construction, ShowRunningFollowsTheEngineState) {
     test::HostWindow host;
-    playback::PlaybackEngine& e = *host->playback();
+    playback::PlaybackEngine& e = *test::probe(host.window()).playback();
     const std::tuple<bool, bool, bool> steps[] = {
         {false, false, false},  // before a song
         {true, false, true},    // playing
@@ -189,8 +189,8 @@ TEST(Construction, ShowRunningFollowsTheEngineState) {
 TEST(Construction, ShowRunningIsClearedWithTheWindow) {
     {
         test::HostWindow host;
-        host->playback()->seam().loaded = true;
-        Q_EMIT host->playback()->state_changed();
+        test::probe(host.window()).playback()->seam().loaded = true;
+        Q_EMIT test::probe(host.window()).playback()->state_changed();
         ASSERT_TRUE(music_index::show_running());
     }
     EXPECT_FALSE(music_index::show_running());
@@ -213,31 +213,31 @@ TEST(WidgetTree, MembersAsBuilt) {
         return {};
     };
     const Row rows[] = {
-        {w.widgets().transport.btn_restart, "QPushButton", "⏮ Start Over", "transport", "Start the song over from the beginning (Ctrl+R)"},
-        {w.widgets().song.btn_play, "QPushButton", "▶ Play", "play", "Play / Pause. With nothing playing, starts the next singer. (Ctrl+Space)"},
-        {w.widgets().transport.btn_stop, "QPushButton", "■ Stop", "transport", nullptr},
-        {w.widgets().song.btn_mute, "QPushButton", "🔊 Mute", "transport", "Mute karaoke audio (Ctrl+M)"},
-        {w.widgets().song.lbl_now, "QLabel", "-", "nowPlaying", nullptr},
-        {w.widgets().song.btn_eq, "QPushButton", "🎚 EQ", "", nullptr},
-        {w.widgets().song.lbl_time, "QLabel", "0:00 / 0:00", "time", "Elapsed / total (remaining). Shows the next song's length before you press Play."},
-        {w.widgets().song.lbl_key, "QLabel", "0", "", "Key change in half-steps for the song playing now (saved for this singer + song)"},
-        {w.widgets().song.lbl_tempo, "QLabel", "100%", "", "Playback speed (saved for this singer + song)"},
-        {w.widgets().song.lbl_sync, "QLabel", "0ms", "", "Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])"},
-        {w.widgets().screens.btn_display, "QPushButton", "Singer Display: OFF", "showbtn", "Show the next-up singers + QR code full screen (Ctrl+D)"},
-        {w.widgets().requests.btn_requests, "QPushButton", "📥 Requests", "", nullptr},
-        {w.widgets().transport.btn_next, "QPushButton", "Next Singer ⏭", "showbtn", "Start the next singer in the rotation now (Ctrl+N)"},
-        {w.widgets().library.search, "QLineEdit", "🔍  Search artist, title, disc ID...   (Ctrl+F)", "search", nullptr},
-        {w.widgets().library.lbl_count, "QLabel", "0 songs", "", nullptr},
-        {w.widgets().library.btn_wanted, "QPushButton", "+ Didn't have it", "", nullptr},
-        {w.widgets().screens.preview_idle, "QLabel", "Nothing playing", "", nullptr},
-        {w.widgets().screens.preview_audio, "QLabel", "♫ Audio-only track", "", nullptr},
+        {test::probe(w).widgets().transport.btn_restart, "QPushButton", "⏮ Start Over", "transport", "Start the song over from the beginning (Ctrl+R)"},
+        {test::probe(w).widgets().song.btn_play, "QPushButton", "▶ Play", "play", "Play / Pause. With nothing playing, starts the next singer. (Ctrl+Space)"},
+        {test::probe(w).widgets().transport.btn_stop, "QPushButton", "■ Stop", "transport", nullptr},
+        {test::probe(w).widgets().song.btn_mute, "QPushButton", "🔊 Mute", "transport", "Mute karaoke audio (Ctrl+M)"},
+        {test::probe(w).widgets().song.lbl_now, "QLabel", "-", "nowPlaying", nullptr},
+        {test::probe(w).widgets().song.btn_eq, "QPushButton", "🎚 EQ", "", nullptr},
+        {test::probe(w).widgets().song.lbl_time, "QLabel", "0:00 / 0:00", "time", "Elapsed / total (remaining). Shows the next song's length before you press Play."},
+        {test::probe(w).widgets().song.lbl_key, "QLabel", "0", "", "Key change in half-steps for the song playing now (saved for this singer + song)"},
+        {test::probe(w).widgets().song.lbl_tempo, "QLabel", "100%", "", "Playback speed (saved for this singer + song)"},
+        {test::probe(w).widgets().song.lbl_sync, "QLabel", "0ms", "", "Lyric timing offset. + shows lyrics earlier, - later. (Ctrl+[ / Ctrl+])"},
+        {test::probe(w).widgets().screens.btn_display, "QPushButton", "Singer Display: OFF", "showbtn", "Show the next-up singers + QR code full screen (Ctrl+D)"},
+        {test::probe(w).widgets().requests.btn_requests, "QPushButton", "📥 Requests", "", nullptr},
+        {test::probe(w).widgets().transport.btn_next, "QPushButton", "Next Singer ⏭", "showbtn", "Start the next singer in the rotation now (Ctrl+N)"},
+        {test::probe(w).widgets().library.search, "QLineEdit", "🔍  Search artist, title, disc ID...   (Ctrl+F)", "search", nullptr},
+        {test::probe(w).widgets().library.lbl_count, "QLabel", "0 songs", "", nullptr},
+        {test::probe(w).widgets().library.btn_wanted, "QPushButton", "+ Didn't have it", "", nullptr},
+        {test::probe(w).widgets().screens.preview_idle, "QLabel", "Nothing playing", "", nullptr},
+        {test::probe(w).widgets().screens.preview_audio, "QLabel", "♫ Audio-only track", "", nullptr},
         // The constructor draws the first state of every panel.
-        {w.widgets().next_up.lbl_next, "QLabel", "<b>NEXT UP</b><br><br>No singers in the rotation yet.", "nextUp", nullptr},
-        {w.widgets().rotation.lbl_rot_count, "QLabel", "0 singers", "muted", nullptr},  // after the first redraw
-        {w.widgets().rotation.add_singer_edit, "QLineEdit", "Add singer - type a name, press Enter", "", nullptr},
-        {w.widgets().queue.lbl_queue, "QLabel", "QUEUE  (select a singer)", "", nullptr},
-        {w.widgets().queue.lbl_item_key, "QLabel", "0", "", nullptr},
-        {w.widgets().queue.lbl_item_tempo, "QLabel", "100%", "", nullptr},
+        {test::probe(w).widgets().next_up.lbl_next, "QLabel", "<b>NEXT UP</b><br><br>No singers in the rotation yet.", "nextUp", nullptr},
+        {test::probe(w).widgets().rotation.lbl_rot_count, "QLabel", "0 singers", "muted", nullptr},  // after the first redraw
+        {test::probe(w).widgets().rotation.add_singer_edit, "QLineEdit", "Add singer - type a name, press Enter", "", nullptr},
+        {test::probe(w).widgets().queue.lbl_queue, "QLabel", "QUEUE  (select a singer)", "", nullptr},
+        {test::probe(w).widgets().queue.lbl_item_key, "QLabel", "0", "", nullptr},
+        {test::probe(w).widgets().queue.lbl_item_tempo, "QLabel", "100%", "", nullptr},
         {w.soundboard().btn_fx_stop(), "QPushButton", "■ Stop\n(Esc)", "pad",
          "Stop any sound effect or video clip that is playing (Esc)"},
     };
@@ -251,46 +251,46 @@ TEST(WidgetTree, MembersAsBuilt) {
         }
     }
     // Names and titles from outside are plain text; NEXT UP is rich text (its writer escapes).
-    for (QLabel* l : {w.widgets().song.lbl_now, w.widgets().queue.lbl_queue, w.widgets().rotation.lbl_rot_count}) EXPECT_EQ(l->textFormat(), Qt::PlainText);
-    EXPECT_EQ(w.widgets().next_up.lbl_next->textFormat(), Qt::RichText);
-    EXPECT_TRUE(w.widgets().song.btn_mute->isCheckable());
-    EXPECT_TRUE(w.widgets().screens.btn_display->isCheckable());
+    for (QLabel* l : {test::probe(w).widgets().song.lbl_now, test::probe(w).widgets().queue.lbl_queue, test::probe(w).widgets().rotation.lbl_rot_count}) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    EXPECT_EQ(test::probe(w).widgets().next_up.lbl_next->textFormat(), Qt::RichText);
+    EXPECT_TRUE(test::probe(w).widgets().song.btn_mute->isCheckable());
+    EXPECT_TRUE(test::probe(w).widgets().screens.btn_display->isCheckable());
     // Measured for its widest text once the docks exist; Next Singer shares the width.
-    EXPECT_EQ(w.widgets().screens.btn_display->minimumWidth(), w.widgets().transport.btn_next->minimumWidth());
-    EXPECT_EQ(w.widgets().song.lbl_now->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
-    EXPECT_EQ(w.widgets().song.lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-    EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
-    EXPECT_EQ(w.widgets().song.vol->value(), w.playback()->volume());
+    EXPECT_EQ(test::probe(w).widgets().screens.btn_display->minimumWidth(), test::probe(w).widgets().transport.btn_next->minimumWidth());
+    EXPECT_EQ(test::probe(w).widgets().song.lbl_now->sizePolicy().horizontalPolicy(), QSizePolicy::Ignored);
+    EXPECT_EQ(test::probe(w).widgets().song.lbl_time->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    EXPECT_TRUE(test::probe(w).widgets().library.btn_wanted->isHidden());
+    EXPECT_EQ(test::probe(w).widgets().song.vol->value(), test::probe(w).playback()->volume());
     // Background music is part of every start: its button and stepper sit in the pill.
-    ASSERT_NE(w.music_control().pill(), nullptr);
-    EXPECT_EQ(w.music_control().button()->parentWidget(), w.music_control().pill());
+    ASSERT_NE(test::probe(w).music_control().pill(), nullptr);
+    EXPECT_EQ(test::probe(w).music_control().button()->parentWidget(), test::probe(w).music_control().pill());
     // Pills have a fixed width (first fitted with the font before the theme), so text never widens them.
-    for (QLabel* pill : {w.widgets().song.lbl_key, w.widgets().song.lbl_tempo, w.widgets().song.lbl_sync, w.widgets().queue.lbl_item_key, w.widgets().queue.lbl_item_tempo}) {
+    for (QLabel* pill : {test::probe(w).widgets().song.lbl_key, test::probe(w).widgets().song.lbl_tempo, test::probe(w).widgets().song.lbl_sync, test::probe(w).widgets().queue.lbl_item_key, test::probe(w).widgets().queue.lbl_item_tempo}) {
         EXPECT_EQ(pill->minimumWidth(), pill->maximumWidth());
         EXPECT_GT(pill->minimumWidth(), 16);
     }
-    EXPECT_GT(w.widgets().song.lbl_sync->minimumWidth(), w.widgets().song.lbl_key->minimumWidth());
-    EXPECT_EQ(w.widgets().rotation.rotation_list->minimumHeight(), 60);
-    EXPECT_EQ(w.widgets().queue.queue_list->minimumHeight(), 30);
-    EXPECT_EQ(w.widgets().screens.preview_stack->minimumSize(), QSize(128, 72));
+    EXPECT_GT(test::probe(w).widgets().song.lbl_sync->minimumWidth(), test::probe(w).widgets().song.lbl_key->minimumWidth());
+    EXPECT_EQ(test::probe(w).widgets().rotation.rotation_list->minimumHeight(), 60);
+    EXPECT_EQ(test::probe(w).widgets().queue.queue_list->minimumHeight(), 30);
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_stack->minimumSize(), QSize(128, 72));
     // Preview pages in their contract order.
-    ASSERT_EQ(w.widgets().screens.preview_stack->count(), 4);
-    const QWidget* pages[] = {w.widgets().screens.preview_idle, w.widgets().screens.preview_video, w.widgets().screens.preview_cdg, w.widgets().screens.preview_audio};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.widgets().screens.preview_stack->widget(i), pages[i]) << i;
-    EXPECT_EQ(w.widgets().screens.preview_stack->currentIndex(), 0);
+    ASSERT_EQ(test::probe(w).widgets().screens.preview_stack->count(), 4);
+    const QWidget* pages[] = {test::probe(w).widgets().screens.preview_idle, test::probe(w).widgets().screens.preview_video, test::probe(w).widgets().screens.preview_cdg, test::probe(w).widgets().screens.preview_audio};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(test::probe(w).widgets().screens.preview_stack->widget(i), pages[i]) << i;
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_stack->currentIndex(), 0);
     // lbl_next stands beside the stack.
-    auto* row = qobject_cast<QHBoxLayout*>(w.preview_panel()->layout());
+    auto* row = qobject_cast<QHBoxLayout*>(test::probe(w).preview_panel()->layout());
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->indexOf(w.widgets().screens.preview_stack), 0);
+    EXPECT_EQ(row->indexOf(test::probe(w).widgets().screens.preview_stack), 0);
     EXPECT_EQ(row->stretch(0), 3);
-    EXPECT_EQ(row->indexOf(w.widgets().next_up.lbl_next), 1);
+    EXPECT_EQ(row->indexOf(test::probe(w).widgets().next_up.lbl_next), 1);
     EXPECT_EQ(row->stretch(1), 2);
 }
 
 TEST(WidgetTree, LibraryTableAsBuilt) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    QHeaderView* h = w.widgets().library.lib_view->horizontalHeader();
+    QHeaderView* h = test::probe(w).widgets().library.lib_view->horizontalHeader();
     const int widths[] = {240, 320, 120, 120, 70, 70};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(h->sectionSize(c), widths[c]) << c;
     EXPECT_EQ(h->sortIndicatorSection(), 0);
@@ -298,13 +298,13 @@ TEST(WidgetTree, LibraryTableAsBuilt) {
     EXPECT_EQ(h->minimumSectionSize(), 40);
     EXPECT_FALSE(h->stretchLastSection());
     EXPECT_TRUE(h->sectionsMovable());
-    EXPECT_FALSE(w.widgets().library.lib_view->isSortingEnabled());
-    EXPECT_EQ(w.widgets().library.lib_view->dragDropMode(), QAbstractItemView::DragOnly);
-    EXPECT_EQ(w.widgets().library.lib_view->verticalHeader()->defaultSectionSize(), 24);
+    EXPECT_FALSE(test::probe(w).widgets().library.lib_view->isSortingEnabled());
+    EXPECT_EQ(test::probe(w).widgets().library.lib_view->dragDropMode(), QAbstractItemView::DragOnly);
+    EXPECT_EQ(test::probe(w).widgets().library.lib_view->verticalHeader()->defaultSectionSize(), 24);
     EXPECT_FALSE(test::probe(w.library_panel()).default_header_state().isEmpty());
     // Nothing was searched while building: the search timer never ran.
     EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
-    w.widgets().library.search->setText(QStringLiteral("abc"));
+    test::probe(w).widgets().library.search->setText(QStringLiteral("abc"));
     EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
     EXPECT_EQ(test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->interval(), 180);
 }
@@ -334,13 +334,13 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
         }
         return out;
     };
-    QWidget* plain = w.controls_block();  // the window's own, with the music pill
+    QWidget* plain = test::probe(w).controls_block();  // the window's own, with the music pill
     EXPECT_EQ(transport_order(plain).join(','),
               QStringLiteral("stack,QPushButton,velmora::ui::bgm_window::BgmPill,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
-    ASSERT_NE(w.music_control().pill(), nullptr);
-    EXPECT_EQ(w.music_control().pill()->objectName(), QStringLiteral("bgmPill"));
-    EXPECT_EQ(test::probe(w.music_control()).stepper()->value(), 60);  // an empty music group starts at 60
-    EXPECT_EQ(test::probe(w.music_control()).stepper()->_step, 5);
+    ASSERT_NE(test::probe(w).music_control().pill(), nullptr);
+    EXPECT_EQ(test::probe(w).music_control().pill()->objectName(), QStringLiteral("bgmPill"));
+    EXPECT_EQ(test::probe(test::probe(w).music_control()).stepper()->value(), 60);  // an empty music group starts at 60
+    EXPECT_EQ(test::probe(test::probe(w).music_control()).stepper()->_step, 5);
     std::unique_ptr<QWidget> without(test::probe(w).build_controls(false));
     EXPECT_EQ(transport_order(without.get()).join(','),
               QStringLiteral("stack,QPushButton,14,QLabel,10,QPushButton,QPushButton,QPushButton,QPushButton"));
@@ -356,9 +356,9 @@ TEST(WidgetTree, ControlsRowsWithAndWithoutTheMusicPill) {
 TEST(WidgetTree, SingerCompleterMatchesFragmentsInAnyCase) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w.widgets().rotation.singer_completer_model->setStringList({QStringLiteral("Jo Brenner"), QStringLiteral("Sam Brennan"),
+    test::probe(w).widgets().rotation.singer_completer_model->setStringList({QStringLiteral("Jo Brenner"), QStringLiteral("Sam Brennan"),
                                              QStringLiteral("Alex")});
-    QCompleter* c = w.widgets().rotation.add_singer_edit->completer();
+    QCompleter* c = test::probe(w).widgets().rotation.add_singer_edit->completer();
     const std::pair<const char*, QStringList> cases[] = {
         {"BREN", {QStringLiteral("Jo Brenner"), QStringLiteral("Sam Brennan")}},
         {"jo b", {QStringLiteral("Jo Brenner")}},
@@ -378,7 +378,7 @@ TEST(WidgetTree, PadGrid) {
     MainWindow& w = host.window();
     ASSERT_EQ(w.soundboard().pad_buttons().size(), 9);
     ASSERT_EQ(w.soundboard().meme_buttons().size(), 9);
-    auto* grid = qobject_cast<QGridLayout*>(w.pads_block()->layout());
+    auto* grid = qobject_cast<QGridLayout*>(test::probe(w).pads_block()->layout());
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->spacing(), 4);
     for (int n = 0; n < 9; ++n) {
@@ -403,8 +403,8 @@ TEST(WidgetTree, PadGrid) {
     // may measure it a little wider, before its fonts are settled).
     EXPECT_GE(w.soundboard().btn_fx_stop()->width(), std::max(64, w.soundboard().btn_fx_stop()->sizeHint().width()));
     EXPECT_EQ(test::probe(w).wheels().size(), 2);
-    EXPECT_EQ(test::probe(w).wheels()[0]->parent(), w.widgets().library.lib_view);
-    EXPECT_EQ(test::probe(w).wheels()[1]->parent(), w.widgets().queue.queue_list);
+    EXPECT_EQ(test::probe(w).wheels()[0]->parent(), test::probe(w).widgets().library.lib_view);
+    EXPECT_EQ(test::probe(w).wheels()[1]->parent(), test::probe(w).widgets().queue.queue_list);
 }
 
 TEST(Docks, KeysTitlesAreasAndLock) {
@@ -417,16 +417,16 @@ TEST(Docks, KeysTitlesAreasAndLock) {
         QWidget* widget;
     };
     const Row rows[] = {
-        {"controls", "Controls", Qt::TopDockWidgetArea, w.controls_block()},
-        {"rotation", "Singer Rotation", Qt::RightDockWidgetArea, w.rot_panel()},
-        {"preview", "Video Preview", Qt::RightDockWidgetArea, w.preview_panel()},
-        {"queue", "Singer Queue", Qt::RightDockWidgetArea, w.queue_panel()},
-        {"waveform", "Waveform", Qt::BottomDockWidgetArea, w.widgets().strip.wave},
-        {"soundboard", "Soundboard + Memes", Qt::BottomDockWidgetArea, w.pads_block()},
+        {"controls", "Controls", Qt::TopDockWidgetArea, test::probe(w).controls_block()},
+        {"rotation", "Singer Rotation", Qt::RightDockWidgetArea, test::probe(w).rot_panel()},
+        {"preview", "Video Preview", Qt::RightDockWidgetArea, test::probe(w).preview_panel()},
+        {"queue", "Singer Queue", Qt::RightDockWidgetArea, test::probe(w).queue_panel()},
+        {"waveform", "Waveform", Qt::BottomDockWidgetArea, test::probe(w).widgets().strip.wave},
+        {"soundboard", "Soundboard + Memes", Qt::BottomDockWidgetArea, test::probe(w).pads_block()},
     };
-    ASSERT_EQ(w.window_layout().docks().size(), 6);
+    ASSERT_EQ(test::probe(w).window_layout().docks().size(), 6);
     for (const Row& r : rows) {
-        QDockWidget* d = w.window_layout().docks().value(QString::fromUtf8(r.key));
+        QDockWidget* d = test::probe(w).window_layout().docks().value(QString::fromUtf8(r.key));
         ASSERT_NE(d, nullptr) << r.key;
         EXPECT_EQ(d->windowTitle(), QString::fromUtf8(r.title));
         EXPECT_EQ(d->objectName(), QStringLiteral("dock_") + QString::fromUtf8(r.key));
@@ -435,16 +435,16 @@ TEST(Docks, KeysTitlesAreasAndLock) {
     }
     auto* center = qobject_cast<QStackedWidget*>(w.centralWidget());
     ASSERT_NE(center, nullptr);
-    EXPECT_EQ(center->widget(0), w.lib_panel());
-    EXPECT_FALSE(test::probe(w.window_layout()).default_layout().isEmpty());
-    EXPECT_EQ(w.preview_panel()->minimumWidth(), 180);
+    EXPECT_EQ(center->widget(0), test::probe(w).lib_panel());
+    EXPECT_FALSE(test::probe(test::probe(w).window_layout()).default_layout().isEmpty());
+    EXPECT_EQ(test::probe(w).preview_panel()->minimumWidth(), 180);
 
     const auto open = QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetClosable;
     for (bool locked : {true, false, false, true}) {
-        w.window_layout().set_layout_locked(locked);
+        test::probe(w).window_layout().set_layout_locked(locked);
         EXPECT_EQ(host.settings().get("layout_locked"), json::Json(locked));
         for (const Row& r : rows) {
-            QDockWidget* d = w.window_layout().docks().value(QString::fromUtf8(r.key));
+            QDockWidget* d = test::probe(w).window_layout().docks().value(QString::fromUtf8(r.key));
             EXPECT_EQ(d->features(), locked ? QDockWidget::NoDockWidgetFeatures : open) << r.key;
             const bool titled = !locked && QByteArray(r.key) != "waveform";
             EXPECT_EQ(d->titleBarWidget() == nullptr, titled) << r.key << locked;
@@ -455,6 +455,6 @@ TEST(Docks, KeysTitlesAreasAndLock) {
 TEST(Docks, PreviewCheckWithoutAPlayerDoesNothing) {
     test::HostWindow host;
     host->sections().check_preview_surface();
-    EXPECT_TRUE(host->playback()->mirrors().empty());
+    EXPECT_TRUE(test::probe(host.window()).playback()->mirrors().empty());
 }
 }  // namespace VELMORA_UNITY_ID

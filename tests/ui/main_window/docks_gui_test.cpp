@@ -52,9 +52,9 @@ protected:
     // then until everything queued up to then has been handled.
     static void queued_pass_ran(MainWindow& w) {
         int passes = 0;
-        w.window_layout().on_block_heights_pass = [&] { ++passes; };
+        test::probe(w).window_layout().on_block_heights_pass = [&] { ++passes; };
         const bool ran = test::wait_until([&] { return passes > 0; }, 30000);
-        w.window_layout().on_block_heights_pass = nullptr;
+        test::probe(w).window_layout().on_block_heights_pass = nullptr;
         ASSERT_TRUE(ran) << "no block heights pass ran";
         bool drained = false;
         QTimer::singleShot(0, &w, [&] { drained = true; });
@@ -64,14 +64,14 @@ protected:
     static std::vector<int> sizes(MainWindow& w) {
         std::vector<int> out = {w.soundboard().pad_buttons()[0]->height(),
                                 w.soundboard().meme_buttons()[0]->height(),
-                                w.pads_block()->height(),
-                                w.controls_block()->height(),
-                                w.widgets().strip.wave->maximumHeight(),
-                                w.widgets().song.btn_play->minimumWidth(),
-                                w.widgets().screens.btn_display->minimumWidth(),
-                                w.widgets().requests.btn_requests->minimumWidth()};
+                                test::probe(w).pads_block()->height(),
+                                test::probe(w).controls_block()->height(),
+                                test::probe(w).widgets().strip.wave->maximumHeight(),
+                                test::probe(w).widgets().song.btn_play->minimumWidth(),
+                                test::probe(w).widgets().screens.btn_display->minimumWidth(),
+                                test::probe(w).widgets().requests.btn_requests->minimumWidth()};
         for (const char* key : {"controls", "waveform", "soundboard"})
-            out.push_back(w.window_layout().docks().value(QString::fromLatin1(key))->maximumHeight());
+            out.push_back(test::probe(w).window_layout().docks().value(QString::fromLatin1(key))->maximumHeight());
         return out;
     }
 
@@ -103,12 +103,12 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));  // the pass queued by the theme ran with the themed font
         // Qt's dock layout narrows the maxima once it runs again (to its own title height), so
         // the sizes are read straight after a pass.
-        w.window_layout().apply_block_heights();
+        test::probe(w).window_layout().apply_block_heights();
         // The waveform follows the window's font; the pads, their block and the two blocks' title
         // bars follow the blocks' own font (smaller above 12 pt: the test screen is short).
         const int h = w.fontMetrics().height();
-        const int hb = w.pads_block()->fontMetrics().height();
-        EXPECT_EQ(w.controls_block()->fontMetrics().height(), hb);
+        const int hb = test::probe(w).pads_block()->fontMetrics().height();
+        EXPECT_EQ(test::probe(w).controls_block()->fontMetrics().height(), hb);
         const auto it = by_height.find(hb);
         const auto wit = by_height.find(h);
         if (it == by_height.end() || wit == by_height.end()) continue;
@@ -119,26 +119,26 @@ TEST_F(DocksTest, BlockHeightsFollowTheFontHeight) {
         // widget of its own) and the waveform keeps its least height, for the rotation's sake.
         const bool compact = hb < h;
         if (compact) {
-            e.wave = w.widgets().strip.wave->minimumHeight();
+            e.wave = test::probe(w).widgets().strip.wave->minimumHeight();
             e.title = 6;
         }
         SCOPED_TRACE(testing::Message() << "pt " << pt << ", H " << h << ", blocks' H " << hb);
         auto fixed = [](QWidget* x) { return x->minimumHeight() == x->maximumHeight() ? x->maximumHeight() : -1; };
         for (QPushButton* p : w.soundboard().pad_buttons()) EXPECT_EQ(fixed(p), e.pad);
         for (QPushButton* m : w.soundboard().meme_buttons()) EXPECT_EQ(fixed(m), e.meme);
-        EXPECT_EQ(fixed(w.pads_block()), e.block);
-        EXPECT_EQ(w.pads_block()->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
-        EXPECT_EQ(w.widgets().strip.wave->maximumHeight(), e.wave);
-        const QHash<QString, QDockWidget*>& docks = w.window_layout().docks();
+        EXPECT_EQ(fixed(test::probe(w).pads_block()), e.block);
+        EXPECT_EQ(test::probe(w).pads_block()->layout()->contentsMargins(), QMargins(6, 6, 6, 6));
+        EXPECT_EQ(test::probe(w).widgets().strip.wave->maximumHeight(), e.wave);
+        const QHash<QString, QDockWidget*>& docks = test::probe(w).window_layout().docks();
         // Unlocked: Qt's title bars add the allowance, except on the waveform dock (never titled).
         EXPECT_EQ(docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + e.title);
-        EXPECT_EQ(docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + e.title);
+        EXPECT_EQ(docks.value(QStringLiteral("controls"))->maximumHeight(), test::probe(w).controls_block()->height() + e.title);
         EXPECT_EQ(docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
         // Locked: every one of the three is its block + 6.
-        w.window_layout().set_layout_locked(true);
-        w.window_layout().apply_block_heights();
+        test::probe(w).window_layout().set_layout_locked(true);
+        test::probe(w).window_layout().apply_block_heights();
         EXPECT_EQ(docks.value(QStringLiteral("soundboard"))->maximumHeight(), e.block + 6);
-        EXPECT_EQ(docks.value(QStringLiteral("controls"))->maximumHeight(), w.controls_block()->height() + 6);
+        EXPECT_EQ(docks.value(QStringLiteral("controls"))->maximumHeight(), test::probe(w).controls_block()->height() + 6);
         EXPECT_EQ(docks.value(QStringLiteral("waveform"))->maximumHeight(), e.wave + 6);
         EXPECT_GT(docks.value(QStringLiteral("queue"))->maximumHeight(), 100000);  // no maximum here
     }
@@ -155,20 +155,20 @@ TEST_F(DocksTest, LiveTextsGetRoomForTheirWidestValues) {
         f.setBold(true);
         return QFontMetrics(f).horizontalAdvance(text);
     };
-    const int show_min = std::max({bold_width(w.widgets().screens.btn_display, QStringLiteral("Singer Display: OFF")),
-                                   bold_width(w.widgets().screens.btn_display, QStringLiteral("Singer Display: ON")),
-                                   bold_width(w.widgets().transport.btn_next, w.widgets().transport.btn_next->text())}) + 34 - 8;
-    EXPECT_EQ(w.widgets().screens.btn_display->minimumWidth(), show_min);
-    EXPECT_EQ(w.widgets().transport.btn_next->minimumWidth(), show_min);
-    EXPECT_EQ(w.widgets().requests.btn_requests->minimumWidth(), bold_width(w.widgets().requests.btn_requests, QStringLiteral("📥 Requests (99)")) + 34);
-    EXPECT_EQ(w.widgets().song.lbl_sync->minimumWidth(), bold_width(w.widgets().song.lbl_sync, QStringLiteral("-2000ms")) + 16);
-    EXPECT_EQ(w.widgets().queue.lbl_item_tempo->minimumWidth(), w.widgets().queue.lbl_item_tempo->maximumWidth());
-    EXPECT_EQ(w.widgets().song.lbl_time->minimumWidth(),
-              w.widgets().song.lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) + 16);
+    const int show_min = std::max({bold_width(test::probe(w).widgets().screens.btn_display, QStringLiteral("Singer Display: OFF")),
+                                   bold_width(test::probe(w).widgets().screens.btn_display, QStringLiteral("Singer Display: ON")),
+                                   bold_width(test::probe(w).widgets().transport.btn_next, test::probe(w).widgets().transport.btn_next->text())}) + 34 - 8;
+    EXPECT_EQ(test::probe(w).widgets().screens.btn_display->minimumWidth(), show_min);
+    EXPECT_EQ(test::probe(w).widgets().transport.btn_next->minimumWidth(), show_min);
+    EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->minimumWidth(), bold_width(test::probe(w).widgets().requests.btn_requests, QStringLiteral("📥 Requests (99)")) + 34);
+    EXPECT_EQ(test::probe(w).widgets().song.lbl_sync->minimumWidth(), bold_width(test::probe(w).widgets().song.lbl_sync, QStringLiteral("-2000ms")) + 16);
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_item_tempo->minimumWidth(), test::probe(w).widgets().queue.lbl_item_tempo->maximumWidth());
+    EXPECT_EQ(test::probe(w).widgets().song.lbl_time->minimumWidth(),
+              test::probe(w).widgets().song.lbl_time->fontMetrics().horizontalAdvance(QStringLiteral("88:88 / 88:88  (-88:88)")) + 16);
     // The transport buttons share one height, and the show buttons take it too.
-    EXPECT_EQ(w.widgets().song.btn_play->minimumHeight(), w.widgets().song.btn_play->maximumHeight());
-    for (QPushButton* b : {w.widgets().transport.btn_restart, w.widgets().transport.btn_stop, w.widgets().song.btn_mute, w.widgets().transport.btn_next, w.widgets().screens.btn_display})
-        EXPECT_EQ(b->maximumHeight(), w.widgets().song.btn_play->maximumHeight());
+    EXPECT_EQ(test::probe(w).widgets().song.btn_play->minimumHeight(), test::probe(w).widgets().song.btn_play->maximumHeight());
+    for (QPushButton* b : {test::probe(w).widgets().transport.btn_restart, test::probe(w).widgets().transport.btn_stop, test::probe(w).widgets().song.btn_mute, test::probe(w).widgets().transport.btn_next, test::probe(w).widgets().screens.btn_display})
+        EXPECT_EQ(b->maximumHeight(), test::probe(w).widgets().song.btn_play->maximumHeight());
 }
 
 TEST_F(DocksTest, TheFirstFrameIsDrawnWithTheBlocksAtTheirFinalHeights) {
@@ -179,8 +179,8 @@ TEST_F(DocksTest, TheFirstFrameIsDrawnWithTheBlocksAtTheirFinalHeights) {
     w.resize(760, 640);
     // The heights of the blocks, and where every dock is drawn from top to bottom.
     auto drawn = [&w] {
-        std::vector<int> out = {w.controls_block()->height(), w.pads_block()->height()};
-        for (QDockWidget* dock : w.window_layout().docks()) out.insert(out.end(), {dock->y(), dock->height()});
+        std::vector<int> out = {test::probe(w).controls_block()->height(), test::probe(w).pads_block()->height()};
+        for (QDockWidget* dock : test::probe(w).window_layout().docks()) out.insert(out.end(), {dock->y(), dock->height()});
         return out;
     };
     struct FirstFrame : QObject {
@@ -197,7 +197,7 @@ TEST_F(DocksTest, TheFirstFrameIsDrawnWithTheBlocksAtTheirFinalHeights) {
     ASSERT_TRUE(test::wait_until([&] { return first.seen.has_value(); }, 30000));
     // The width watches' passes have run by now, and found nothing left to do.
     ASSERT_TRUE(test::wait_for_zero_timers());
-    EXPECT_GT(w.controls_block()->height(), w.controls_block()->sizeHint().height()) << "the rows should wrap";
+    EXPECT_GT(test::probe(w).controls_block()->height(), test::probe(w).controls_block()->sizeHint().height()) << "the rows should wrap";
     EXPECT_EQ(*first.seen, drawn());
     w.removeEventFilter(&first);
 }
@@ -208,19 +208,19 @@ TEST_F(DocksTest, OneOutsidePassRunsTheNestedPassOnce) {
     w.show();
     ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
     int passes = 0;
-    w.window_layout().on_block_heights_pass = [&] { ++passes; };
-    w.window_layout().apply_block_heights();
+    test::probe(w).window_layout().on_block_heights_pass = [&] { ++passes; };
+    test::probe(w).window_layout().apply_block_heights();
     EXPECT_EQ(passes, 2);
-    EXPECT_FALSE(test::probe(w.window_layout()).in_block_heights());
+    EXPECT_FALSE(test::probe(test::probe(w).window_layout()).in_block_heights());
     const std::vector<int> first = sizes(w);
-    w.window_layout().apply_block_heights();
+    test::probe(w).window_layout().apply_block_heights();
     EXPECT_EQ(sizes(w), first);
     // Entered while the flag is set, the widths pass does not start another.
     passes = 0;
-    test::probe(w.window_layout()).set_in_block_heights(true);
-    w.window_layout().fix_live_widths();
+    test::probe(test::probe(w).window_layout()).set_in_block_heights(true);
+    test::probe(w).window_layout().fix_live_widths();
     EXPECT_EQ(passes, 0);
-    test::probe(w.window_layout()).set_in_block_heights(false);
+    test::probe(test::probe(w).window_layout()).set_in_block_heights(false);
 }
 
 TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
@@ -229,19 +229,19 @@ TEST_F(DocksTest, FailureInTheNestedPassIsLoggedOnceAndTheOuterPassFinishes) {
     w.show();
     ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
     int passes = 0;
-    w.window_layout().on_block_heights_pass = [&] {
+    test::probe(w).window_layout().on_block_heights_pass = [&] {
         if (++passes == 2) throw std::runtime_error("inner pass broke");
     };
     for (const char* key : {"controls", "waveform", "soundboard"})
-        w.window_layout().docks().value(QString::fromLatin1(key))->setMaximumHeight(QWIDGETSIZE_MAX);
-    w.widgets().requests.btn_requests->setMinimumWidth(1);
-    w.window_layout().apply_block_heights();
+        test::probe(w).window_layout().docks().value(QString::fromLatin1(key))->setMaximumHeight(QWIDGETSIZE_MAX);
+    test::probe(w).widgets().requests.btn_requests->setMinimumWidth(1);
+    test::probe(w).window_layout().apply_block_heights();
     EXPECT_EQ(logged(QStringLiteral("fix live widths")), 1);
-    EXPECT_FALSE(test::probe(w.window_layout()).in_block_heights());
+    EXPECT_FALSE(test::probe(test::probe(w).window_layout()).in_block_heights());
     // The widths pass stopped before the Requests button; the outer pass still sized the docks.
-    EXPECT_EQ(w.widgets().requests.btn_requests->minimumWidth(), 1);
+    EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->minimumWidth(), 1);
     for (const char* key : {"controls", "waveform", "soundboard"})
-        EXPECT_LT(w.window_layout().docks().value(QString::fromLatin1(key))->maximumHeight(), 400) << key;
+        EXPECT_LT(test::probe(w).window_layout().docks().value(QString::fromLatin1(key))->maximumHeight(), 400) << key;
 }
 
 TEST_F(DocksTest, ResetBringsEveryDockBackAndKeepsTheLock) {
@@ -250,20 +250,20 @@ TEST_F(DocksTest, ResetBringsEveryDockBackAndKeepsTheLock) {
         test::HostWindow host;
         MainWindow& w = host.window();
         w.show();
-        QDockWidget* queue = w.window_layout().docks().value(QStringLiteral("queue"));
-        QDockWidget* rotation = w.window_layout().docks().value(QStringLiteral("rotation"));
-        QDockWidget* sound = w.window_layout().docks().value(QStringLiteral("soundboard"));
+        QDockWidget* queue = test::probe(w).window_layout().docks().value(QStringLiteral("queue"));
+        QDockWidget* rotation = test::probe(w).window_layout().docks().value(QStringLiteral("rotation"));
+        QDockWidget* sound = test::probe(w).window_layout().docks().value(QStringLiteral("soundboard"));
         queue->setFloating(true);
         queue->move(1200, 500);
         rotation->close();
         w.removeDockWidget(sound);
         w.addDockWidget(Qt::LeftDockWidgetArea, sound);
         sound->show();
-        w.window_layout().set_layout_locked(locked);
+        test::probe(w).window_layout().set_layout_locked(locked);
         ASSERT_NO_FATAL_FAILURE(queued_pass_ran(w));
-        w.window_layout().reset_layout();
+        test::probe(w).window_layout().reset_layout();
         EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Layout reset to default"));
-        for (QDockWidget* d : w.window_layout().docks()) {
+        for (QDockWidget* d : test::probe(w).window_layout().docks()) {
             EXPECT_FALSE(d->isFloating()) << d->windowTitle().toStdString();
             EXPECT_TRUE(d->isVisible()) << d->windowTitle().toStdString();
         }

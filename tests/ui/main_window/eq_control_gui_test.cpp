@@ -58,7 +58,7 @@ TEST(EqControl, ButtonLook) {
 TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
     test::HostWindow host{QByteArray(R"({"eq_presets": {"Mine": {"low": 2, "mid": 0, "mid_f": 900, "high": 1}}})")};
     ui::MainWindow& w = host.window();
-    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
+    EXPECT_EQ(test::probe(w).widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
 
     w.song_controls().open_eq();
     ui::EqPanel* panel = test::probe(w.song_controls()).eq_panel();
@@ -71,33 +71,33 @@ TEST(EqControl, OnePanelChangesAppliedCleanedAndSaved) {
 
     // A value beyond the engine's limits is stored as the engine cleaned it.
     Q_EMIT panel->changed(Json::parse(R"({"low": 30, "mid": 0, "mid_f": 99999, "high": 0})"));
-    EXPECT_EQ(host->playback()->eq(), host.settings().get("eq"));
+    EXPECT_EQ(test::probe(host.window()).playback()->eq(), host.settings().get("eq"));
     const QJsonObject eq = on_disk(host.settings()).value("eq").toObject();
     EXPECT_EQ(eq.value("low").toDouble(), 12.0);
     EXPECT_EQ(eq.value("mid_f").toDouble(), 6000.0);
-    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(test::probe(w).widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     // Presets are written whole and leave the button alone.
     Q_EMIT panel->presets_changed(Json::parse(R"({"Loud": {"low": 5, "mid": 0, "mid_f": 1000, "high": 5}})"));
     const QJsonObject presets = on_disk(host.settings()).value("eq_presets").toObject();
     EXPECT_EQ(presets.keys(), QStringList{QStringLiteral("Loud")});
-    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(test::probe(w).widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     Q_EMIT panel->changed(Json::parse(R"({"low": 0, "mid": 0, "mid_f": 2000, "high": 0})"));
-    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
-    EXPECT_TRUE(w.widgets().song.btn_eq->styleSheet().isEmpty());
+    EXPECT_EQ(test::probe(w).widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ"));
+    EXPECT_TRUE(test::probe(w).widgets().song.btn_eq->styleSheet().isEmpty());
 }
 
 TEST(EqControl, PanelSeededFromTheEngineWithoutStoredPresets) {
     test::HostWindow host{QByteArray(R"({"eq": {"low": 40, "mid": 0, "mid_f": 50, "high": 0}})")};
     ui::MainWindow& w = host.window();
     // The stored EQ is taken cleaned, and the button shows it from the start.
-    EXPECT_EQ(host->playback()->eq().value("low", 0.0), 12.0);
-    EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+    EXPECT_EQ(test::probe(host.window()).playback()->eq().value("low", 0.0), 12.0);
+    EXPECT_EQ(test::probe(w).widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
 
     w.song_controls().open_eq();
     ASSERT_NE(test::probe(w.song_controls()).eq_panel(), nullptr);
-    EXPECT_EQ(test::probe(w.song_controls()).eq_panel()->eq, host->playback()->eq());
+    EXPECT_EQ(test::probe(w.song_controls()).eq_panel()->eq, test::probe(host.window()).playback()->eq());
     EXPECT_TRUE(test::probe(w.song_controls()).eq_panel()->custom.is_object());
     EXPECT_TRUE(test::probe(w.song_controls()).eq_panel()->custom.empty());
 }
@@ -127,7 +127,7 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         std::unique_ptr<test::HostWindow> host;
         ASSERT_NO_THROW(host = std::make_unique<test::HostWindow>(settings));
         ui::MainWindow& w = host->window();
-        EXPECT_EQ((*host)->playback()->eq(), Json::parse(c.engine_eq));
+        EXPECT_EQ(test::probe(w).playback()->eq(), Json::parse(c.engine_eq));
 
         w.song_controls().open_eq();
         ui::EqPanel* panel = test::probe(w.song_controls()).eq_panel();
@@ -138,8 +138,8 @@ TEST(EqControl, BadStoredValuesStopNeitherTheStartNorTheEqWindow) {
         const int good = panel->preset->findText(QStringLiteral("★ Good"));
         ASSERT_GT(good, 0);
         Q_EMIT panel->preset->activated(good);
-        EXPECT_EQ((*host)->playback()->eq(), Json::parse(R"({"low": 3, "mid": 0, "mid_f": 1000, "high": -1})"));
-        EXPECT_EQ(w.widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
+        EXPECT_EQ(test::probe(w).playback()->eq(), Json::parse(R"({"low": 3, "mid": 0, "mid_f": 1000, "high": -1})"));
+        EXPECT_EQ(test::probe(w).widgets().song.btn_eq->text(), QStringLiteral("🎚 EQ ON"));
     }
 }
 }  // namespace VELMORA_UNITY_ID

@@ -47,7 +47,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     const QString display = qEnvironmentVariable("DISPLAY");
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     ui::MainWindow& w = host.window();
-    test::probe(w.music_control()).set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
+    test::probe(test::probe(w).music_control()).set_music(new bgm::BackgroundMusic(test::probe(w).playback(), QString(), json::Json::object(), &w));
     ui::Soundboard& pads = w.soundboard();
     // A sound effect playing for the next hour, as far as the window can tell.
     const auto play_effect = [&] { test::probe(pads).set_sfx_until(double(QDateTime::currentSecsSinceEpoch()) + 3600.0); };
@@ -59,7 +59,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
 
     // The search box: Escape clears the search.
-    QLineEdit* search = w.widgets().library.search;
+    QLineEdit* search = test::probe(w).widgets().library.search;
     search->setFocus();
     ASSERT_TRUE(test::wait_until([&] { return search->hasFocus(); }, 20000));
     search->setText(QStringLiteral("love"));
@@ -73,15 +73,15 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
     EXPECT_EQ(search->text(), QStringLiteral("love"));
 
     // The library table: Escape goes back to the search, its text selected.
-    w.widgets().library.lib_view->setFocus();
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lib_view->hasFocus(); }, 20000));
+    test::probe(w).widgets().library.lib_view->setFocus();
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().library.lib_view->hasFocus(); }, 20000));
     escape();
     ASSERT_TRUE(test::wait_until([&] { return search->hasFocus(); }, 20000)) << "the search box got no focus";
     EXPECT_EQ(search->selectedText(), QStringLiteral("love"));
 
     // Elsewhere in the host window, Escape stops the effects.
-    w.widgets().song.vol->setFocus();
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().song.vol->hasFocus(); }, 20000));
+    test::probe(w).widgets().song.vol->setFocus();
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().song.vol->hasFocus(); }, 20000));
     play_effect();
     escape();
     ASSERT_TRUE(test::wait_until([&] { return !pads.effects_running(); }, 20000)) << "the effect went on";
@@ -133,7 +133,7 @@ TEST(EscapeInXServer, EachWindowAndTheSearchBoxGetTheirOwn) {
         return true;
     });
     play_effect();
-    w.settings_apply().open_settings(QString());
+    test::probe(w).settings_apply().open_settings(QString());
     EXPECT_TRUE(pressed) << "Escape did not close Settings";
     EXPECT_TRUE(pads.effects_running());
     pads.stop_all_effects();

@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/show/show_refresh.h"
 #include "velmora/ui/widgets/blocks.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -109,7 +110,7 @@ TEST_F(FrameTest, TheGuardAsASlotReportsEachFailureUnderItsNameAndTakesOnlyItsAr
 TEST_F(FrameTest, EntryPointsRunGuarded) {
     // The stand-in bodies succeed: the wrapped result comes through, defaults included.
     EXPECT_EQ(host->queue_songs(1, {}), std::optional<int>(0));
-    host->refresher().refresh_all();
+    test::probe(host.window()).refresher().refresh_all();
     host->library_panel().refresh_library(true);
     EXPECT_EQ(logged(QStringLiteral("Error in")), 0);
 }
@@ -202,22 +203,22 @@ TEST_F(FrameTest, RefreshChainCoalescesChanges) {
     };
 
     // Many notices in one handler: one pass, after the handler returns.
-    for (int i = 0; i < 20; ++i) w.refresher().schedule_refresh();
+    for (int i = 0; i < 20; ++i) test::probe(w).refresher().schedule_refresh();
     EXPECT_EQ(passes, 0);
     settle();
     EXPECT_EQ(passes, 1);
 
     // A change while the views are redrawn: exactly one more pass.
     passes = 0;
-    during_pass = [&] { w.refresher().schedule_refresh(); w.refresher().schedule_refresh(); };
-    w.refresher().schedule_refresh();
+    during_pass = [&] { test::probe(w).refresher().schedule_refresh(); test::probe(w).refresher().schedule_refresh(); };
+    test::probe(w).refresher().schedule_refresh();
     settle();
     EXPECT_EQ(passes, 2);
 
     // A direct refresh draws what the pending pass would have: that pass is not drawn again.
     passes = 0;
-    w.refresher().schedule_refresh();
-    w.refresher().refresh_all();
+    test::probe(w).refresher().schedule_refresh();
+    test::probe(w).refresher().refresh_all();
     EXPECT_EQ(passes, 1);
     settle();
     EXPECT_EQ(passes, 1);

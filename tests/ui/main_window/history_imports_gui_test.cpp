@@ -13,6 +13,7 @@
 #include "velmora/ui/main_window/admin/history_imports.h"
 #include "velmora/ui/main_window/admin/host_logic_admin.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "tests/support/probes.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -117,7 +118,7 @@ TEST(RenameList, FollowsARenameInHistoryAndQueueAndReports) {
 
     choose_file(list);
     test::ModalAnswer box(QStringLiteral("OK"));
-    w.history_imports().import_rename_list();
+    test::probe(w).history_imports().import_rename_list();
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("Import rename list"));
     EXPECT_EQ(box.seen().text, QStringLiteral("Read 3 renamed file(s).\n\n1 song(s) in your singer history now point at "
@@ -133,7 +134,7 @@ TEST(RenameList, FollowsARenameInHistoryAndQueueAndReports) {
     write_file(header_only, "OLD PATH,new path\n");
     choose_file(header_only);
     test::ModalAnswer again(QStringLiteral("OK"));
-    w.history_imports().import_rename_list();
+    test::probe(w).history_imports().import_rename_list();
     ASSERT_TRUE(again.answered());
     EXPECT_EQ(again.seen().text, ui::host_logic::rename_list_result(0, 0, 0, 0));
 }
@@ -149,7 +150,7 @@ TEST(RenameList, UnreadableListWarnsAndChangesNothing) {
         QFile::remove(list);
     });
     test::ModalAnswer box(QStringLiteral("OK"));
-    host->history_imports().import_rename_list();
+    test::probe(host.window()).history_imports().import_rename_list();
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("Import rename list"));
     EXPECT_TRUE(box.seen().text.startsWith(QStringLiteral("Couldn't read that file.\n\n"))) << box.seen().text.toStdString();
@@ -182,8 +183,8 @@ TEST(RenameCheck, BackgroundCheckFollowsTheJournal) {
         ui::MainWindow& w = host.window();
         const qint64 sid = test::add_singer(host.db().con(), QStringLiteral("Ann"));
         test::add_history(host.db().con(), {sid, "2024-01-01 20:00:00", "A", "T", "", 0, 100, old_path});
-        QSignalSpy landed(&w.history_imports(), &ui::HistoryImports::renames_done);
-        w.history_imports().follow_renames_bg();
+        QSignalSpy landed(&test::probe(w).history_imports(), &ui::HistoryImports::renames_done);
+        test::probe(w).history_imports().follow_renames_bg();
         ASSERT_TRUE(landed.wait(30000));
         EXPECT_EQ(landed.at(0).at(0).toMap().value(QStringLiteral("songs")).toLongLong(), 1);
         EXPECT_EQ(w.statusBar()->currentMessage(), ui::host_logic::renames_status_line(1));
@@ -191,7 +192,7 @@ TEST(RenameCheck, BackgroundCheckFollowsTheJournal) {
 
         // Nothing left to follow: the counts land and the status line is not written again.
         w.statusBar()->clearMessage();
-        w.history_imports().follow_renames_bg();
+        test::probe(w).history_imports().follow_renames_bg();
         ASSERT_TRUE(landed.wait(30000));
         EXPECT_EQ(landed.at(1).at(0).toMap().value(QStringLiteral("songs")).toLongLong(), 0);
         EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
@@ -207,7 +208,7 @@ namespace {
 // Runs the import command with `path` chosen; `answers` handles what opens next.
 void run_import(ui::MainWindow& w, const QString& path) {
     choose_file(path);
-    w.history_imports().import_karma();
+    test::probe(w).history_imports().import_karma();
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ protected:
 // Every control of the two rows: each must be whole (as wide as its text asks) and inside the
 // controls block.
 std::vector<QWidget*> row_controls(MainWindow& w) {
-    return {w.widgets().song.btn_eq,   w.music_control().pill(), w.widgets().song.lbl_time,   w.widgets().transport.btn_restart, w.widgets().song.btn_play,
-            w.widgets().transport.btn_stop, w.widgets().song.btn_mute,               w.widgets().song.vol,        w.widgets().song.lbl_key,     w.widgets().song.lbl_tempo,
-            w.widgets().song.lbl_sync, w.widgets().transport.btn_next,               w.widgets().screens.btn_display};
+    return {test::probe(w).widgets().song.btn_eq,   test::probe(w).music_control().pill(), test::probe(w).widgets().song.lbl_time,   test::probe(w).widgets().transport.btn_restart, test::probe(w).widgets().song.btn_play,
+            test::probe(w).widgets().transport.btn_stop, test::probe(w).widgets().song.btn_mute,               test::probe(w).widgets().song.vol,        test::probe(w).widgets().song.lbl_key,     test::probe(w).widgets().song.lbl_tempo,
+            test::probe(w).widgets().song.lbl_sync, test::probe(w).widgets().transport.btn_next,               test::probe(w).widgets().screens.btn_display};
 }
 
 }  // namespace
@@ -124,14 +124,14 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
         EXPECT_EQ(w.width(), c.width);
         // On one line each the block is as tall as its size hint; wrapped rows make it taller.
         if (c.one_line) {
-            EXPECT_EQ(w.controls_block()->height(), w.controls_block()->sizeHint().height());
+            EXPECT_EQ(test::probe(w).controls_block()->height(), test::probe(w).controls_block()->sizeHint().height());
         } else {
-            EXPECT_GT(w.controls_block()->height(), w.controls_block()->sizeHint().height());
+            EXPECT_GT(test::probe(w).controls_block()->height(), test::probe(w).controls_block()->sizeHint().height());
         }
-        const QRect block = w.controls_block()->rect();
+        const QRect block = test::probe(w).controls_block()->rect();
         for (QWidget* x : row_controls(w)) {
             SCOPED_TRACE(QString::fromLatin1(x->metaObject()->className()).toStdString());
-            const QRect r(x->mapTo(w.controls_block(), QPoint(0, 0)), x->size());
+            const QRect r(x->mapTo(test::probe(w).controls_block(), QPoint(0, 0)), x->size());
             EXPECT_TRUE(block.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
             if (auto* l = qobject_cast<QLabel*>(x)) {
                 // A label's hint may still hold a measure from before the window was themed (the
@@ -145,10 +145,10 @@ TEST_F(HostFitTest, LeastSizeAndRowsByTextSize) {
             }
         }
         // The two rows keep their order: on one line, or the later blocks on a later line.
-        const auto at = [&](QWidget* x) { return x->mapTo(w.controls_block(), QPoint(0, 0)); };
-        EXPECT_LT(at(w.widgets().song.btn_play).x(), at(w.widgets().transport.btn_stop).x());
-        EXPECT_LE(at(w.widgets().song.btn_play).y(), at(w.widgets().song.vol).y());
-        EXPECT_TRUE(at(w.widgets().transport.btn_next).y() > at(w.widgets().song.lbl_key).y() || at(w.widgets().transport.btn_next).x() > at(w.widgets().song.lbl_sync).x());
+        const auto at = [&](QWidget* x) { return x->mapTo(test::probe(w).controls_block(), QPoint(0, 0)); };
+        EXPECT_LT(at(test::probe(w).widgets().song.btn_play).x(), at(test::probe(w).widgets().transport.btn_stop).x());
+        EXPECT_LE(at(test::probe(w).widgets().song.btn_play).y(), at(test::probe(w).widgets().song.vol).y());
+        EXPECT_TRUE(at(test::probe(w).widgets().transport.btn_next).y() > at(test::probe(w).widgets().song.lbl_key).y() || at(test::probe(w).widgets().transport.btn_next).x() > at(test::probe(w).widgets().song.lbl_sync).x());
     }
 }
 
@@ -158,9 +158,9 @@ TEST_F(HostFitTest, PanelsWrapInsteadOfWideningTheWindow) {
     test::HostWindow host(R"({"font_size": 18})");
     MainWindow& w = host.window();
     show_at(w, 1366, 1080);
-    EXPECT_LE(w.centralWidget()->minimumSizeHint().width(), w.controls_block()->minimumSizeHint().width() / 2);
-    EXPECT_LT(w.window_layout().docks().value(QStringLiteral("rotation"))->minimumSizeHint().width(),
-              w.widgets().requests.btn_requests->minimumWidth() + w.widgets().rotation.lbl_rot_count->sizeHint().width());
+    EXPECT_LE(w.centralWidget()->minimumSizeHint().width(), test::probe(w).controls_block()->minimumSizeHint().width() / 2);
+    EXPECT_LT(test::probe(w).window_layout().docks().value(QStringLiteral("rotation"))->minimumSizeHint().width(),
+              test::probe(w).widgets().requests.btn_requests->minimumWidth() + test::probe(w).widgets().rotation.lbl_rot_count->sizeHint().width());
     EXPECT_LE(w.minimumSizeHint().width(), 1366);
     // The stop-effects button is as wide as its text asks, at this size and at 10 pt.
     EXPECT_GE(w.soundboard().btn_fx_stop()->width(), w.soundboard().btn_fx_stop()->sizeHint().width());
@@ -172,7 +172,7 @@ TEST_F(HostFitTest, QueueNoteShowsAtTheRightEndAndGoesFirst) {
     test::HostWindow host(R"({"font_size": 10})");
     MainWindow& w = host.window();
     show_at(w, 1920, 1080);
-    auto* row = qobject_cast<QBoxLayout*>(w.queue_panel()->layout()->itemAt(2)->layout());
+    auto* row = qobject_cast<QBoxLayout*>(test::probe(w).queue_panel()->layout()->itemAt(2)->layout());
     ASSERT_NE(row, nullptr);
     auto* note = qobject_cast<QLabel*>(row->itemAt(row->count() - 1)->widget());  // the row's last item
     ASSERT_NE(note, nullptr);
@@ -188,7 +188,7 @@ TEST_F(HostFitTest, QueueNoteShowsAtTheRightEndAndGoesFirst) {
     // give the row its widths.
     EXPECT_TRUE(note->isVisible());
     EXPECT_GE(note->x(), faster->geometry().right());
-    EXPECT_LE(note->geometry().right(), w.queue_panel()->contentsRect().right());
+    EXPECT_LE(note->geometry().right(), test::probe(w).queue_panel()->contentsRect().right());
 
     // Narrower than the row's controls and the whole note: the note is cut short (with an
     // ellipsis), the controls keep their widths.

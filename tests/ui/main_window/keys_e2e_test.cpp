@@ -10,6 +10,7 @@
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/show/lists.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "tests/support/probes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,7 +84,7 @@ TEST(KeysInXServer, EveryKeyOfTheTableWinsInEveryWidgetOfTheHostWindow) {
     w.activateWindow();
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
 
-    const ui::HostWidgets& ui = w.widgets();
+    const ui::HostWidgets& ui = test::probe(w).widgets();
     QStringList presses{QStringLiteral("key")};
     for (const Key& key : KEYS) presses << QString::fromLatin1(key.xdotool);
     QStringList missed;

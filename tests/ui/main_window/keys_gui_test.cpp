@@ -67,7 +67,7 @@ library::SongRow song(qint64 id, const char* title) {
 
 TEST(Shortcuts, ThirtyFiveWithTheSectionTabsApplicationWideButEscapeAndNoneBeyondF9) {
     test::HostWindow host;
-    ASSERT_NE(host->widgets().sections.section_tabs, nullptr);  // background music is on for the run: Ctrl+B switches
+    ASSERT_NE(test::probe(host.window()).widgets().sections.section_tabs, nullptr);  // background music is on for the run: Ctrl+B switches
     const QList<QShortcut*> all = host->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly);
     QStringList keys;
     for (QShortcut* s : all) {
@@ -93,7 +93,7 @@ TEST(Shortcuts, EscapeStopsEffectsInTheHostWindowAndHidesTheMusicInAWindowOfItsO
     host->show();
     host->activateWindow();
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &host.window(); }));
-    QTest::keyClick(host->widgets().song.vol, Qt::Key_Escape);
+    QTest::keyClick(test::probe(host.window()).widgets().song.vol, Qt::Key_Escape);
     EXPECT_EQ(stops.count(), 1);
 
     ui::BgmWindow* music = host->sections().ensure_bgm_win();
@@ -110,7 +110,7 @@ TEST(Shortcuts, VolumeKeysStepByFiveWithinTheRange) {
     QShortcut* up = shortcut(host.window(), "Ctrl+Shift+Up");
     QShortcut* down = shortcut(host.window(), "Ctrl+Shift+Down");
     ASSERT_TRUE(up && down);
-    ui::StepVolume* vol = host->widgets().song.vol;
+    ui::StepVolume* vol = test::probe(host.window()).widgets().song.vol;
     vol->setValue(98);
     QSignalSpy changed(vol, &ui::StepVolume::valueChanged);
     Q_EMIT up->activated();
@@ -126,31 +126,31 @@ TEST(Shortcuts, VolumeKeysStepByFiveWithinTheRange) {
 TEST(Shortcuts, SyncAndMuteKeysReachTheSongControls) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    const int start = w.playback()->audio_delay_ms();
+    const int start = test::probe(w).playback()->audio_delay_ms();
     Q_EMIT shortcut(w, "Ctrl+]")->activated();
     Q_EMIT shortcut(w, "Ctrl+]")->activated();
-    EXPECT_EQ(w.playback()->audio_delay_ms(), start + 50);
+    EXPECT_EQ(test::probe(w).playback()->audio_delay_ms(), start + 50);
     Q_EMIT shortcut(w, "Ctrl+[")->activated();
-    EXPECT_EQ(w.playback()->audio_delay_ms(), start + 25);
-    const bool muted = w.widgets().song.btn_mute->isChecked();
+    EXPECT_EQ(test::probe(w).playback()->audio_delay_ms(), start + 25);
+    const bool muted = test::probe(w).widgets().song.btn_mute->isChecked();
     Q_EMIT shortcut(w, "Ctrl+M")->activated();
-    EXPECT_EQ(w.widgets().song.btn_mute->isChecked(), !muted);
+    EXPECT_EQ(test::probe(w).widgets().song.btn_mute->isChecked(), !muted);
     EXPECT_EQ(host.settings()["muted"], !muted);  // the button's own signal ran the mute handler
 }
 
 TEST(Shortcuts, CtrlFPutsTheCursorInTheSearchWithItsTextSelected) {
     test::HostWindow host;
     host->show();
-    host->widgets().library.search->setText(QStringLiteral("queen"));
-    host->widgets().library.search->deselect();
+    test::probe(host.window()).widgets().library.search->setText(QStringLiteral("queen"));
+    test::probe(host.window()).widgets().library.search->deselect();
     Q_EMIT shortcut(host.window(), "Ctrl+F")->activated();
-    EXPECT_EQ(host->widgets().library.search->selectedText(), "queen");
+    EXPECT_EQ(test::probe(host.window()).widgets().library.search->selectedText(), "queen");
 }
 
 TEST(Shortcuts, HotkeysBoxShowsTheList) {
     test::HostWindow host;
     test::ModalAnswer ok(QStringLiteral("OK"));
-    host->launchers().show_hotkeys();
+    test::probe(host.window()).launchers().show_hotkeys();
     ASSERT_TRUE(ok.answered());
     EXPECT_EQ(ok.seen().title, "Hotkeys");
     EXPECT_TRUE(ok.seen().text.startsWith(QLatin1String("Ctrl+Space   Play / Pause")));
@@ -160,29 +160,29 @@ TEST(ListKeys, SearchBoxDownMovesToTheFirstRowOnlyWhenThereIsOne) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     QCoreApplication::processEvents();  // the start-up search has answered
-    w.widgets().library.lib_model->set_rows({});
-    EXPECT_FALSE(press(w, w.widgets().library.search, Qt::Key_Down));
-    w.widgets().library.lib_model->set_rows({song(1, "One"), song(2, "Two"), song(3, "Three")});
-    w.widgets().library.lib_view->selectRow(2);
-    EXPECT_TRUE(press(w, w.widgets().library.search, Qt::Key_Down));
-    const QModelIndexList rows = w.widgets().library.lib_view->selectionModel()->selectedRows();
+    test::probe(w).widgets().library.lib_model->set_rows({});
+    EXPECT_FALSE(press(w, test::probe(w).widgets().library.search, Qt::Key_Down));
+    test::probe(w).widgets().library.lib_model->set_rows({song(1, "One"), song(2, "Two"), song(3, "Three")});
+    test::probe(w).widgets().library.lib_view->selectRow(2);
+    EXPECT_TRUE(press(w, test::probe(w).widgets().library.search, Qt::Key_Down));
+    const QModelIndexList rows = test::probe(w).widgets().library.lib_view->selectionModel()->selectedRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].row(), 0);
     // Other keys go on to the box.
-    EXPECT_FALSE(press(w, w.widgets().library.search, Qt::Key_A));
+    EXPECT_FALSE(press(w, test::probe(w).widgets().library.search, Qt::Key_A));
 }
 
 TEST(ListKeys, ReturnAndEnterInTheLibraryQueueOnTheSingerOrAsk) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     QCoreApplication::processEvents();
-    w.widgets().library.lib_model->set_rows({song(1, "One"), song(2, "Two")});
+    test::probe(w).widgets().library.lib_model->set_rows({song(1, "One"), song(2, "Two")});
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
 
     // Nothing selected: used up, nothing asked.
-    w.widgets().library.lib_view->clearSelection();
+    test::probe(w).widgets().library.lib_view->clearSelection();
     w.selection().select(ann);
-    EXPECT_TRUE(press(w, w.widgets().library.lib_view, Qt::Key_Return));
+    EXPECT_TRUE(press(w, test::probe(w).widgets().library.lib_view, Qt::Key_Return));
     EXPECT_TRUE(host.db().queue(ann).isEmpty());
 
     const struct {
@@ -198,14 +198,14 @@ TEST(ListKeys, ReturnAndEnterInTheLibraryQueueOnTheSingerOrAsk) {
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        w.widgets().library.lib_view->selectRow(row++ % 2);
+        test::probe(w).widgets().library.lib_view->selectRow(row++ % 2);
         if (c.with_singer) {
             w.selection().select(ann);
         } else {
             w.selection().clear();
             test::answer_modal<QInputDialog>([](QInputDialog* d) { d->reject(); });
         }
-        EXPECT_TRUE(press(w, w.widgets().library.lib_view, c.key));
+        EXPECT_TRUE(press(w, test::probe(w).widgets().library.lib_view, c.key));
         EXPECT_EQ(host.db().queue(ann).size(), c.queued_after);
     }
 }
@@ -215,10 +215,10 @@ TEST(ListKeys, RotationAndQueueKeys) {
     ui::MainWindow& w = host.window();
     // Delete in the rotation with no current row: used up, nothing removed.
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
-    w.refresher().refresh_all();
-    w.widgets().rotation.rotation_list->setCurrentItem(nullptr);
-    EXPECT_TRUE(press(w, w.widgets().rotation.rotation_list, Qt::Key_Delete));
-    EXPECT_TRUE(press(w, w.widgets().rotation.rotation_list, Qt::Key_Backspace));
+    test::probe(w).refresher().refresh_all();
+    test::probe(w).widgets().rotation.rotation_list->setCurrentItem(nullptr);
+    EXPECT_TRUE(press(w, test::probe(w).widgets().rotation.rotation_list, Qt::Key_Delete));
+    EXPECT_TRUE(press(w, test::probe(w).widgets().rotation.rotation_list, Qt::Key_Backspace));
     EXPECT_EQ(host.show().rotation().size(), 1);
 
     db::SongRecord a{QStringLiteral("/songs/a.mp4"), QStringLiteral("X"), QStringLiteral("A"), {}, {}};
@@ -227,22 +227,22 @@ TEST(ListKeys, RotationAndQueueKeys) {
     const qint64 qb = host.show().add_song(ann, b);
     ASSERT_TRUE(host.show().start_item(qa));
     w.selection().select(ann);
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
 
     const auto select_item = [&](qint64 qid) {
-        for (int i = 0; i < w.widgets().queue.queue_list->count(); ++i)
-            if (w.widgets().queue.queue_list->item(i)->data(Qt::UserRole).toLongLong() == qid) w.widgets().queue.queue_list->setCurrentRow(i);
-        ASSERT_EQ(w.queue_control().current_item_id(), qid);
+        for (int i = 0; i < test::probe(w).widgets().queue.queue_list->count(); ++i)
+            if (test::probe(w).widgets().queue.queue_list->item(i)->data(Qt::UserRole).toLongLong() == qid) test::probe(w).widgets().queue.queue_list->setCurrentRow(i);
+        ASSERT_EQ(test::probe(w).queue_control().current_item_id(), qid);
     };
     select_item(qa);
-    EXPECT_TRUE(press(w, w.widgets().queue.queue_list, Qt::Key_Delete));
+    EXPECT_TRUE(press(w, test::probe(w).widgets().queue.queue_list, Qt::Key_Delete));
     EXPECT_EQ(w.statusBar()->currentMessage(), "That song is playing now - stop it first");
     EXPECT_EQ(host.db().queue(ann).size(), 2);
 
     select_item(qb);
-    EXPECT_FALSE(press(w, w.widgets().queue.queue_list, Qt::Key_Backspace));
+    EXPECT_FALSE(press(w, test::probe(w).widgets().queue.queue_list, Qt::Key_Backspace));
     EXPECT_EQ(host.db().queue(ann).size(), 2);
-    EXPECT_TRUE(press(w, w.widgets().queue.queue_list, Qt::Key_Delete));
+    EXPECT_TRUE(press(w, test::probe(w).widgets().queue.queue_list, Qt::Key_Delete));
     EXPECT_EQ(host.db().queue(ann).size(), 1);
 }
 
@@ -258,10 +258,10 @@ TEST(ListKeys, AFailingKeyIsLoggedAndPassedOn) {
     db::SongRecord a{QStringLiteral("/songs/a.mp4"), QStringLiteral("X"), QStringLiteral("A"), {}, {}};
     host.show().add_song(ann, a);
     w.selection().select(ann);
-    w.refresher().refresh_all();
-    w.widgets().queue.queue_list->setCurrentRow(0);
+    test::probe(w).refresher().refresh_all();
+    test::probe(w).widgets().queue.queue_list->setCurrentRow(0);
     db::exec(host.db().con(), "DROP TABLE queue");
-    EXPECT_FALSE(press(w, w.widgets().queue.queue_list, Qt::Key_Delete));
+    EXPECT_FALSE(press(w, test::probe(w).widgets().queue.queue_list, Qt::Key_Delete));
     log::remove_sink(sink);
     EXPECT_EQ(lines.size(), 1);
 }

@@ -72,7 +72,7 @@ std::unique_ptr<SQLite::Database> songs_db(test::HostWindow& host) {
 
 QStringList artists(MainWindow& w) {
     QStringList out;
-    for (const library::SongRow& r : w.widgets().library.lib_model->rows()) out << r.artist;
+    for (const library::SongRow& r : test::probe(w).widgets().library.lib_model->rows()) out << r.artist;
     return out;
 }
 
@@ -84,14 +84,14 @@ QStringList selected_paths(MainWindow& w) {
 
 void select_rows(MainWindow& w, const QList<int>& rows) {
     for (int r : rows)
-        w.widgets().library.lib_view->selectionModel()->select(w.widgets().library.lib_model->index(r, 0),
+        test::probe(w).widgets().library.lib_view->selectionModel()->select(test::probe(w).widgets().library.lib_model->index(r, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 // Searches the current text afresh and waits for its result in the table.
 bool refreshed(MainWindow& w, const QString& count) {
     w.library_panel().refresh_library();
-    return test::wait_until([&] { return w.widgets().library.lbl_count->text() == count; });
+    return test::wait_until([&] { return test::probe(w).widgets().library.lbl_count->text() == count; });
 }
 
 QStringList queued_titles(test::HostWindow& host, qint64 sid) {
@@ -106,11 +106,11 @@ TEST(LibraryPanel, CellsRolesAndDragData) {
     test::HostWindow host(QByteArray(R"({"long_song_seconds": 300})"));
     MainWindow& w = host.window();
     // The first search, made while the window was built, lands before the test fills the model.
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("0 songs found"); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().library.lbl_count->text() == QStringLiteral("0 songs found"); }));
     json::Json colours = w.theme();
     colours["long_song"] = "#112233";
     test::probe(w).set_theme(colours);
-    ui::LibraryModel& m = *w.widgets().library.lib_model;
+    ui::LibraryModel& m = *test::probe(w).widgets().library.lib_model;
     QList<library::SongRow> rows;
     const std::tuple<const char*, const char*, std::optional<double>> cells[] = {
         {"/k/a.cdg", ".cdg", 300.0}, {"/k/b.zip", ".zip", 300.4}, {"/k/c.mp4", ".mp4", std::nullopt},
@@ -147,7 +147,7 @@ TEST(LibraryPanel, CellsRolesAndDragData) {
     EXPECT_FALSE(m.data(m.index(3, 4), Qt::ForegroundRole).isValid());
 
     // Stale and invalid indexes give nothing; headers only horizontally.
-    ui::LibraryModel bigger(w.app_settings(), w.theme());
+    ui::LibraryModel bigger(test::probe(w).app_settings(), w.theme());
     bigger.set_rows(rows + rows);
     const QModelIndex stale = bigger.index(9, 0);
     EXPECT_FALSE(m.data(stale).isValid());
@@ -180,14 +180,14 @@ TEST(LibraryPanel, TypingSearchesOnceOnTheWorker) {
                                          song("Abba", "Waterloo", "/k/w.zip"), song("Queen", "Bohemian Rhapsody", "/k/b.mp4")});
     ASSERT_TRUE(refreshed(w, QStringLiteral("3 songs found")));
     ASSERT_TRUE(test::probe(w.library_panel()).lib_search());
-    EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
+    EXPECT_TRUE(test::probe(w).widgets().library.btn_wanted->isHidden());
 
     int results = 0;
     QObject::connect(&w.library_panel(), &ui::LibraryPanel::lib_found, &w, [&] { ++results; });
     const int searched = test::probe(*test::probe(w.library_panel()).lib_search()).searched();
     const int gen = test::probe(w.library_panel()).lib_gen();
-    QTest::keyClicks(w.widgets().library.search, QStringLiteral("yester"));
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("1 song found"); }));
+    QTest::keyClicks(test::probe(w).widgets().library.search, QStringLiteral("yester"));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().library.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(artists(w), QStringList{"The Beatles"});
     // Six keystrokes inside the pause: one search, one result.
     EXPECT_EQ(test::probe(*test::probe(w.library_panel()).lib_search()).searched(), searched + 1);
@@ -210,9 +210,9 @@ TEST(LibraryPanel, TypingSearchesOnceOnTheWorker) {
     EXPECT_EQ(artists(w), QStringList{"Abba"});
 
     // The sort header searches again: titles descending.
-    w.widgets().library.search->clear();
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("3 songs found"); }));
-    w.widgets().library.lib_view->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+    test::probe(w).widgets().library.search->clear();
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().library.lbl_count->text() == QStringLiteral("3 songs found"); }));
+    test::probe(w).widgets().library.lib_view->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
     ASSERT_TRUE(test::wait_until([&] { return artists(w) == QStringList{"The Beatles", "Abba", "Queen"}; }));
 }
 
@@ -247,34 +247,34 @@ TEST(LibraryPanel, ExactMissRetriesForgivinglyOnce) {
     QObject::connect(&w.library_panel(), &ui::LibraryPanel::lib_found, &w,
                      [&](int, const LibFound& f) { forgiving << f.fuzzy_ok; });
 
-    w.widgets().library.search->setText(QStringLiteral("waterlo0"));
+    test::probe(w).widgets().library.search->setText(QStringLiteral("waterlo0"));
     ASSERT_TRUE(test::wait_until([&] { return !forgiving.isEmpty(); }));
-    EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("0 songs found"));
-    EXPECT_FALSE(w.widgets().library.btn_wanted->isHidden());
+    EXPECT_EQ(test::probe(w).widgets().library.lbl_count->text(), QStringLiteral("0 songs found"));
+    EXPECT_FALSE(test::probe(w).widgets().library.btn_wanted->isHidden());
     EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("No exact match - 1 close match"); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().library.lbl_count->text() == QStringLiteral("No exact match - 1 close match"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
     EXPECT_EQ(artists(w), QStringList{"Abba"});
-    EXPECT_FALSE(w.widgets().library.btn_wanted->isHidden());
+    EXPECT_FALSE(test::probe(w).widgets().library.btn_wanted->isHidden());
 
     // A forgiving miss starts nothing more.
     forgiving.clear();
-    w.widgets().library.search->setText(QStringLiteral("qqxzzv"));
+    test::probe(w).widgets().library.search->setText(QStringLiteral("qqxzzv"));
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 2; }));
     EXPECT_EQ(forgiving, (QList<bool>{false, true}));
-    EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("0 songs found"));
+    EXPECT_EQ(test::probe(w).widgets().library.lbl_count->text(), QStringLiteral("0 songs found"));
     EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
 
     // Typing again inside the 450 ms stops the retry of the older text.
     forgiving.clear();
-    w.widgets().library.search->setText(QStringLiteral("qqxzzw"));
+    test::probe(w).widgets().library.search->setText(QStringLiteral("qqxzzw"));
     ASSERT_TRUE(test::wait_until([&] { return forgiving.size() == 1; }));
     ASSERT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
-    w.widgets().library.search->setText(QStringLiteral("yesterday"));
+    test::probe(w).widgets().library.search->setText(QStringLiteral("yesterday"));
     EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lbl_count->text() == QStringLiteral("1 song found"); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().library.lbl_count->text() == QStringLiteral("1 song found"); }));
     EXPECT_EQ(forgiving, (QList<bool>{false, false}));
-    EXPECT_TRUE(w.widgets().library.btn_wanted->isHidden());
+    EXPECT_TRUE(test::probe(w).widgets().library.btn_wanted->isHidden());
 }
 
 TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
@@ -292,7 +292,7 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     ASSERT_TRUE(refreshed(w, QStringLiteral("120 songs found")));
     // The count shows at once; the table lays out its new rows a turn later, and only then can
     // it be scrolled.
-    QScrollBar* bar = w.widgets().library.lib_view->verticalScrollBar();
+    QScrollBar* bar = test::probe(w).widgets().library.lib_view->verticalScrollBar();
     ASSERT_TRUE(test::wait_until([&] { return bar->maximum() >= 30; }));
     select_rows(w, {10, 20, 60});
     bar->setValue(30);
@@ -313,8 +313,8 @@ TEST(LibraryPanel, KeepViewRefreshKeepsSelectionAndScroll) {
     EXPECT_EQ(test::probe(w.library_panel()).lib_gen(), gen);
     EXPECT_EQ(selected_paths(w), (QStringList{"/k/010.zip", "/k/060.zip"}));
     EXPECT_EQ(bar->value(), 30);
-    EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("120 songs found"));
-    EXPECT_TRUE(w.widgets().library.lib_view->selectionModel()->isRowSelected(11, QModelIndex()));
+    EXPECT_EQ(test::probe(w).widgets().library.lbl_count->text(), QStringLiteral("120 songs found"));
+    EXPECT_TRUE(test::probe(w).widgets().library.lib_view->selectionModel()->isRowSelected(11, QModelIndex()));
 }
 
 TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
@@ -329,15 +329,15 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
     select_rows(w, {0});
 
     // The host presses on the selected song and starts moving it out of the table.
-    QWidget* vp = w.widgets().library.lib_view->viewport();
-    const QPoint at = w.widgets().library.lib_view->visualRect(w.widgets().library.lib_model->index(0, 0)).center();
+    QWidget* vp = test::probe(w).widgets().library.lib_view->viewport();
+    const QPoint at = test::probe(w).widgets().library.lib_view->visualRect(test::probe(w).widgets().library.lib_model->index(0, 0)).center();
     auto mouse = [&](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
         QMouseEvent e(type, pos, vp->mapToGlobal(pos), button, held, Qt::NoModifier);
         QApplication::sendEvent(vp, &e);
     };
     mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, at + QPoint(0, 2), Qt::NoButton, Qt::LeftButton);
-    ASSERT_TRUE(w.widgets().library.lib_view->dragging());
+    ASSERT_TRUE(test::probe(w).widgets().library.lib_view->dragging());
 
     // A library change arrives meanwhile: its refresh leaves the table alone and comes again.
     test::insert_songs(*con, {song("Aye", "Zero", "/k/0.zip")});
@@ -348,10 +348,10 @@ TEST(LibraryPanel, KeepViewRefreshWaitsOutADrag) {
                test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive();
     }));
     EXPECT_EQ(artists(w), (QStringList{"Bee", "Cee"}));
-    EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("2 songs found"));
+    EXPECT_EQ(test::probe(w).widgets().library.lbl_count->text(), QStringLiteral("2 songs found"));
 
     mouse(QEvent::MouseButtonRelease, at + QPoint(0, 2), Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(w.widgets().library.lib_view->dragging());
+    EXPECT_FALSE(test::probe(w).widgets().library.lib_view->dragging());
     // Once no drag is running, the refresh that the timer makes again is applied.
     test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->stop();
     w.library_panel().refresh_library(true);
@@ -365,11 +365,11 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     w.resize(1600, 900);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QHeaderView* h = w.widgets().library.lib_view->horizontalHeader();
-    const auto want = ui::host_logic::fit_widths(w.widgets().library.lib_view->viewport()->width());
+    QHeaderView* h = test::probe(w).widgets().library.lib_view->horizontalHeader();
+    const auto want = ui::host_logic::fit_widths(test::probe(w).widgets().library.lib_view->viewport()->width());
     ASSERT_TRUE(want);
     w.library_panel().fit_columns_to_width();
-    EXPECT_TRUE(w.widgets().library.lib_view->isColumnHidden(3));
+    EXPECT_TRUE(test::probe(w).widgets().library.lib_view->isColumnHidden(3));
     // Each column its share of the width, but never narrower than its title.
     const auto fitted = [&](int i) { return std::max((*want)[i], h->sectionSizeHint(i)); };
     for (int i : {0, 1, 2, 4, 5}) EXPECT_EQ(h->sectionSize(i), fitted(i)) << i;
@@ -379,12 +379,12 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     h->moveSection(1, 0);
     h->resizeSection(2, 333);
     h->setSortIndicator(4, Qt::DescendingOrder);
-    w.widgets().library.lib_view->setColumnHidden(3, false);
+    test::probe(w).widgets().library.lib_view->setColumnHidden(3, false);
     w.library_panel().reset_columns();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(h->visualIndex(i), i);
     EXPECT_EQ(h->sortIndicatorSection(), 0);
     EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
-    EXPECT_TRUE(w.widgets().library.lib_view->isColumnHidden(3));
+    EXPECT_TRUE(test::probe(w).widgets().library.lib_view->isColumnHidden(3));
     for (int i = 0; i < 6; ++i) {
         if (i != 3) {
             EXPECT_EQ(h->sectionSize(i), fitted(i)) << i;
@@ -392,11 +392,11 @@ TEST(LibraryPanel, ColumnsFitAndReset) {
     }
 
     // Too narrow: Category hidden, no width changes.
-    w.widgets().library.lib_view->setColumnHidden(3, false);
-    w.widgets().library.lib_view->setFixedWidth(250);
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lib_view->viewport()->width() < 300; }));
+    test::probe(w).widgets().library.lib_view->setColumnHidden(3, false);
+    test::probe(w).widgets().library.lib_view->setFixedWidth(250);
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().library.lib_view->viewport()->width() < 300; }));
     w.library_panel().fit_columns_to_width();
-    EXPECT_TRUE(w.widgets().library.lib_view->isColumnHidden(3));
+    EXPECT_TRUE(test::probe(w).widgets().library.lib_view->isColumnHidden(3));
     EXPECT_EQ(h->sectionSize(1), (*want)[1]);
 }
 
@@ -406,10 +406,10 @@ TEST(LibraryPanel, FittedColumnsShowTheirTitlesAtTheLargestTextSize) {
     MainWindow& w = host.window();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.widgets().library.lib_view->setFixedWidth(900);
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().library.lib_view->viewport()->width() < 900; }));
+    test::probe(w).widgets().library.lib_view->setFixedWidth(900);
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().library.lib_view->viewport()->width() < 900; }));
     w.library_panel().fit_columns_to_width();
-    QHeaderView* h = w.widgets().library.lib_view->horizontalHeader();
+    QHeaderView* h = test::probe(w).widgets().library.lib_view->horizontalHeader();
     for (int i : {0, 1, 2, 4, 5}) EXPECT_GE(h->sectionSize(i), h->sectionSizeHint(i)) << i;
     qApp->setStyleSheet(QString());
 }
@@ -428,7 +428,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     w.selection().clear();
     {
         test::ModalAnswer cancel(QStringLiteral("Cancel"));
-        w.library_panel().on_library_double(w.widgets().library.lib_model->index(1, 2));
+        w.library_panel().on_library_double(test::probe(w).widgets().library.lib_model->index(1, 2));
         EXPECT_TRUE(cancel.answered());
         EXPECT_EQ(cancel.seen().title, QStringLiteral("Singer"));
     }
@@ -438,7 +438,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     // Double-click queues its own row only, whatever else is selected.
     select_rows(w, {3, 0, 2});
     w.selection().select(ann);
-    w.library_panel().on_library_double(w.widgets().library.lib_model->index(1, 0));
+    w.library_panel().on_library_double(test::probe(w).widgets().library.lib_model->index(1, 0));
     EXPECT_EQ(queued_titles(host, ann), QStringList{"Two"});
 
     // The table menu, with a selected singer: rows in table order, the whole rotation offered.
@@ -488,7 +488,7 @@ TEST(LibraryPanel, DoubleClickAndMenuQueue) {
     EXPECT_EQ(plain->actions().size(), 4);
 
     // No selection: no menu at all.
-    w.widgets().library.lib_view->clearSelection();
+    test::probe(w).widgets().library.lib_view->clearSelection();
     EXPECT_TRUE(w.library_panel().selected_songs().isEmpty());
     w.library_panel().on_library_menu(QPoint(5, 5));  // returns at once; a menu would wait for the host
 }
@@ -566,14 +566,14 @@ TEST(LibraryWarmUp, DatabaseWithoutAFile) {
         library::LibraryManager library(settings, QStringLiteral(":memory:"));
         MainWindow w(settings, sdb, show, library, QString(), QString());
         // The search made while the window was built ran at once.
-        EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("2 songs found"));
+        EXPECT_EQ(test::probe(w).widgets().library.lbl_count->text(), QStringLiteral("2 songs found"));
         EXPECT_FALSE(test::probe(w.library_panel()).lib_search());
         const int gen = test::probe(w.library_panel()).lib_gen();
-        w.widgets().library.search->setText(QStringLiteral("waterloo"));
+        test::probe(w).widgets().library.search->setText(QStringLiteral("waterloo"));
         w.library_panel().refresh_library();
         EXPECT_EQ(test::probe(w.library_panel()).lib_gen(), gen + 1);
         EXPECT_EQ(artists(w), QStringList{"Abba"});
-        EXPECT_EQ(w.widgets().library.lbl_count->text(), QStringLiteral("1 song found"));
+        EXPECT_EQ(test::probe(w).widgets().library.lbl_count->text(), QStringLiteral("1 song found"));
 
         WarmLines log_lines;
         w.library_panel().warm_library();

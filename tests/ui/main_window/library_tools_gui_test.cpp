@@ -58,10 +58,10 @@ int wanted_rows(db::ShowDB& sdb) {
 TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    EXPECT_EQ(test::probe(w.launchers()).health_dialog(), nullptr);
+    EXPECT_EQ(test::probe(test::probe(w).launchers()).health_dialog(), nullptr);
 
-    w.launchers().open_health_check();
-    QPointer<ui::library_tools::HealthDialog> first = test::probe(w.launchers()).health_dialog();
+    test::probe(w).launchers().open_health_check();
+    QPointer<ui::library_tools::HealthDialog> first = test::probe(test::probe(w).launchers()).health_dialog();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->parent(), &w);
     EXPECT_TRUE(first->isVisible());
@@ -70,9 +70,9 @@ TEST(LibraryTools, HealthCheckWindowIsMadeOnceAndNeverBlocksTheHostWindow) {
 
     first->close();  // only hides it
     EXPECT_FALSE(first->isVisible());
-    w.launchers().open_health_check();
+    test::probe(w).launchers().open_health_check();
     ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(test::probe(w.launchers()).health_dialog(), first.data());
+    EXPECT_EQ(test::probe(test::probe(w).launchers()).health_dialog(), first.data());
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(w.findChildren<ui::library_tools::HealthDialog*>().size(), 1);
 }
@@ -85,7 +85,7 @@ TEST(LibraryTools, WantedListRunsModallyOverTheHostWindow) {
         shown = d->parent() == &w && d->isModal();
         d->reject();
     });
-    w.launchers().open_wanted();
+    test::probe(w).launchers().open_wanted();
     EXPECT_TRUE(shown);
 }
 
@@ -93,14 +93,14 @@ TEST(LibraryTools, LoggingASongStartsFromTheSearchAndSelectedSingerAndCountsAsks
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     const qint64 sid = host.db().find_or_create_singer(QStringLiteral("Dana"));
-    ASSERT_NE(w.widgets().library.search, nullptr);
-    w.widgets().library.search->setText(QStringLiteral("Queen - Bohemian Rhapsody"));
+    ASSERT_NE(test::probe(w).widgets().library.search, nullptr);
+    test::probe(w).widgets().library.search->setText(QStringLiteral("Queen - Bohemian Rhapsody"));
     w.statusBar()->showMessage(QStringLiteral("before"));
 
     // No singer selected: "Asked by" starts empty. Cancel writes nothing and says nothing.
     Seen seen;
     answer_log(seen, false);
-    w.launchers().log_wanted();
+    test::probe(w).launchers().log_wanted();
     EXPECT_EQ(seen.artist, QStringLiteral("Queen"));
     EXPECT_EQ(seen.title, QStringLiteral("Bohemian Rhapsody"));
     EXPECT_EQ(seen.singer, QString());
@@ -109,19 +109,19 @@ TEST(LibraryTools, LoggingASongStartsFromTheSearchAndSelectedSingerAndCountsAsks
 
     // Accepted with artist and title blank: still nothing.
     answer_log(seen, true, QStringLiteral("   "), QStringLiteral("\t"), QStringLiteral("Dana"));
-    w.launchers().log_wanted();
+    test::probe(w).launchers().log_wanted();
     EXPECT_EQ(wanted_rows(host.db()), 0);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("before"));
 
     // A selected singer fills "Asked by"; the first ask and a second one.
     w.selection().select(sid);
     answer_log(seen, true, QStringLiteral("Queen"), QStringLiteral("Bohemian Rhapsody"), QStringLiteral("  Dana "));
-    w.launchers().log_wanted();
+    test::probe(w).launchers().log_wanted();
     EXPECT_EQ(seen.singer, QStringLiteral("Dana"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Added to Songs We Didn't Have"));
 
     answer_log(seen, true, QStringLiteral("queen"), QStringLiteral("bohemian rhapsody "), QStringLiteral("Lee"));
-    w.launchers().log_wanted();
+    test::probe(w).launchers().log_wanted();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Added to Songs We Didn't Have (asked for 2 times now)"));
 
     EXPECT_EQ(wanted_rows(host.db()), 1);
@@ -137,7 +137,7 @@ TEST(LibraryTools, ASongWithNothingToLookUpIsNotReported) {
     w.statusBar()->showMessage(QStringLiteral("before"));
     Seen seen;
     answer_log(seen, true, QStringLiteral("!!!"), QStringLiteral("???"));
-    w.launchers().log_wanted();
+    test::probe(w).launchers().log_wanted();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("before"));
 }
 }  // namespace VELMORA_UNITY_ID

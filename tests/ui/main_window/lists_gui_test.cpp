@@ -11,6 +11,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/show/queue_control.h"
 #include "velmora/ui/main_window/show/show_refresh.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,7 +70,7 @@ struct Night {
         for (const char* name : {"Ann", "Bob", "Cy"}) ids << *host.show().add_singer(QString::fromUtf8(name));
         w.resize(1400, 900);
         w.show();
-        w.refresher().refresh_all();
+        test::probe(w).refresher().refresh_all();
     }
 };
 
@@ -84,7 +85,7 @@ std::unique_ptr<QMimeData> library_drag(MainWindow& w) {
     b.path = QStringLiteral("/k/two.mp4");
     b.artist = QStringLiteral("Queen");
     b.title = QStringLiteral("Bohemian Rhapsody");
-    ui::LibraryModel model(w.app_settings(), w.theme());
+    ui::LibraryModel model(test::probe(w).app_settings(), w.theme());
     model.set_rows({a, b});
     return std::unique_ptr<QMimeData>(model.mimeData({model.index(0, 0), model.index(1, 2)}));
 }
@@ -99,7 +100,7 @@ QStringList paths_of(const ui::SongList& songs) {
 
 TEST(Lists, LibrarySongsDroppedOnARowOrBelowTheRows) {
     Night n;
-    ui::RotationList* rot = n.w.widgets().rotation.rotation_list;
+    ui::RotationList* rot = test::probe(n.w).widgets().rotation.rotation_list;
     ASSERT_EQ(rot->count(), 3);
     // What the list signals, without the window's queueing (which would ask for singers).
     QObject::disconnect(rot, &ui::RotationList::songs_dropped, &n.w, nullptr);
@@ -169,13 +170,13 @@ TEST(Lists, QueueTakesSongsWithTheDragsOwnActionAndKeepsItsCurrentRow) {
     n.host.show().add_song(n.ids[0], db::SongRecord{QStringLiteral("/k/b.mp3"), QStringLiteral("B"), QStringLiteral("T"),
                                                     QString(), 200.0});
     n.w.selection().select(n.ids[0]);
-    n.w.refresher().refresh_all();
-    ui::QueueList* queue = n.w.widgets().queue.queue_list;
+    test::probe(n.w).refresher().refresh_all();
+    ui::QueueList* queue = test::probe(n.w).widgets().queue.queue_list;
     ASSERT_EQ(queue->count(), 2);
     queue->setCurrentRow(0);
     QList<QStringList> got;
     // What the list signals, without the window's queueing.
-    QObject::disconnect(queue, &ui::QueueList::songs_dropped, &n.w.queue_control(), nullptr);
+    QObject::disconnect(queue, &ui::QueueList::songs_dropped, &test::probe(n.w).queue_control(), nullptr);
     QObject::connect(queue, &ui::QueueList::songs_dropped, &n.w,
                      [&](const ui::SongList& songs) { got << paths_of(songs); });
     const auto md = library_drag(n.w);
@@ -206,9 +207,9 @@ TEST(Lists, FilesFromOutsideAreCopiedFoldersAreNot) {
     folder_only.setUrls({QUrl::fromLocalFile(dir + QStringLiteral("/sub"))});
 
     // What the lists signal, without the window reading and queueing the files.
-    ui::RotationList* rot = n.w.widgets().rotation.rotation_list;
+    ui::RotationList* rot = test::probe(n.w).widgets().rotation.rotation_list;
     QObject::disconnect(rot, &ui::RotationList::files_dropped, &n.w, nullptr);
-    QObject::disconnect(n.w.widgets().queue.queue_list, &ui::QueueList::files_dropped, &n.w.queue_control(), nullptr);
+    QObject::disconnect(test::probe(n.w).widgets().queue.queue_list, &ui::QueueList::files_dropped, &test::probe(n.w).queue_control(), nullptr);
     QList<std::pair<qint64, QStringList>> on_rot;
     QObject::connect(rot, &ui::RotationList::files_dropped, &n.w,
                      [&](qint64 sid, const QStringList& paths) { on_rot.append({sid, paths}); });
@@ -227,7 +228,7 @@ TEST(Lists, FilesFromOutsideAreCopiedFoldersAreNot) {
     EXPECT_FALSE(drop(rot, &folder_only, centre_of(rot, 0)).accepted);
     EXPECT_EQ(on_rot.size(), 1);
 
-    ui::QueueList* queue = n.w.widgets().queue.queue_list;
+    ui::QueueList* queue = test::probe(n.w).widgets().queue.queue_list;
     QList<QStringList> on_queue;
     QObject::connect(queue, &ui::QueueList::files_dropped, &n.w, [&](const QStringList& paths) { on_queue << paths; });
     const Outcome q_in = enter(queue, &files, QPoint(5, 5), Qt::ShiftModifier);
@@ -247,9 +248,9 @@ TEST(Lists, ARowOfOneListIsRefusedByTheOther) {
     n.host.show().add_song(n.ids[0], db::SongRecord{QStringLiteral("/k/a.mp3"), QStringLiteral("A"), QStringLiteral("T"),
                                                     QString(), 200.0});
     n.w.selection().select(n.ids[0]);
-    n.w.refresher().refresh_all();
-    ui::RotationList* rot = n.w.widgets().rotation.rotation_list;
-    ui::QueueList* queue = n.w.widgets().queue.queue_list;
+    test::probe(n.w).refresher().refresh_all();
+    ui::RotationList* rot = test::probe(n.w).widgets().rotation.rotation_list;
+    ui::QueueList* queue = test::probe(n.w).widgets().queue.queue_list;
     int signals_given = 0;
     QObject::connect(rot, &ui::RotationList::order_changed, &n.w, [&] { ++signals_given; });
     QObject::connect(queue, &ui::QueueList::order_changed, &n.w, [&] { ++signals_given; });
@@ -274,8 +275,8 @@ TEST(Lists, ARowOfOneListIsRefusedByTheOther) {
 TEST(Lists, RotationWheelMovesWholeRows) {
     Night n;
     for (int i = 0; i < 40; ++i) n.host.show().add_singer(QStringLiteral("Singer %1").arg(i));
-    n.w.refresher().refresh_all();
-    ui::RotationList* rot = n.w.widgets().rotation.rotation_list;
+    test::probe(n.w).refresher().refresh_all();
+    ui::RotationList* rot = test::probe(n.w).widgets().rotation.rotation_list;
     rot->doItemsLayout();
     QScrollBar* bar = rot->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 20);

@@ -48,8 +48,8 @@ QString shot_dir() {
 // The widths a long name could push: the window's and each dock's.
 QList<int> widths(ui::MainWindow& w) {
     QList<int> out{w.frameGeometry().width(), w.width()};
-    for (QDockWidget* dock : w.window_layout().docks()) out << dock->width();
-    out << w.widgets().library.search->width();
+    for (QDockWidget* dock : test::probe(w).window_layout().docks()) out << dock->width();
+    out << test::probe(w).widgets().library.search->width();
     return out;
 }
 
@@ -74,7 +74,7 @@ TEST(LongNamesInXServer, NothingWidensAndTheMarkersStay) {
     for (const qint64 sid : {ann, long37, long73})
         host.show().add_song(sid, db::SongRecord{QStringLiteral("/songs/%1.mp4").arg(sid), QStringLiteral("Artist"),
                                                  QStringLiteral("Title"), QString(), 200.0});
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(test::hold_off_screen_pull_back(w));
@@ -82,8 +82,8 @@ TEST(LongNamesInXServer, NothingWidensAndTheMarkersStay) {
     ASSERT_LE(w.frameGeometry().right(), 1365);
     const QList<int> before = widths(w);
 
-    ui::RotationList* rotation = w.widgets().rotation.rotation_list;
-    QLabel* header = w.widgets().queue.lbl_queue;
+    ui::RotationList* rotation = test::probe(w).widgets().rotation.rotation_list;
+    QLabel* header = test::probe(w).widgets().queue.lbl_queue;
     struct Pick {
         int row;
         const QString& name;
@@ -104,7 +104,7 @@ TEST(LongNamesInXServer, NothingWidensAndTheMarkersStay) {
     }
     // The singer up next with a long name: the row's text as drawn keeps its marker.
     host.show().set_order({long73, ann, long37});
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     settle();
     const QString drawn = test::probe(*rotation).drawn_text(0);
     EXPECT_TRUE(drawn.startsWith(QStringLiteral(" 1.  "))) << drawn.toStdString();
@@ -134,15 +134,15 @@ TEST(LongNamesInXServer, NowPlayingEndsInAnEllipsis) {
     const QList<int> before = widths(w);
     // A song on stage, as far as the window's tick can tell.
     host.show().start_item(qid);
-    w.playback()->seam().loaded = true;
-    QLabel* now = w.widgets().song.lbl_now;
+    test::probe(w).playback()->seam().loaded = true;
+    QLabel* now = test::probe(w).widgets().song.lbl_now;
     ASSERT_TRUE(test::wait_until([&] { return ui::elided_full_text(now).contains(title); }, 20000));
     settle();
     EXPECT_TRUE(now->text().endsWith(QChar(0x2026))) << now->text().toStdString();
     EXPECT_TRUE(now->toolTip().contains(title));
     EXPECT_EQ(widths(w), before);
     EXPECT_FALSE(test::screen_shot(shot_dir() + QStringLiteral("/now-playing-1500.png")).isNull());
-    w.playback()->seam().loaded = false;
+    test::probe(w).playback()->seam().loaded = false;
 }
 
 TEST(LongNamesOnScreen, OnAPrivateXServer) {

@@ -85,18 +85,18 @@ db::SongRecord song(const QString& path, const QString& title, std::optional<dou
 TEST(LookAheadWindow, NextUpLabelAndTonightsNames) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    w.audience_texts().refresh_next_up();
-    EXPECT_EQ(w.widgets().next_up.lbl_next->text(), QStringLiteral("<b>NEXT UP</b><br><br>No singers in the rotation yet."));
-    EXPECT_EQ(w.widgets().next_up.lbl_next->textFormat(), Qt::RichText);
+    test::probe(w).audience_texts().refresh_next_up();
+    EXPECT_EQ(test::probe(w).widgets().next_up.lbl_next->text(), QStringLiteral("<b>NEXT UP</b><br><br>No singers in the rotation yet."));
+    EXPECT_EQ(test::probe(w).widgets().next_up.lbl_next->textFormat(), Qt::RichText);
     EXPECT_TRUE(w.singer_names_tonight().isEmpty());
 
     const qint64 a = *host.show().add_singer(QStringLiteral("Sam & Co"));
     host.show().add_song(a, song(QStringLiteral("/nowhere/a.mp3"), QStringLiteral("<Jolene>"), 301.0));
-    w.audience_texts().refresh_next_up();
-    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(QStringLiteral("Sam &amp; Co")));
-    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(QStringLiteral("&lt;Jolene&gt;")));
-    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(QStringLiteral("Long song!")));
-    EXPECT_EQ(w.next_song_check().next_duration(), 301.0);
+    test::probe(w).audience_texts().refresh_next_up();
+    EXPECT_TRUE(test::probe(w).widgets().next_up.lbl_next->text().contains(QStringLiteral("Sam &amp; Co")));
+    EXPECT_TRUE(test::probe(w).widgets().next_up.lbl_next->text().contains(QStringLiteral("&lt;Jolene&gt;")));
+    EXPECT_TRUE(test::probe(w).widgets().next_up.lbl_next->text().contains(QStringLiteral("Long song!")));
+    EXPECT_EQ(test::probe(w).next_song_check().next_duration(), 301.0);
 
     // Display names in rotation order, singers on a break included.
     host.show().add_singer(QStringLiteral("Al"));
@@ -111,29 +111,29 @@ TEST(LookAheadWindow, NextSongCheckRecordsOnceAndClearsForAWebAddress) {
     const qint64 sid = *host.show().add_singer(QStringLiteral("Ann"));
     const qint64 qid = host.show().add_song(sid, song(small, QStringLiteral("Tiny")));
 
-    w.next_song_check().check_next_song();
-    EXPECT_TRUE(test::probe(w.next_song_check()).next_checking());
-    w.next_song_check().check_next_song();  // a tick during a check does nothing
-    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w.next_song_check()).next_checking() && w.next_song_check().next_problem().has_value(); }));
+    test::probe(w).next_song_check().check_next_song();
+    EXPECT_TRUE(test::probe(test::probe(w).next_song_check()).next_checking());
+    test::probe(w).next_song_check().check_next_song();  // a tick during a check does nothing
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(test::probe(w).next_song_check()).next_checking() && test::probe(w).next_song_check().next_problem().has_value(); }));
     const QString broken =
         QStringLiteral("The song file for the next singer is empty or broken - pick another version");
-    EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, broken));
-    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(broken));
+    EXPECT_EQ(*test::probe(w).next_song_check().next_problem(), std::pair(qid, broken));
+    EXPECT_TRUE(test::probe(w).widgets().next_up.lbl_next->text().contains(broken));
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("\u26A0 Next up: Ann's song 'Tiny' - ") + broken);
     // The same row and path are not checked again.
-    w.next_song_check().check_next_song();
-    EXPECT_FALSE(test::probe(w.next_song_check()).next_checking());
+    test::probe(w).next_song_check().check_next_song();
+    EXPECT_FALSE(test::probe(test::probe(w).next_song_check()).next_checking());
     EXPECT_EQ(logs.count(QStringLiteral("Next song check: Ann's 'Tiny'")), 1);
 
     // A web address is never checked and clears the shown problem.
     host.db().con().exec(QStringLiteral("UPDATE queue SET path='https://example.invalid/x' WHERE id=%1")
                              .arg(qid)
                              .toStdString());
-    w.next_song_check().check_next_song();
-    EXPECT_FALSE(test::probe(w.next_song_check()).next_checking());
-    EXPECT_FALSE(w.next_song_check().next_problem().has_value());
-    EXPECT_FALSE(w.widgets().next_up.lbl_next->text().contains(broken));
+    test::probe(w).next_song_check().check_next_song();
+    EXPECT_FALSE(test::probe(test::probe(w).next_song_check()).next_checking());
+    EXPECT_FALSE(test::probe(w).next_song_check().next_problem().has_value());
+    EXPECT_FALSE(test::probe(w).widgets().next_up.lbl_next->text().contains(broken));
 }
 
 TEST(LookAheadWindow, NextSongCheckMissingFileIsNotFound) {
@@ -141,17 +141,17 @@ TEST(LookAheadWindow, NextSongCheckMissingFileIsNotFound) {
     MainWindow& w = host.window();
     const qint64 sid = *host.show().add_singer(QStringLiteral("Bo"));
     const qint64 qid = host.show().add_song(sid, song(QDir(host.folder()).filePath("gone.mp3"), QStringLiteral("Gone")));
-    w.next_song_check().check_next_song();
-    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w.next_song_check()).next_checking() && w.next_song_check().next_problem().has_value(); }));
-    EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
+    test::probe(w).next_song_check().check_next_song();
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(test::probe(w).next_song_check()).next_checking() && test::probe(w).next_song_check().next_problem().has_value(); }));
+    EXPECT_EQ(*test::probe(w).next_song_check().next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
 
     // A good file that replaces it is a new key: checked again and the problem goes.
     const QString good = write_file(QDir(host.folder()).filePath(QStringLiteral("good.mp3")), 4096);
     host.db().con().exec(QStringLiteral("UPDATE queue SET path='%1' WHERE id=%2").arg(good).arg(qid).toStdString());
-    w.next_song_check().check_next_song();
-    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w.next_song_check()).next_checking(); }));
-    EXPECT_FALSE(w.next_song_check().next_problem().has_value());
-    EXPECT_EQ(test::probe(w.next_song_check()).next_checked(), (ui::NextCheckKey{qid, good}));
+    test::probe(w).next_song_check().check_next_song();
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(test::probe(w).next_song_check()).next_checking(); }));
+    EXPECT_FALSE(test::probe(w).next_song_check().next_problem().has_value());
+    EXPECT_EQ(test::probe(test::probe(w).next_song_check()).next_checked(), (ui::NextCheckKey{qid, good}));
 }
 
 // The next singer's song is on a library folder that goes away (a stick pulled) after its check
@@ -167,14 +167,14 @@ TEST(LookAheadWindow, AQueuedSongWhoseFolderGoesAwayIsWarnedAboutAtOnce) {
     host.library().restart_watchers();
     const qint64 sid = *host.show().add_singer(QStringLiteral("Cy"));
     const qint64 qid = host.show().add_song(sid, song(path, QStringLiteral("Here")));
-    w.next_song_check().check_next_song();
-    ASSERT_TRUE(test::wait_until([&] { return test::probe(w.next_song_check()).next_checked() == ui::NextCheckKey{qid, path}; }));
-    ASSERT_FALSE(w.next_song_check().next_problem().has_value());
+    test::probe(w).next_song_check().check_next_song();
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(test::probe(w).next_song_check()).next_checked() == ui::NextCheckKey{qid, path}; }));
+    ASSERT_FALSE(test::probe(w).next_song_check().next_problem().has_value());
 
     ASSERT_TRUE(QDir(stick).removeRecursively());
-    ASSERT_TRUE(test::wait_until([&] { return w.next_song_check().next_problem().has_value(); }));
-    EXPECT_EQ(*w.next_song_check().next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
-    EXPECT_TRUE(w.widgets().next_up.lbl_next->text().contains(QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).next_song_check().next_problem().has_value(); }));
+    EXPECT_EQ(*test::probe(w).next_song_check().next_problem(), std::pair(qid, QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
+    EXPECT_TRUE(test::probe(w).widgets().next_up.lbl_next->text().contains(QString::fromLatin1(ui::host_logic::NOT_FOUND_PROBLEM)));
 }
 
 TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
@@ -182,12 +182,12 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     MainWindow& w = host.window();
     LogLines logs;
     w.update_requests_badge();
-    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\u26A0 Requests"));
-    EXPECT_FALSE(w.widgets().requests.btn_requests->toolTip().isEmpty());
+    EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->text(), QStringLiteral("\u26A0 Requests"));
+    EXPECT_FALSE(test::probe(w).widgets().requests.btn_requests->toolTip().isEmpty());
 
     // The not-connected warning is recorded and shown once.
     w.poll_requests();
-    EXPECT_EQ(w.sheet_requests().requests_state().error, QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
+    EXPECT_EQ(test::probe(w).sheet_requests().requests_state().error, QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("\u26A0 ") + QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
     w.statusBar()->clearMessage();
@@ -198,37 +198,37 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     host.settings().set("requests_url", "http://127.0.0.1:9/sheets.velmoraforms.invalid/spreadsheets/d/x/pubhtml");
     const QString url = requests::csv_url(json::to_qstring(host.settings().get("requests_url")));
     const QString long_err(130, QLatin1Char('e'));
-    w.sheet_requests().on_requests_fetched(QString(), long_err, url);
-    w.sheet_requests().on_requests_fetched(QString(), long_err, url);
-    EXPECT_EQ(w.sheet_requests().requests_state().error, QString(117, QLatin1Char('e')) + QStringLiteral("..."));
+    test::probe(w).sheet_requests().on_requests_fetched(QString(), long_err, url);
+    test::probe(w).sheet_requests().on_requests_fetched(QString(), long_err, url);
+    EXPECT_EQ(test::probe(w).sheet_requests().requests_state().error, QString(117, QLatin1Char('e')) + QStringLiteral("..."));
     EXPECT_EQ(logs.count(QStringLiteral("requests fetch failed: ") + long_err), 1);
     const QString err119(119, QLatin1Char('f'));
-    w.sheet_requests().on_requests_fetched(QString(), err119, url);
-    EXPECT_EQ(w.sheet_requests().requests_state().error, err119);
-    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
-    EXPECT_TRUE(w.widgets().requests.btn_requests->styleSheet().isEmpty());
+    test::probe(w).sheet_requests().on_requests_fetched(QString(), err119, url);
+    EXPECT_EQ(test::probe(w).sheet_requests().requests_state().error, err119);
+    EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
+    EXPECT_TRUE(test::probe(w).widgets().requests.btn_requests->styleSheet().isEmpty());
 
     // Waiting requests show as a count on red.
     requests::pending(host.db().con());  // makes the request tables
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t1','r1','Sam','wagon wheel','', 'new', 0), ('t2','r2','Al','jolene','','new',0)");
-    w.sheet_requests().requests_updated();
-    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (2)"));
-    EXPECT_FALSE(w.widgets().requests.btn_requests->styleSheet().isEmpty());
+    test::probe(w).sheet_requests().requests_updated();
+    EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (2)"));
+    EXPECT_FALSE(test::probe(w).widgets().requests.btn_requests->styleSheet().isEmpty());
 
     // The inbox opens once and is reused; a visible inbox lists what arrived since.
-    w.sheet_requests().open_requests();
+    test::probe(w).sheet_requests().open_requests();
     using ui::requests_inbox::RequestsDialog;
     RequestsDialog* first = w.findChild<RequestsDialog*>();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->table->rowCount(), 2);
-    w.sheet_requests().open_requests();
+    test::probe(w).sheet_requests().open_requests();
     EXPECT_EQ(w.findChildren<RequestsDialog*>(), QList<RequestsDialog*>{first});
     host.db().con().exec("INSERT INTO form_requests (ts, raw, name, query, note, status, got_at) VALUES "
                          "('t3','r3','Bo','crown','', 'new', 0)");
     EXPECT_EQ(first->table->rowCount(), 2);
-    w.sheet_requests().requests_updated();
+    test::probe(w).sheet_requests().requests_updated();
     EXPECT_EQ(first->table->rowCount(), 3);
 }
 
@@ -237,11 +237,11 @@ TEST(LookAheadWindow, KeyFromNoteAndRefusedLink) {
     MainWindow& w = host.window();
     const qint64 sid = *host.show().add_singer(QStringLiteral("Cy"));
     w.statusBar()->clearMessage();
-    w.queue_control().apply_key_to_last(sid, -2);  // empty queue: nothing
+    test::probe(w).queue_control().apply_key_to_last(sid, -2);  // empty queue: nothing
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty()) << w.statusBar()->currentMessage().toStdString();
     host.show().add_song(sid, song(QStringLiteral("/x/1.mp3"), QStringLiteral("One")));
     const qint64 last = host.show().add_song(sid, song(QStringLiteral("/x/2.mp3"), QStringLiteral("Two")));
-    w.queue_control().apply_key_to_last(sid, -2);
+    test::probe(w).queue_control().apply_key_to_last(sid, -2);
     EXPECT_EQ(host.db().queue(sid).back().id, last);
     EXPECT_EQ(host.db().queue(sid).back().key, -2);
     EXPECT_EQ(host.db().queue(sid).front().key, 0);
@@ -253,7 +253,7 @@ TEST(LookAheadWindow, KeyFromNoteAndRefusedLink) {
         test::answer_modal<QMessageBox>([](QMessageBox* box) { box->accept(); });
         d->accept();
     });
-    w.sheet_requests().open_requests();
+    test::probe(w).sheet_requests().open_requests();
     EXPECT_EQ(w.findChild<ui::requests_inbox::RequestsDialog*>(), nullptr);
     EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());
     // Cancelled: nothing changes either.
@@ -289,40 +289,40 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
 
     // A first connect takes only the rows of the last 3 hours.
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 2 && !test::probe(w.sheet_requests()).req_matching(); }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 2 && !test::probe(test::probe(w).sheet_requests()).req_matching(); }));
     ASSERT_EQ(requests::pending(host.db().con()).size(), 1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("\U0001F4E5 1 new request: Sam - Jolene"));
-    EXPECT_GT(w.sheet_requests().requests_state().last_ok, 0.0);
-    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (1)"));
+    EXPECT_GT(test::probe(w).sheet_requests().requests_state().last_ok, 0.0);
+    EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (1)"));
 
     // Later polls take only the new rows.
     rows += QStringLiteral("%1,Al - Wagon Wheel,\r\n%2,Bo - Jolene,\r\n").arg(stamp(2), stamp(1));
     serve(head + rows);
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 4 && !test::probe(w.sheet_requests()).req_matching(); }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 4 && !test::probe(test::probe(w).sheet_requests()).req_matching(); }));
     EXPECT_EQ(requests::pending(host.db().con()).size(), 3);
     EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(QStringLiteral("\U0001F4E5 2 new requests: Bo - ")));
 
     // A web page instead of the sheet is recorded, not stored, and the count stays.
     serve(QStringLiteral("<html><body>Sign in</body></html>"), "text/html");
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return !w.sheet_requests().requests_state().error.isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).sheet_requests().requests_state().error.isEmpty(); }));
     EXPECT_TRUE(
-        w.sheet_requests().requests_state().error.startsWith(QStringLiteral("That link isn't a published sheet.")));
+        test::probe(w).sheet_requests().requests_state().error.startsWith(QStringLiteral("That link isn't a published sheet.")));
     EXPECT_EQ(seen(), 4);
 
     // A batch whose starting count no longer matches (the link changed meanwhile) is dropped.
-    test::probe(w.sheet_requests()).set_req_matching(true);
-    w.sheet_requests().on_requests_prepared(QVariant(), 9, 1, QString());
-    EXPECT_FALSE(test::probe(w.sheet_requests()).req_matching());
+    test::probe(test::probe(w).sheet_requests()).set_req_matching(true);
+    test::probe(w).sheet_requests().on_requests_prepared(QVariant(), 9, 1, QString());
+    EXPECT_FALSE(test::probe(test::probe(w).sheet_requests()).req_matching());
     EXPECT_EQ(seen(), 4);
 
     // A shrunk sheet moves the count down and stores nothing.
     serve(head + QStringLiteral("%1,Cy - Jolene,\r\n").arg(stamp(1)));
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return seen() == 1 && !test::probe(w.sheet_requests()).req_matching(); }));
+    ASSERT_TRUE(test::wait_until([&] { return seen() == 1 && !test::probe(test::probe(w).sheet_requests()).req_matching(); }));
     EXPECT_EQ(requests::pending(host.db().con()).size(), 3);
-    EXPECT_TRUE(w.sheet_requests().requests_state().error.isEmpty());
+    EXPECT_TRUE(test::probe(w).sheet_requests().requests_state().error.isEmpty());
 }
 
 TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects) {
@@ -342,28 +342,28 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
         return w.setup_requests();
     };
 
-    test::probe(w.sheet_requests()).set_requests_error(QStringLiteral("old"));
+    test::probe(test::probe(w).sheet_requests()).set_requests_error(QStringLiteral("old"));
     EXPECT_TRUE(enter(QStringLiteral("  ") + link + QStringLiteral(" ")));
     EXPECT_EQ(json::to_qstring(host.settings().get("requests_url", "")), link);
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), -1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Connected - checking your Google Form for requests..."));
     EXPECT_TRUE(server.wait_for_requests(1));
-    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
+    EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
 
     // The same link again keeps the count and clears the state (once the first poll is stored).
     ASSERT_TRUE(test::wait_until([&] { return host.settings().get("requests_rows_seen", -1).get<int>() == 0; }));
     host.settings().set("requests_rows_seen", 5);
-    test::probe(w.sheet_requests()).set_requests_error(QStringLiteral("old"));
+    test::probe(test::probe(w).sheet_requests()).set_requests_error(QStringLiteral("old"));
     EXPECT_TRUE(enter(link));
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), 5);
-    EXPECT_TRUE(w.sheet_requests().requests_state().error.isEmpty());
+    EXPECT_TRUE(test::probe(w).sheet_requests().requests_state().error.isEmpty());
 
     // Disconnect: link emptied, count reset, no poll, the not-connected look.
-    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w.sheet_requests()).req_matching(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(test::probe(w).sheet_requests()).req_matching(); }));
     test::answer_modal<ui::LinkDialog>([](ui::LinkDialog* d) { d->btn_off->click(); });
     EXPECT_FALSE(w.setup_requests());
     EXPECT_TRUE(json::to_qstring(host.settings().get("requests_url", "")).isEmpty());
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), -1);
-    EXPECT_EQ(w.widgets().requests.btn_requests->text(), QStringLiteral("\u26A0 Requests"));
+    EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->text(), QStringLiteral("\u26A0 Requests"));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/frame/menus.h"
 #include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
+#include "tests/support/probes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,12 +147,12 @@ TEST(MenuBar, EveryEntryInOrderWithItsKey) {
 
     // The dock entries are the docks' own show/hide actions; the checkable pair is the window's.
     EXPECT_EQ(entry(host.window(), "Video Preview"),
-              host->window_layout().docks().value("preview")->toggleViewAction());
-    ASSERT_TRUE(host->widgets().layout.act_lock && host->widgets().menus.act_dpi);
-    EXPECT_TRUE(host->widgets().layout.act_lock->isCheckable());
-    EXPECT_TRUE(host->widgets().menus.act_dpi->isCheckable());
-    EXPECT_EQ(host->widgets().layout.act_lock->parent(), &host.window());
-    EXPECT_EQ(host->widgets().menus.act_dpi->parent(), &host.window());
+              test::probe(host.window()).window_layout().docks().value("preview")->toggleViewAction());
+    ASSERT_TRUE(test::probe(host.window()).widgets().layout.act_lock && test::probe(host.window()).widgets().menus.act_dpi);
+    EXPECT_TRUE(test::probe(host.window()).widgets().layout.act_lock->isCheckable());
+    EXPECT_TRUE(test::probe(host.window()).widgets().menus.act_dpi->isCheckable());
+    EXPECT_EQ(test::probe(host.window()).widgets().layout.act_lock->parent(), &host.window());
+    EXPECT_EQ(test::probe(host.window()).widgets().menus.act_dpi->parent(), &host.window());
 }
 
 // The two menu keys are bound once: no application-wide shortcut uses them, and pressing them in
@@ -219,16 +220,16 @@ TEST(MenuBar, EachMenuHasItsOwnMnemonicAndAltVOpensViewEachTime) {
 TEST(MenuBar, LockEntryFollowsTheLayoutLockBothWays) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    w.window_layout().set_layout_locked(true);
-    EXPECT_TRUE(w.widgets().layout.act_lock->isChecked());
-    w.window_layout().set_layout_locked(false);
-    EXPECT_FALSE(w.widgets().layout.act_lock->isChecked());
+    test::probe(w).window_layout().set_layout_locked(true);
+    EXPECT_TRUE(test::probe(w).widgets().layout.act_lock->isChecked());
+    test::probe(w).window_layout().set_layout_locked(false);
+    EXPECT_FALSE(test::probe(w).widgets().layout.act_lock->isChecked());
     EXPECT_FALSE(host.settings().get("layout_locked").get<bool>());
 
-    w.widgets().layout.act_lock->trigger();
-    EXPECT_TRUE(w.widgets().layout.act_lock->isChecked());
+    test::probe(w).widgets().layout.act_lock->trigger();
+    EXPECT_TRUE(test::probe(w).widgets().layout.act_lock->isChecked());
     EXPECT_TRUE(host.settings().get("layout_locked").get<bool>());
-    EXPECT_EQ(w.window_layout().docks().value("queue")->features(), QDockWidget::NoDockWidgetFeatures);
+    EXPECT_EQ(test::probe(w).window_layout().docks().value("queue")->features(), QDockWidget::NoDockWidgetFeatures);
 }
 
 // Starting with the setting on ticks the entry without the restart message; a click then shows it
@@ -237,33 +238,33 @@ TEST(MenuBar, ScalingEntryStartsFromTheSettingSilently) {
     test::HostWindow host(R"({"dpi_whole_steps": true})");
     ui::MainWindow& w = host.window();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w.widgets().menus.act_dpi->isChecked());
+    EXPECT_TRUE(test::probe(w).widgets().menus.act_dpi->isChecked());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(host.settings().get("dpi_whole_steps").get<bool>());
 
     test::ModalAnswer ok(QStringLiteral("OK"));
-    w.widgets().menus.act_dpi->trigger();
+    test::probe(w).widgets().menus.act_dpi->trigger();
     EXPECT_TRUE(ok.answered());
-    EXPECT_FALSE(w.widgets().menus.act_dpi->isChecked());
+    EXPECT_FALSE(test::probe(w).widgets().menus.act_dpi->isChecked());
     EXPECT_FALSE(host.settings().get("dpi_whole_steps").get<bool>());
 
     test::HostWindow plain;
-    EXPECT_FALSE(plain->widgets().menus.act_dpi->isChecked());
+    EXPECT_FALSE(test::probe(plain.window()).widgets().menus.act_dpi->isChecked());
 }
 
 // Both Song Maker entries are the refresh's list, in menu order; the studio link stays out of it.
 TEST(MenuBar, SongMakerEntriesShowAndHideTogether) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    ASSERT_EQ(w.song_maker_link().songmaker_actions().size(), 2);
-    EXPECT_EQ(w.song_maker_link().songmaker_actions()[0], entry(w, "🎵 Song Maker Jobs (beta)..."));
-    EXPECT_EQ(w.song_maker_link().songmaker_actions()[1], entry(w, "🎵 Make a Song We Don't Have (beta)..."));
+    ASSERT_EQ(test::probe(w).song_maker_link().songmaker_actions().size(), 2);
+    EXPECT_EQ(test::probe(w).song_maker_link().songmaker_actions()[0], entry(w, "🎵 Song Maker Jobs (beta)..."));
+    EXPECT_EQ(test::probe(w).song_maker_link().songmaker_actions()[1], entry(w, "🎵 Make a Song We Don't Have (beta)..."));
     QAction* studio = entry(w, "🔗 Connect to Velmora Studio...");
     ASSERT_NE(studio, nullptr);
-    EXPECT_FALSE(w.song_maker_link().songmaker_actions().contains(studio));
-    for (QAction* a : w.song_maker_link().songmaker_actions()) a->setVisible(false);
-    w.song_maker_link().refresh_songmaker_menu();
-    for (QAction* a : w.song_maker_link().songmaker_actions()) EXPECT_TRUE(a->isVisible());
+    EXPECT_FALSE(test::probe(w).song_maker_link().songmaker_actions().contains(studio));
+    for (QAction* a : test::probe(w).song_maker_link().songmaker_actions()) a->setVisible(false);
+    test::probe(w).song_maker_link().refresh_songmaker_menu();
+    for (QAction* a : test::probe(w).song_maker_link().songmaker_actions()) EXPECT_TRUE(a->isVisible());
     EXPECT_TRUE(studio->isVisible());
 }
 
@@ -350,7 +351,7 @@ TEST(MenuBar, AFailingCommandReadsTheSameByItsEntryAndByItsKey) {
 TEST(MenuBar, ShowVid1BeforeTheScreensExistDoesNothing) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
     ASSERT_EQ(screens.outputs()[0], nullptr);
     QAction* a = entry(w, "Show Vid 1 Window (for checking)");
     ASSERT_NE(a, nullptr);

@@ -37,8 +37,8 @@ TEST(BgmControlE2E, MusicStartsWithThePlayersAndClosesWithTheWindow) {
                               "bgm": {"bgm_volume": 40}, "crash_reports": false})",
                           mpv, QString(), /*start_players=*/true);
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
-    ui::MusicControl& control = w.music_control();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
+    ui::MusicControl& control = test::probe(w).music_control();
     ASSERT_TRUE(test::wait_until([&] { return control.music() != nullptr; }, 60000));
     ASSERT_NE(control.music_screens(), nullptr);
     EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 40.0);

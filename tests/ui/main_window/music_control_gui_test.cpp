@@ -72,8 +72,8 @@ QJsonObject on_disk(const QString& path) {
 
 // An engine that is made but not started: its fields stand as the test sets them.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    test::probe(w.music_control()).set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
-    return w.music_control().music();
+    test::probe(test::probe(w).music_control()).set_music(new bgm::BackgroundMusic(test::probe(w).playback(), QString(), Json::object(), &w));
+    return test::probe(w).music_control().music();
 }
 
 // A Background Music window whose "in front" and "covered" answers the test sets.
@@ -93,8 +93,8 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     if (!have_tools()) GTEST_SKIP() << "mpv or ffmpeg is not installed";
     test::HostWindow host(QByteArray(R"({"bgm": {}, "crash_reports": false})"), tool("mpv"), tool("ffmpeg"));
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
-    ui::MusicControl& control = w.music_control();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
+    ui::MusicControl& control = test::probe(w).music_control();
     EXPECT_TRUE(control.enabled());
     // Before the start nothing answers to the volume.
     control.set_volume(30);
@@ -106,7 +106,7 @@ TEST(BgmControl, StartWiresTheMusicTheScreensAndTheIndicator) {
     ASSERT_NE(control.music(), nullptr);
     ASSERT_NE(control.music_screens(), nullptr);
     EXPECT_DOUBLE_EQ(control.music()->num("bgm_volume"), 60.0);  // an empty group: the engine's defaults
-    EXPECT_EQ(control.music()->engine(), static_cast<bgm::KaraokeView*>(w.playback()));
+    EXPECT_EQ(control.music()->engine(), static_cast<bgm::KaraokeView*>(test::probe(w).playback()));
     EXPECT_EQ(control.music()->mpv_path(), tool("mpv"));
     EXPECT_EQ(control.music()->ffmpeg(), tool("ffmpeg"));
     EXPECT_EQ(w.sections().bgm_win(), nullptr);
@@ -158,9 +158,9 @@ protected:
             QByteArray(R"({"confirm_interrupt": true, "stop_fade_seconds": 0, "crash_reports": false})"), tool("mpv"),
             tool("ffmpeg"));
         MainWindow& w = host->window();
-        w.playback()->seam().player_timings.connect_deadline_s = 30.0;
-        w.playback()->create_master(std::nullopt);
-        ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, LONG_WAIT_MS));
+        test::probe(w).playback()->seam().player_timings.connect_deadline_s = 30.0;
+        test::probe(w).playback()->create_master(std::nullopt);
+        ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->master()->alive(); }, LONG_WAIT_MS));
     }
     void play(bool paused = false) {
         MainWindow& w = host->window();
@@ -170,10 +170,10 @@ protected:
         r.title = QStringLiteral("Long");
         const qint64 sid = *host->show().add_singer(QStringLiteral("Singer %1").arg(++singers));
         w.turns().start_item(host->show().add_song(sid, r));
-        ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded() && w.playback()->time_pos() > 0.2; }, LONG_WAIT_MS));
+        ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->loaded() && test::probe(w).playback()->time_pos() > 0.2; }, LONG_WAIT_MS));
         if (paused) {
-            w.playback()->set_paused(true);
-            ASSERT_TRUE(test::wait_until([&] { return w.playback()->paused(); }, 10000));
+            test::probe(w).playback()->set_paused(true);
+            ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->paused(); }, 10000));
         }
     }
     void countdown() {
@@ -187,7 +187,7 @@ protected:
 
 TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
     MainWindow& w = host->window();
-    ui::MusicControl& control = w.music_control();
+    ui::MusicControl& control = test::probe(w).music_control();
     {
         // Nothing loaded: no question, the countdown ends, nothing to fade.
         countdown();
@@ -210,10 +210,10 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_EQ(no.seen().buttons.size(), 2);
         EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
         // The song plays on: its position moves half a second further.
-        const double at = w.playback()->time_pos();
-        EXPECT_TRUE(test::wait_until([&] { return w.playback()->time_pos() >= at + 0.5; }, LONG_WAIT_MS));
-        EXPECT_TRUE(w.playback()->loaded());
-        EXPECT_FALSE(w.playback()->paused());
+        const double at = test::probe(w).playback()->time_pos();
+        EXPECT_TRUE(test::wait_until([&] { return test::probe(w).playback()->time_pos() >= at + 0.5; }, LONG_WAIT_MS));
+        EXPECT_TRUE(test::probe(w).playback()->loaded());
+        EXPECT_FALSE(test::probe(w).playback()->paused());
     }
     {
         // Answered Yes: faded out (picture kept when the host said so), the countdown ends.
@@ -222,8 +222,8 @@ TEST_F(StopKaraoke, AsksOnlyOverAPlayingSongAndNoLeavesItAll) {
         EXPECT_TRUE(control.stop_karaoke(0.5));
         ASSERT_TRUE(yes.answered());
         EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
-        EXPECT_FALSE(w.playback()->fade_picture());
-        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, 10000));
+        EXPECT_FALSE(test::probe(w).playback()->fade_picture());
+        ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).playback()->loaded(); }, 10000));
     }
 }
 
@@ -241,11 +241,11 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
         countdown();
         // A question would be asked inside the call (and answered there by `never`).
         test::ModalAnswer never(QStringLiteral("No"));
-        EXPECT_TRUE(w.music_control().stop_karaoke(0.5));
+        EXPECT_TRUE(test::probe(w).music_control().stop_karaoke(0.5));
         EXPECT_FALSE(never.answered());
         EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
-        EXPECT_TRUE(w.playback()->fade_picture());
-        ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
+        EXPECT_TRUE(test::probe(w).playback()->fade_picture());
+        ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).playback()->loaded(); }, LONG_WAIT_MS));
         EXPECT_FALSE(never.answered());
     }
 }
@@ -253,7 +253,7 @@ TEST_F(StopKaraoke, PausedOrUnconfirmedSongsGoWithoutAQuestion) {
 TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
-    ui::MusicControl& control = w.music_control();
+    ui::MusicControl& control = test::probe(w).music_control();
     const QString file = host.settings().path();
     ASSERT_TRUE(host.settings().save());
     const QDateTime first = QFileInfo(file).lastModified();
@@ -285,7 +285,7 @@ TEST(BgmControl, SavesKeepACopyAndWriteTheFileOnceAfterTheBurst) {
 TEST(BgmControl, OpenBgmAsItsOwnWindow) {
     test::HostWindow host(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
     MainWindow& w = host.window();
-    ui::MusicControl& control = w.music_control();
+    ui::MusicControl& control = test::probe(w).music_control();
     {
         // Without music only the box; no window is made.
         test::ModalAnswer ok(QStringLiteral("OK"));
@@ -337,15 +337,15 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
     idle_music(w);
-    ASSERT_NE(w.widgets().sections.section_tabs, nullptr);
+    ASSERT_NE(test::probe(w).widgets().sections.section_tabs, nullptr);
     w.sections().open_bgm();
     ASSERT_NE(w.sections().bgm_win(), nullptr);
     EXPECT_TRUE(w.sections().bgm_win()->_embedded);
-    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
-    EXPECT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
+    EXPECT_EQ(test::probe(w).widgets().sections.section_tabs->currentIndex(), 1);
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), w.sections().bgm_win());
     w.sections().open_bgm();
-    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
-    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    EXPECT_EQ(test::probe(w).widgets().sections.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), test::probe(w).lib_panel());
 
     // With the host's own-window choice the window stands alone even beside the tabs.
     test::HostWindow own(QByteArray(R"({"bgm_own_window": true, "crash_reports": false})"));
@@ -354,13 +354,13 @@ TEST(BgmControl, OpenBgmSwitchesSectionsWhenTheWindowIsATab) {
     ASSERT_NE(own->sections().bgm_win(), nullptr);
     EXPECT_FALSE(own->sections().bgm_win()->_embedded);
     EXPECT_TRUE(own->sections().bgm_win()->isVisible());
-    EXPECT_EQ(own->widgets().sections.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(test::probe(own.window()).widgets().sections.section_tabs->currentIndex(), 0);
 }
 
 TEST(BgmControl, VolumeReachesTheWindowQuietly) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
-    ui::MusicControl& control = w.music_control();
+    ui::MusicControl& control = test::probe(w).music_control();
     idle_music(w);
     w.sections().open_bgm();
     ASSERT_NE(w.sections().bgm_win(), nullptr);
@@ -382,7 +382,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     test::HostWindow host(
         QByteArray(R"({"bgm_own_window": true, "crash_reports": false, "theme": {"accent": "#2080ff"}})"));
     MainWindow& w = host.window();
-    ui::MusicControl& control = w.music_control();
+    ui::MusicControl& control = test::probe(w).music_control();
     bgm::BackgroundMusic* m = idle_music(w);
     double now = 0.4;  // the pulse at its brightest
     test::probe(w.context()).set_mono_clock([&] { return now; });
@@ -408,7 +408,7 @@ TEST(BgmControl, IndicatorFollowsTheMusicWithoutCallingBack) {
     m->seam().tracks = QStringList{QStringLiteral("/m/a.mp3")};
     control.glow();
     EXPECT_EQ(control.tab_glow_css(), ui::host_logic::bgm_look(ui::host_logic::BgmState::Waiting, theme, 0).tab_css);
-    EXPECT_TRUE(w.widgets().sections.section_tabs->styleSheet().endsWith(control.tab_glow_css()));
+    EXPECT_TRUE(test::probe(w).widgets().sections.section_tabs->styleSheet().endsWith(control.tab_glow_css()));
     EXPECT_EQ(control.button()->toolTip(),
               QStringLiteral("Background music: waiting for the singer to finish\nClick to switch to it (Ctrl+B)."));
 

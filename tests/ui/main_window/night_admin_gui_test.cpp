@@ -68,26 +68,26 @@ TEST(NewNight, ClearsAfterYesAndBringsTheRotationBackOnce) {
 
     {  // No: nothing changes.
         test::ModalAnswer no(QStringLiteral("No"));
-        w.night_admin().on_new_night();
+        test::probe(w).night_admin().on_new_night();
         ASSERT_TRUE(no.answered());
         EXPECT_EQ(no.seen().title, QStringLiteral("New night"));
         EXPECT_EQ(show.rotation().size(), 2);
     }
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        w.night_admin().on_new_night();
+        test::probe(w).night_admin().on_new_night();
         ASSERT_TRUE(yes.answered());
     }
-    ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).show_backups().busy(); }, 120000));
     EXPECT_TRUE(show.rotation().isEmpty());
     EXPECT_FALSE(w.selection().singer().has_value());
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
 
-    w.night_admin().on_bring_back_rotation();
+    test::probe(w).night_admin().on_bring_back_rotation();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Brought back 2 singer(s) and their queued songs"));
     EXPECT_EQ(show.rotation().size(), 2);
-    w.night_admin().on_bring_back_rotation();
+    test::probe(w).night_admin().on_bring_back_rotation();
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Everyone from the last rotation is already in tonight's rotation"));
 }
@@ -96,11 +96,11 @@ TEST(NewNight, BringBackWithoutACopyAndUndoWithNothingSung) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     test::ModalAnswer box(QStringLiteral("OK"));
-    w.night_admin().on_bring_back_rotation();
+    test::probe(w).night_admin().on_bring_back_rotation();
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("Bring Back Last Rotation"));
     EXPECT_TRUE(box.seen().text.startsWith(QStringLiteral("There's no cleared rotation to bring back yet.")));
-    w.night_admin().on_undo_last();
+    test::probe(w).night_admin().on_undo_last();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
 }
 
@@ -121,15 +121,15 @@ TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
     host.settings().set("backup_folder", chosen.toStdString());
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        w.night_admin().on_new_night();
+        test::probe(w).night_admin().on_new_night();
         ASSERT_TRUE(yes.answered());
     }
     // The answer comes through the event loop, which has not run since.
-    ASSERT_TRUE(w.show_backups().busy());
+    ASSERT_TRUE(test::probe(w).show_backups().busy());
     EXPECT_EQ(host.show().rotation().size(), 1);
-    w.show_backups().backup_now();
+    test::probe(w).show_backups().backup_now();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("A backup is being saved. Try again once it's done."));
-    ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).show_backups().busy(); }, 120000));
     EXPECT_TRUE(host.show().rotation().isEmpty());
     const QStringList made = autos(chosen);
     ASSERT_EQ(made.size(), 1);
@@ -140,13 +140,13 @@ TEST(NewNight, BacksUpFirstIntoTheChosenFolder) {
     host.show().add_singer(QStringLiteral("Bob"));
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        w.night_admin().on_new_night();
+        test::probe(w).night_admin().on_new_night();
         ASSERT_TRUE(yes.answered());
     }
-    w.playback()->seam().loaded = true;
+    test::probe(w).playback()->seam().loaded = true;
     test::ModalAnswer stop(QStringLiteral("OK"));
-    ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
-    w.playback()->seam().loaded = false;
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).show_backups().busy(); }, 120000));
+    test::probe(w).playback()->seam().loaded = false;
     ASSERT_TRUE(stop.answered());
     EXPECT_EQ(stop.seen().text, QStringLiteral("Stop the current song first."));
     EXPECT_EQ(host.show().rotation().size(), 1);
@@ -166,10 +166,10 @@ TEST(NewNight, OfferedAtTheFirstNextSingerAfterANightWithoutSongs) {
         now = double(QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm")).toSecsSinceEpoch());
     };
     const auto song_on = [&w] {
-        w.playback()->seam().loaded = true;
-        Q_EMIT w.playback()->state_changed();
-        w.playback()->seam().loaded = false;
-        Q_EMIT w.playback()->state_changed();
+        test::probe(w).playback()->seam().loaded = true;
+        Q_EMIT test::probe(w).playback()->state_changed();
+        test::probe(w).playback()->seam().loaded = false;
+        Q_EMIT test::probe(w).playback()->state_changed();
     };
     // Next Singer; the box it asked, if any (the next singer has no song: the press ends at once).
     const auto next_singer = [&w](const QString& answer) -> std::optional<test::ModalSeen> {
@@ -203,16 +203,16 @@ TEST(NewNight, OfferedAtTheFirstNextSingerAfterANightWithoutSongs) {
 
     // A song left paused overnight: no question while it is loaded.
     at("2025-03-16 06:00");
-    w.playback()->seam().loaded = true;
+    test::probe(w).playback()->seam().loaded = true;
     EXPECT_FALSE(next_singer(QStringLiteral("No")));
-    w.playback()->seam().loaded = false;
+    test::probe(w).playback()->seam().loaded = false;
 
     // Another night without a song: Yes clears the night, and no song is started.
     at("2025-03-16 18:00");
     const std::optional<test::ModalSeen> again = next_singer(QStringLiteral("Yes"));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->title, QStringLiteral("New night?"));
-    ASSERT_TRUE(test::wait_until([&] { return !w.show_backups().busy(); }, 120000));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).show_backups().busy(); }, 120000));
     EXPECT_TRUE(show.rotation().isEmpty());
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("New night started. Cleared it by mistake? Show > Bring Back Last Rotation."));
@@ -233,12 +233,12 @@ TEST(NewNight, UndoPutsTheSungSongBackOnce) {
     show.finish_item(true);
     ASSERT_TRUE(host.db().queue(ann).isEmpty());
 
-    w.night_admin().on_undo_last();
+    test::probe(w).night_admin().on_undo_last();
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("Put Ann's last song back at the top of their queue - they're up next"));
     ASSERT_EQ(host.db().queue(ann).size(), 1);
     EXPECT_EQ(host.db().queue(ann)[0].path, song.path);
-    w.night_admin().on_undo_last();
+    test::probe(w).night_admin().on_undo_last();
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Nothing to undo"));
     EXPECT_EQ(host.db().queue(ann).size(), 1);
 }
@@ -248,10 +248,10 @@ TEST(NewNight, RefusedWhileASongIsLoaded) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     host.show().add_singer(QStringLiteral("Ann"));
-    w.playback()->seam().loaded = true;
+    test::probe(w).playback()->seam().loaded = true;
     test::ModalAnswer box(QStringLiteral("OK"));
-    w.night_admin().on_new_night();
-    w.playback()->seam().loaded = false;
+    test::probe(w).night_admin().on_new_night();
+    test::probe(w).playback()->seam().loaded = false;
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("New night"));
     EXPECT_EQ(box.seen().text, QStringLiteral("Stop the current song first."));

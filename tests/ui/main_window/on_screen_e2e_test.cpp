@@ -45,7 +45,7 @@ TEST(KeepOnScreenInXServer, WindowAndSingerScreenOnARealDisplay) {
     {
         test::HostWindow host;
         MainWindow& w = host.window();
-        ui::AudienceScreens& screens = w.audience_screens();
+        ui::AudienceScreens& screens = test::probe(w).audience_screens();
         w.resize(1200, 800);
         w.show();
         ASSERT_TRUE(test::wait_until([&] { return w.isVisible() && w.windowHandle()->isExposed(); }, 20000));
@@ -86,7 +86,7 @@ TEST(KeepOnScreenInXServer, WindowAndSingerScreenOnARealDisplay) {
         vid1.set_live(true);
         moved.clear();
         before = {vid1.video->wid(), vid1.fx_surface->wid()};
-        w.window_layout().free_host_screen(QStringLiteral("double-click"));
+        test::probe(w).window_layout().free_host_screen(QStringLiteral("double-click"));
         EXPECT_EQ(vid1.screen_index, -1);
         EXPECT_EQ(w.statusBar()->currentMessage(),
                   QStringLiteral("The singer screen is a normal window again. Drag it onto the TV and maximize it there "

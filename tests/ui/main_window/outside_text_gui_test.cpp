@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/show/queue_control.h"
 #include "velmora/ui/main_window/show/rotation_control.h"
+#include "tests/support/probes.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -41,22 +42,22 @@ TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
         show.add_song(sid, record(text));
         singers << sid;
     }
-    w.rotation_control().refresh_rotation();
-    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), test::hostile_texts().size());
-    for (int i = 0; i < w.widgets().rotation.rotation_list->count(); ++i) {
-        const QString name = sdb.singer_name(w.widgets().rotation.rotation_list->item(i)->data(Qt::UserRole).toLongLong());
+    test::probe(w).rotation_control().refresh_rotation();
+    ASSERT_EQ(test::probe(w).widgets().rotation.rotation_list->count(), test::hostile_texts().size());
+    for (int i = 0; i < test::probe(w).widgets().rotation.rotation_list->count(); ++i) {
+        const QString name = sdb.singer_name(test::probe(w).widgets().rotation.rotation_list->item(i)->data(Qt::UserRole).toLongLong());
         SCOPED_TRACE(name.left(40).toStdString());
-        const QString tip = test::shown(w.widgets().rotation.rotation_list->item(i)->toolTip());
+        const QString tip = test::shown(test::probe(w).widgets().rotation.rotation_list->item(i)->toolTip());
         EXPECT_TRUE(tip.startsWith(name + QLatin1Char('\n'))) << tip.left(200).toStdString();
         EXPECT_TRUE(tip.contains(QStringLiteral("\nSung tonight: 0   Songs waiting: 1\n")));
     }
     for (int i = 0; i < singers.size(); ++i) {
         SCOPED_TRACE(test::hostile_texts()[i].left(40).toStdString());
         w.selection().select(singers[i]);
-        w.queue_control().refresh_queue();
-        ASSERT_EQ(w.widgets().queue.queue_list->count(), 1);
-        EXPECT_EQ(test::shown(w.widgets().queue.queue_list->item(0)->toolTip()), record(test::hostile_texts()[i]).path);
-        EXPECT_TRUE(test::shown(w.widgets().queue.lbl_queue->text(), w.widgets().queue.lbl_queue->textFormat()).contains(sdb.singer_name(singers[i])));
+        test::probe(w).queue_control().refresh_queue();
+        ASSERT_EQ(test::probe(w).widgets().queue.queue_list->count(), 1);
+        EXPECT_EQ(test::shown(test::probe(w).widgets().queue.queue_list->item(0)->toolTip()), record(test::hostile_texts()[i]).path);
+        EXPECT_TRUE(test::shown(test::probe(w).widgets().queue.lbl_queue->text(), test::probe(w).widgets().queue.lbl_queue->textFormat()).contains(sdb.singer_name(singers[i])));
     }
 
     QList<library::SongRow> rows;
@@ -67,9 +68,9 @@ TEST_F(OutsideText, ListsTooltipsAndHeadersShowNamesTitlesAndPathsAsTyped) {
         row.title = text;
         rows << row;
     }
-    w.widgets().library.lib_model->set_rows(rows);
+    test::probe(w).widgets().library.lib_model->set_rows(rows);
     for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(test::shown(w.widgets().library.lib_model->data(w.widgets().library.lib_model->index(i, 0), Qt::ToolTipRole).toString()), rows[i].path);
+        EXPECT_EQ(test::shown(test::probe(w).widgets().library.lib_model->data(test::probe(w).widgets().library.lib_model->index(i, 0), Qt::ToolTipRole).toString()), rows[i].path);
 }
 
 TEST_F(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {
@@ -95,7 +96,7 @@ TEST_F(OutsideText, TheDoublesBoxShowsTitlesAndNamesAsTyped) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QLatin1String("Don't add")) b->click();
         });
-        EXPECT_EQ(w.queue_control().queue_songs(ann, {song}), std::optional<int>(0));
+        EXPECT_EQ(test::probe(w).queue_control().queue_songs(ann, {song}), std::optional<int>(0));
         EXPECT_TRUE(asked);
         show.remove_from_rotation(other);
     }

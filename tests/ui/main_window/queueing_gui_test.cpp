@@ -116,7 +116,7 @@ TEST_F(Queueing, TheDoublesQuestionAndEachAnswer) {
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == c.button) b->click();
         });
-        EXPECT_EQ(w.queue_control().queue_songs(ann, c.songs), std::optional<int>(c.added));
+        EXPECT_EQ(test::probe(w).queue_control().queue_songs(ann, c.songs), std::optional<int>(c.added));
         ASSERT_TRUE(asked);
         EXPECT_EQ(seen.title, "Already in a queue");
         EXPECT_EQ(seen.text, c.text);
@@ -139,11 +139,11 @@ TEST_F(Queueing, TheDoublesQuestionAndEachAnswer) {
     host.show().remove_from_rotation(bob);
     {
         test::ModalAnswer none(QStringLiteral("no box expected"));
-        EXPECT_EQ(w.queue_control().queue_songs(ann, {song("Kept")}), std::optional<int>(1));
+        EXPECT_EQ(test::probe(w).queue_control().queue_songs(ann, {song("Kept")}), std::optional<int>(1));
     }
     host.show().remove_from_rotation(ann);
     test::ModalAnswer no(QStringLiteral("Don't add"));
-    EXPECT_EQ(w.queue_control().queue_songs(ann, {song("Kept")}), std::optional<int>(0));
+    EXPECT_EQ(test::probe(w).queue_control().queue_songs(ann, {song("Kept")}), std::optional<int>(0));
     EXPECT_TRUE(no.answered());
 }
 
@@ -151,7 +151,7 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
     // Queueing that asks nothing notes the doubles: the others first, then the singer.
     host.show().add_song(ann, record("Halo"));
     host.show().add_song(bob, record("Halo"));
-    EXPECT_EQ(w.queue_control().queue_songs(ann, {song("Halo")}, false), std::optional<int>(1));
+    EXPECT_EQ(test::probe(w).queue_control().queue_songs(ann, {song("Halo")}, false), std::optional<int>(1));
     EXPECT_EQ(status_line(w), "⚠ 'Halo' is already queued for Bob, Ann  —  Added 1 song(s) to Ann's queue");
     EXPECT_EQ(titles(host, ann), (QStringList{"Halo", "Halo"}));
 
@@ -163,14 +163,14 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
              cy, QStringLiteral("/x/other.cdg"), QStringLiteral("art "), QStringLiteral("SUNG"), night);
     db::exec(host.db().con(), "INSERT INTO history (singer_id, path, artist, title, sung_at) VALUES (?, ?, ?, ?, ?)",
              bob, QStringLiteral("/k/Art - Old.cdg"), QString(), QString(), QStringLiteral("2000-01-01 10:00:00"));
-    EXPECT_EQ(w.queue_control().queue_songs(bob, {song("Sung"), song("Old")}), std::optional<int>(2));
+    EXPECT_EQ(test::probe(w).queue_control().queue_songs(bob, {song("Sung"), song("Old")}), std::optional<int>(2));
     EXPECT_EQ(status_line(w), "⚠ 'Sung' was already sung tonight by Cy  —  Added 2 song(s) to Bob's queue");
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(bob));
 
     // A saved key and tempo is applied and said once, however many songs have one.
     host.db().save_pref(cy, record("Pref1"), 2, 95);
     host.db().save_pref(cy, record("Pref2"), -1, 100);
-    EXPECT_EQ(w.queue_control().queue_songs(cy, {song("Pref1"), song("Pref2"), song("Plain")}), std::optional<int>(3));
+    EXPECT_EQ(test::probe(w).queue_control().queue_songs(cy, {song("Pref1"), song("Pref2"), song("Plain")}), std::optional<int>(3));
     EXPECT_EQ(status_line(w), "Added 3 song(s) to Cy's queue (their saved key/tempo was applied)");
     const QList<db::QueueRow> q = host.db().queue(cy);
     ASSERT_EQ(q.size(), 3);
@@ -180,14 +180,14 @@ TEST_F(Queueing, NotesSavedKeyTempoAndLengths) {
     // nothing and still says so.
     while (host.library().urgent.get(std::chrono::milliseconds(0))) {
     }
-    EXPECT_EQ(w.queue_control().queue_songs(ann, {song("Known"), song("Null", "Art", std::nullopt), song("Zero", "Art", 0.0),
+    EXPECT_EQ(test::probe(w).queue_control().queue_songs(ann, {song("Known"), song("Null", "Art", std::nullopt), song("Zero", "Art", 0.0),
                                   song("NoLen", "Art", std::nullopt)}),
               std::optional<int>(4));
     QStringList asked;
     while (const std::optional<QString> p = host.library().urgent.get(std::chrono::milliseconds(0))) asked << *p;
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"/k/Art - NoLen.cdg", "/k/Art - Null.cdg", "/k/Art - Zero.cdg"}));
-    EXPECT_EQ(w.queue_control().queue_songs(cy, {}), std::optional<int>(0));
+    EXPECT_EQ(test::probe(w).queue_control().queue_songs(cy, {}), std::optional<int>(0));
     EXPECT_EQ(status_line(w), "Added 0 song(s) to Cy's queue");
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(cy));
 }
@@ -208,7 +208,7 @@ TEST_F(Queueing, TheKeyFromARequestNoteGoesToItsSingersOneSong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::probe(w.selection()).set_note_key(c.pending);
-        EXPECT_EQ(w.queue_control().queue_songs(ann, c.songs), std::optional<int>(int(c.songs.size())));
+        EXPECT_EQ(test::probe(w).queue_control().queue_songs(ann, c.songs), std::optional<int>(int(c.songs.size())));
         EXPECT_EQ(status_line(w), c.status);
         EXPECT_EQ(host.db().queue(ann).back().key, c.last_key);
         EXPECT_FALSE(test::probe(w.selection()).note_key());
@@ -216,7 +216,7 @@ TEST_F(Queueing, TheKeyFromARequestNoteGoesToItsSingersOneSong) {
     // A declined question leaves the key waiting.
     test::probe(w.selection()).set_note_key(std::make_pair(ann, 2));
     test::ModalAnswer no(QStringLiteral("Don't add"));
-    EXPECT_EQ(w.queue_control().queue_songs(ann, {song("One")}), std::optional<int>(0));
+    EXPECT_EQ(test::probe(w).queue_control().queue_songs(ann, {song("One")}), std::optional<int>(0));
     EXPECT_TRUE(no.answered());
     EXPECT_EQ(test::probe(w.selection()).note_key(), std::make_optional(std::make_pair(ann, 2)));
 }
@@ -330,19 +330,19 @@ TEST_F(DroppedFiles, DropsOnTheListsComeBackFromTheWorker) {
     test::HostWindow host;
     MainWindow& w = host.window();
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
-    Q_EMIT w.widgets().rotation.rotation_list->files_dropped(ann, {at("Song.mp3"), at("notes.txt")});
+    Q_EMIT test::probe(w).widgets().rotation.rotation_list->files_dropped(ann, {at("Song.mp3"), at("notes.txt")});
     ASSERT_TRUE(test::wait_until([&] { return host.db().queue_count(ann) == 1; }));
     EXPECT_EQ(host.db().queue(ann)[0].path, at("Song.cdg"));
 
     // The queue list queues for the selected singer.
     w.selection().select(ann);
-    Q_EMIT w.widgets().queue.queue_list->files_dropped({at("voice.opus")});
+    Q_EMIT test::probe(w).widgets().queue.queue_list->files_dropped({at("voice.opus")});
     ASSERT_TRUE(test::wait_until([&] { return host.db().queue_count(ann) == 2; }));
 
     // Nothing usable: the host is told, and nobody is asked which singer.
     test::ModalAnswer none(QStringLiteral("no box expected"));
     w.statusBar()->clearMessage();
-    Q_EMIT w.widgets().rotation.rotation_list->files_dropped(-1, {at("Alone.cdg"), at("old.kar")});
+    Q_EMIT test::probe(w).widgets().rotation.rotation_list->files_dropped(-1, {at("Alone.cdg"), at("old.kar")});
     ASSERT_TRUE(test::wait_until([&] { return !status_line(w).isEmpty(); }));
     EXPECT_EQ(status_line(w), "Those files aren't karaoke songs Host can play (a .cdg needs its .mp3 beside it).");
     // A question would have come with the worker's answer, inside the wait above.

@@ -76,49 +76,49 @@ TEST(RotationPanel, RebuildsKeepTheCurrentRowsWithoutRunningTheSelectionHandlers
     const qint64 q1 = show.add_song(bob, song(QStringLiteral("One")));
     const qint64 q2 = show.add_song(bob, song(QStringLiteral("Two")));
     w.selection().select(bob);
-    w.refresher().refresh_all();
-    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 2);
-    ASSERT_EQ(current_id(w.widgets().rotation.rotation_list), bob);
-    EXPECT_EQ(w.widgets().queue.lbl_queue->text(), QStringLiteral("QUEUE • Bob"));
-    w.widgets().queue.queue_list->setCurrentRow(1);
-    ASSERT_EQ(current_id(w.widgets().queue.queue_list), q2);
+    test::probe(w).refresher().refresh_all();
+    ASSERT_EQ(test::probe(w).widgets().rotation.rotation_list->count(), 2);
+    ASSERT_EQ(current_id(test::probe(w).widgets().rotation.rotation_list), bob);
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_queue->text(), QStringLiteral("QUEUE • Bob"));
+    test::probe(w).widgets().queue.queue_list->setCurrentRow(1);
+    ASSERT_EQ(current_id(test::probe(w).widgets().queue.queue_list), q2);
 
     int rotation_changes = 0, queue_changes = 0;
-    QObject::connect(w.widgets().rotation.rotation_list, &QListWidget::currentItemChanged, &w, [&] { ++rotation_changes; });
-    QObject::connect(w.widgets().queue.queue_list, &QListWidget::currentItemChanged, &w, [&] { ++queue_changes; });
+    QObject::connect(test::probe(w).widgets().rotation.rotation_list, &QListWidget::currentItemChanged, &w, [&] { ++rotation_changes; });
+    QObject::connect(test::probe(w).widgets().queue.queue_list, &QListWidget::currentItemChanged, &w, [&] { ++queue_changes; });
     show.set_item_settings(q2, -2, 95);
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     EXPECT_EQ(rotation_changes, 0);
     EXPECT_EQ(queue_changes, 0);
-    EXPECT_EQ(current_id(w.widgets().rotation.rotation_list), bob);
-    EXPECT_EQ(current_id(w.widgets().queue.queue_list), q2);
-    EXPECT_EQ(texts(w.widgets().queue.queue_list), (QStringList{QStringLiteral("1. One – Artist   [3:20]"),
+    EXPECT_EQ(current_id(test::probe(w).widgets().rotation.rotation_list), bob);
+    EXPECT_EQ(current_id(test::probe(w).widgets().queue.queue_list), q2);
+    EXPECT_EQ(texts(test::probe(w).widgets().queue.queue_list), (QStringList{QStringLiteral("1. One – Artist   [3:20]"),
                                                 QStringLiteral("2. Two – Artist   [3:20]   Key -2  Tempo 95%")}));
     // The pills were brought up to date once at the end of the rebuild.
-    EXPECT_EQ(w.widgets().queue.lbl_item_key->text(), QStringLiteral("-2"));
-    EXPECT_EQ(w.widgets().queue.lbl_item_tempo->text(), QStringLiteral("95%"));
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_item_key->text(), QStringLiteral("-2"));
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_item_tempo->text(), QStringLiteral("95%"));
 
     // The row of an item that left the queue: no current row, neutral pills.
     show.remove_song(q2);
-    w.refresher().refresh_all();
-    EXPECT_EQ(current_id(w.widgets().queue.queue_list), -1);
-    EXPECT_EQ(w.widgets().queue.lbl_item_key->text(), QStringLiteral("0"));
-    EXPECT_EQ(w.widgets().queue.lbl_item_tempo->text(), QStringLiteral("100%"));
+    test::probe(w).refresher().refresh_all();
+    EXPECT_EQ(current_id(test::probe(w).widgets().queue.queue_list), -1);
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_item_key->text(), QStringLiteral("0"));
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_item_tempo->text(), QStringLiteral("100%"));
     EXPECT_EQ(queue_changes, 0);
 
     // The selected singer leaves: no current row, no selection, an empty queue panel, although
     // the singer's songs are still queued.
     show.remove_from_rotation(bob);
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     EXPECT_FALSE(w.selection().singer().has_value());
-    EXPECT_EQ(current_id(w.widgets().rotation.rotation_list), -1);
-    EXPECT_EQ(w.widgets().queue.queue_list->count(), 0);
-    EXPECT_EQ(w.widgets().queue.lbl_queue->text(), QStringLiteral("QUEUE  (select a singer)"));
-    EXPECT_EQ(w.widgets().rotation.lbl_rot_count->text(), QStringLiteral("1 singer"));
+    EXPECT_EQ(current_id(test::probe(w).widgets().rotation.rotation_list), -1);
+    EXPECT_EQ(test::probe(w).widgets().queue.queue_list->count(), 0);
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_queue->text(), QStringLiteral("QUEUE  (select a singer)"));
+    EXPECT_EQ(test::probe(w).widgets().rotation.lbl_rot_count->text(), QStringLiteral("1 singer"));
     EXPECT_EQ(host.db().queue_count(bob), 1);
     EXPECT_EQ(host.db().queue(bob).first().id, q1);
-    EXPECT_EQ(texts(w.widgets().rotation.rotation_list), QStringList{test::isolated(" 1.  {Ann}   ▶ NEXT  (no song yet)      (0 songs)")});
-    EXPECT_EQ(w.widgets().rotation.rotation_list->item(0)->data(Qt::UserRole).toLongLong(), ann);
+    EXPECT_EQ(texts(test::probe(w).widgets().rotation.rotation_list), QStringList{test::isolated(" 1.  {Ann}   ▶ NEXT  (no song yet)      (0 songs)")});
+    EXPECT_EQ(test::probe(w).widgets().rotation.rotation_list->item(0)->data(Qt::UserRole).toLongLong(), ann);
     EXPECT_EQ(rotation_changes, 0);
 }
 
@@ -130,36 +130,36 @@ TEST(RotationPanel, ARefreshTouchesOnlyTheRowsThatChanged) {
     show::ShowManager& show = host.show();
     QList<qint64> ids;
     for (const char* name : {"Ann", "Bob", "Cy", "Di"}) ids << *show.add_singer(QString::fromLatin1(name));
-    w.rotation_control().refresh_rotation();
-    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 4);
-    const QListWidgetItem* first = w.widgets().rotation.rotation_list->item(0);
+    test::probe(w).rotation_control().refresh_rotation();
+    ASSERT_EQ(test::probe(w).widgets().rotation.rotation_list->count(), 4);
+    const QListWidgetItem* first = test::probe(w).widgets().rotation.rotation_list->item(0);
 
-    QAbstractItemModel* model = w.widgets().rotation.rotation_list->model();
+    QAbstractItemModel* model = test::probe(w).widgets().rotation.rotation_list->model();
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-    w.rotation_control().refresh_rotation();
+    test::probe(w).rotation_control().refresh_rotation();
     EXPECT_EQ(changed.count() + inserted.count() + removed.count() + reset.count(), 0);
 
     // One song for Di, the last in line: only Di's row changes.
     show.add_song(ids[3], song(QStringLiteral("One")));
-    w.rotation_control().refresh_rotation();
+    test::probe(w).rotation_control().refresh_rotation();
     QSet<int> rows;
     for (const QList<QVariant>& args : changed) rows << args.at(0).toModelIndex().row();
     EXPECT_EQ(rows, QSet<int>{3});
-    EXPECT_TRUE(w.widgets().rotation.rotation_list->item(3)->text().contains(QStringLiteral("(1 song)")))
-        << w.widgets().rotation.rotation_list->item(3)->text().toStdString();
-    EXPECT_EQ(w.widgets().rotation.rotation_list->item(0), first);
+    EXPECT_TRUE(test::probe(w).widgets().rotation.rotation_list->item(3)->text().contains(QStringLiteral("(1 song)")))
+        << test::probe(w).widgets().rotation.rotation_list->item(3)->text().toStdString();
+    EXPECT_EQ(test::probe(w).widgets().rotation.rotation_list->item(0), first);
 
     // A singer leaves: the rows after take the places, the last row goes.
     show.remove_from_rotation(ids[1]);
-    w.rotation_control().refresh_rotation();
-    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 3);
+    test::probe(w).rotation_control().refresh_rotation();
+    ASSERT_EQ(test::probe(w).widgets().rotation.rotation_list->count(), 3);
     QList<qint64> shown;
-    for (int i = 0; i < 3; ++i) shown << w.widgets().rotation.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
+    for (int i = 0; i < 3; ++i) shown << test::probe(w).widgets().rotation.rotation_list->item(i)->data(Qt::UserRole).toLongLong();
     EXPECT_EQ(shown, (QList<qint64>{ids[0], ids[2], ids[3]}));
-    EXPECT_TRUE(w.widgets().rotation.rotation_list->item(2)->text().contains(QStringLiteral("Di")));
+    EXPECT_TRUE(test::probe(w).widgets().rotation.rotation_list->item(2)->text().contains(QStringLiteral("Di")));
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(reset.count(), 0);
 }
@@ -169,20 +169,20 @@ TEST(RotationPanel, CompleterModelIsResetOnlyWhenTheSavedNamesChange) {
     MainWindow& w = host.window();
     host.show().add_singer(QStringLiteral("bob"));
     host.show().add_singer(QStringLiteral("Ann"));
-    w.refresher().refresh_all();
-    EXPECT_EQ(w.widgets().rotation.singer_completer_model->stringList(), (QStringList{QStringLiteral("Ann"), QStringLiteral("bob")}));
+    test::probe(w).refresher().refresh_all();
+    EXPECT_EQ(test::probe(w).widgets().rotation.singer_completer_model->stringList(), (QStringList{QStringLiteral("Ann"), QStringLiteral("bob")}));
 
     int resets = 0;
-    QObject::connect(w.widgets().rotation.singer_completer_model, &QAbstractItemModel::modelReset, &w, [&] { ++resets; });
-    w.refresher().refresh_all();
-    w.refresher().refresh_all();
+    QObject::connect(test::probe(w).widgets().rotation.singer_completer_model, &QAbstractItemModel::modelReset, &w, [&] { ++resets; });
+    test::probe(w).refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     EXPECT_EQ(resets, 0);
     // A saved singer who is not in tonight's rotation is still offered.
     const qint64 cy = *host.show().add_singer(QStringLiteral("Cy"));
     host.show().remove_from_rotation(cy);
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     EXPECT_EQ(resets, 1);
-    EXPECT_EQ(w.widgets().rotation.singer_completer_model->stringList(),
+    EXPECT_EQ(test::probe(w).widgets().rotation.singer_completer_model->stringList(),
               (QStringList{QStringLiteral("Ann"), QStringLiteral("bob"), QStringLiteral("Cy")}));
 }
 
@@ -195,33 +195,33 @@ TEST(RotationPanel, ProblemWithTheNextSingersFirstSongMarksTheRow) {
     const qint64 first = show.add_song(ann, song(QStringLiteral("One")));
     const qint64 second = show.add_song(ann, song(QStringLiteral("Two")));
     show.add_song(bob, song(QStringLiteral("Three")));
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     ASSERT_EQ(show.upcoming(1, false), QList<qint64>{ann});
 
     // The next-song check finds a problem with Ann's first song.
     const std::optional<db::QueueRow> one = host.db().queue_item(first);
     ASSERT_TRUE(one);
-    w.next_song_check().next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
-    w.rotation_control().refresh_rotation();
-    const QListWidgetItem* row = w.widgets().rotation.rotation_list->item(0);
+    test::probe(w).next_song_check().next_check_done(ui::NextCheckKey{first, one->path}, *one, QStringLiteral("File not found: One.mp3"));
+    test::probe(w).rotation_control().refresh_rotation();
+    const QListWidgetItem* row = test::probe(w).widgets().rotation.rotation_list->item(0);
     EXPECT_EQ(row->text(), test::isolated(" 1.  {Ann}   ▶ NEXT   ⚠ CHECK SONG FILE      (2 songs)"));
     EXPECT_EQ(row->background().color(), QColor(QStringLiteral("#b3261e")));
     EXPECT_EQ(row->foreground().color(), QColor(QStringLiteral("#ffffff")));
     EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("⚠ File not found: One.mp3\n\nAnn\nUp next\n")));
-    EXPECT_FALSE(w.widgets().rotation.rotation_list->item(1)->text().contains(QStringLiteral("CHECK")));
+    EXPECT_FALSE(test::probe(w).widgets().rotation.rotation_list->item(1)->text().contains(QStringLiteral("CHECK")));
 
     // Once the songs were reordered the problem is not about the first song: no mark.
     show.reorder_queue(ann, {second, first});
-    w.rotation_control().refresh_rotation();
-    row = w.widgets().rotation.rotation_list->item(0);
+    test::probe(w).rotation_control().refresh_rotation();
+    row = test::probe(w).widgets().rotation.rotation_list->item(0);
     EXPECT_EQ(row->text(), test::isolated(" 1.  {Ann}   ▶ NEXT      (2 songs)"));
     EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("Ann\nUp next\n")));
     EXPECT_NE(row->background().color(), QColor(QStringLiteral("#b3261e")));
     // The second singer's tooltip has its wait: the next singer's song of 200 s and two
     // changeovers of the default 75 s.
-    EXPECT_TRUE(w.widgets().rotation.rotation_list->item(1)->toolTip().startsWith(
+    EXPECT_TRUE(test::probe(w).widgets().rotation.rotation_list->item(1)->toolTip().startsWith(
         QStringLiteral("Bob\nWait: 1 singer(s), about 5 min\nSung tonight: 0   Songs waiting: 1")))
-        << w.widgets().rotation.rotation_list->item(1)->toolTip().toStdString();
+        << test::probe(w).widgets().rotation.rotation_list->item(1)->toolTip().toStdString();
 }
 
 TEST(RotationPanel, PlayingRowIsMarkedAndCannotBeDragged) {
@@ -235,24 +235,24 @@ TEST(RotationPanel, PlayingRowIsMarkedAndCannotBeDragged) {
     show.add_song(ann, song(QStringLiteral("Short"), 300.0));
     ASSERT_TRUE(show.start_item(playing));
     w.selection().select(ann);
-    w.refresher().refresh_all();
-    ASSERT_EQ(w.widgets().queue.queue_list->count(), 3);
-    const QListWidgetItem* now = w.widgets().queue.queue_list->item(0);
+    test::probe(w).refresher().refresh_all();
+    ASSERT_EQ(test::probe(w).widgets().queue.queue_list->count(), 3);
+    const QListWidgetItem* now = test::probe(w).widgets().queue.queue_list->item(0);
     EXPECT_EQ(now->text(), QStringLiteral("♪ NOW  1. Long – Artist   [7:10]   ⏱ LONG"));
     EXPECT_FALSE(now->flags() & Qt::ItemIsDragEnabled);
     EXPECT_TRUE(now->flags() & Qt::ItemIsSelectable);
     EXPECT_TRUE(now->font().bold());
     EXPECT_EQ(now->foreground().color(), QColor(QStringLiteral("#ffffff")));
     EXPECT_EQ(now->background().color(), QColor(json::to_qstring(w.theme().value("current_singer", json::Json()))));
-    const QListWidgetItem* waiting_long = w.widgets().queue.queue_list->item(1);
+    const QListWidgetItem* waiting_long = test::probe(w).widgets().queue.queue_list->item(1);
     EXPECT_EQ(waiting_long->text(), QStringLiteral("2. Also long – Artist   [5:00]"));
     EXPECT_TRUE(waiting_long->flags() & Qt::ItemIsDragEnabled);
     EXPECT_EQ(waiting_long->toolTip(), QStringLiteral("/k/Also long.mp3\nLong song"));
     EXPECT_EQ(waiting_long->foreground().color(), QColor(json::to_qstring(w.theme().value("long_song", json::Json()))));
-    EXPECT_EQ(w.widgets().queue.queue_list->item(2)->toolTip(), QStringLiteral("/k/Short.mp3"));
-    EXPECT_TRUE(w.widgets().queue.queue_list->item(2)->flags() & Qt::ItemIsDragEnabled);
+    EXPECT_EQ(test::probe(w).widgets().queue.queue_list->item(2)->toolTip(), QStringLiteral("/k/Short.mp3"));
+    EXPECT_TRUE(test::probe(w).widgets().queue.queue_list->item(2)->flags() & Qt::ItemIsDragEnabled);
     // The singer on stage, in the rotation.
-    EXPECT_EQ(w.widgets().rotation.rotation_list->item(0)->text(), test::isolated(" 1.  {Ann}   ♪ SINGING      (3 songs)"));
+    EXPECT_EQ(test::probe(w).widgets().rotation.rotation_list->item(0)->text(), test::isolated(" 1.  {Ann}   ♪ SINGING      (3 songs)"));
 }
 
 TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
@@ -273,8 +273,8 @@ TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
     // Started once the show is written: the workers' start-up writes then meet only reads.
     host.library().start(config::find_tool(QStringLiteral("ffprobe")));
     w.selection().select(ann);
-    w.refresher().refresh_all();
-    EXPECT_EQ(texts(w.widgets().queue.queue_list), (QStringList{QStringLiteral("1. Tone – Artist   [--:--]"),
+    test::probe(w).refresher().refresh_all();
+    EXPECT_EQ(texts(test::probe(w).widgets().queue.queue_list), (QStringList{QStringLiteral("1. Tone – Artist   [--:--]"),
                                                 QStringLiteral("2. Broken – Artist   [--:--]")}));
     // Only the row without a length was asked about (every redraw asks again while none is
     // stored, so the answer may come more than once).
@@ -286,13 +286,13 @@ TEST(RotationPanel, MissingLengthGoesToTheDurationWorkerAndShowsWhenItAnswers) {
 
     // The window stores the answer on the queue rows of that file and redraws by itself.
     ASSERT_TRUE(test::wait_until(
-        [&] { return w.widgets().queue.queue_list->count() == 2 && w.widgets().queue.queue_list->item(0)->text() == QStringLiteral("1. Tone – Artist   [0:03]"); },
+        [&] { return test::probe(w).widgets().queue.queue_list->count() == 2 && test::probe(w).widgets().queue.queue_list->item(0)->text() == QStringLiteral("1. Tone – Artist   [0:03]"); },
         30000))
-        << w.widgets().queue.queue_list->item(0)->text().toStdString();
+        << test::probe(w).widgets().queue.queue_list->item(0)->text().toStdString();
     const QList<db::QueueRow> rows = host.db().queue(ann);
     ASSERT_TRUE(rows[0].duration.has_value());
     EXPECT_NEAR(*rows[0].duration, length, 0.2);
-    EXPECT_EQ(w.widgets().queue.queue_list->item(1)->text(), QStringLiteral("2. Broken – Artist   [--:--]"));
+    EXPECT_EQ(test::probe(w).widgets().queue.queue_list->item(1)->text(), QStringLiteral("2. Broken – Artist   [--:--]"));
 }
 
 TEST(RotationPanel, EstimatedWaitsAreTheMarqueeTexts) {
@@ -306,18 +306,18 @@ TEST(RotationPanel, EstimatedWaitsAreTheMarqueeTexts) {
     show.set_away(ids[3], true);
     // Ann goes first (60 s), Bob after Ann's song and two changeovers (360 s), Cy after two songs
     // and three changeovers (660 s); Di is on break.
-    const QHash<qint64, QString> waits = w.wait_estimates().estimated_waits(ids);
+    const QHash<qint64, QString> waits = test::probe(w).wait_estimates().estimated_waits(ids);
     EXPECT_EQ(waits.size(), 3);
     EXPECT_EQ(waits.value(ids[0]), QStringLiteral("up next"));
     EXPECT_EQ(waits.value(ids[1]), QStringLiteral("6 minutes"));
     EXPECT_EQ(waits.value(ids[2]), QStringLiteral("10 minutes"));
     EXPECT_FALSE(waits.contains(ids[3]));
     // Leaving Ann out of the marquee: nobody reads "up next".
-    const QHash<qint64, QString> some = w.wait_estimates().estimated_waits({ids[1]});
+    const QHash<qint64, QString> some = test::probe(w).wait_estimates().estimated_waits({ids[1]});
     EXPECT_EQ(some, (QHash<qint64, QString>{{ids[1], QStringLiteral("6 minutes")}}));
     // Nobody waiting: nothing.
     for (qint64 sid : ids) show.set_away(sid, true);
-    EXPECT_TRUE(w.wait_estimates().estimated_waits(ids).isEmpty());
+    EXPECT_TRUE(test::probe(w).wait_estimates().estimated_waits(ids).isEmpty());
 }
 
 TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
@@ -334,8 +334,8 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     host.settings().set("changeover_seconds", 75);
 
     // The first start of the program teaches nothing.
-    w.wait_estimates().learn_changeover();
-    EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), 75.0);
+    test::probe(w).wait_estimates().learn_changeover();
+    EXPECT_DOUBLE_EQ(test::probe(w).wait_estimates().changeover(), 75.0);
 
     struct Step {
         double gap;
@@ -344,28 +344,28 @@ TEST(RotationPanel, ChangeoverIsLearnedFromTheGapBetweenSongs) {
     // 45 s and 120 s are the worked pair; 9.9 and 240.1 are refused, 10 and 240 learned.
     const Step steps[] = {{45.0, 69.0}, {120.0, 79.2}, {9.9, 79.2}, {240.1, 79.2}, {10.0, 65.4}, {240.0, 100.3}};
     for (const Step& s : steps) {
-        w.wait_estimates().set_last_song_end(now);
+        test::probe(w).wait_estimates().set_last_song_end(now);
         now += s.gap;
-        w.wait_estimates().learn_changeover();
-        EXPECT_FALSE(test::probe(w.wait_estimates()).last_song_end().has_value()) << s.gap;  // used up, learned or not
-        EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), s.want) << s.gap;
+        test::probe(w).wait_estimates().learn_changeover();
+        EXPECT_FALSE(test::probe(test::probe(w).wait_estimates()).last_song_end().has_value()) << s.gap;  // used up, learned or not
+        EXPECT_DOUBLE_EQ(test::probe(w).wait_estimates().changeover(), s.want) << s.gap;
         EXPECT_DOUBLE_EQ(stored().toDouble(), s.want) << s.gap;  // saved at once
     }
 
     // A second song end before the start overwrites the first: the gap runs from the later one.
-    w.wait_estimates().set_last_song_end(now);
+    test::probe(w).wait_estimates().set_last_song_end(now);
     now += 200.0;
-    w.wait_estimates().set_last_song_end(now);
+    test::probe(w).wait_estimates().set_last_song_end(now);
     now += 50.0;
-    w.wait_estimates().learn_changeover();
-    EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), 90.2);
+    test::probe(w).wait_estimates().learn_changeover();
+    EXPECT_DOUBLE_EQ(test::probe(w).wait_estimates().changeover(), 90.2);
 
     // A stored value far off is learned from its bounded form.
     host.settings().set("changeover_seconds", 400);
-    w.wait_estimates().set_last_song_end(now);
+    test::probe(w).wait_estimates().set_last_song_end(now);
     now += 100.0;
-    w.wait_estimates().learn_changeover();
-    EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), 140.0);
+    test::probe(w).wait_estimates().learn_changeover();
+    EXPECT_DOUBLE_EQ(test::probe(w).wait_estimates().changeover(), 140.0);
 }
 
 // The changeover as stored, whatever wrote it (the learning stores up to 168 s, a hand edit
@@ -377,7 +377,7 @@ TEST(RotationPanel, TheScreenAndThePhonesWaitTheSameChangeover) {
     const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
     const qint64 bob = *show.add_singer(QStringLiteral("Bob"));
     for (qint64 sid : {ann, bob}) show.add_song(sid, song(QStringLiteral("S%1").arg(sid), 240.0));
-    phone_requests::LiveRequests* phones = w.phone_requests_host().client();
+    phone_requests::LiveRequests* phones = test::probe(w).phone_requests_host().client();
     ASSERT_NE(phones, nullptr);
     struct Case {
         json::Json stored;
@@ -388,13 +388,13 @@ TEST(RotationPanel, TheScreenAndThePhonesWaitTheSameChangeover) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.dump());
         host.settings().set("changeover_seconds", c.stored);
-        EXPECT_DOUBLE_EQ(w.wait_estimates().changeover(), c.want);
+        EXPECT_DOUBLE_EQ(test::probe(w).wait_estimates().changeover(), c.want);
         // Nothing plays: Ann waits one changeover, Bob Ann's song and two changeovers.
         const json::Json queue = phones->payload_json(true)["queue"];
         ASSERT_EQ(queue.size(), 2u);
         EXPECT_EQ(queue[0]["w"], qint64(c.want));
         EXPECT_EQ(queue[1]["w"], qint64(2 * c.want + 240));
-        EXPECT_EQ(w.wait_estimates().estimated_waits({ann, bob}).value(bob), ui::host_logic::fmt_wait(2 * c.want + 240));
+        EXPECT_EQ(test::probe(w).wait_estimates().estimated_waits({ann, bob}).value(bob), ui::host_logic::fmt_wait(2 * c.want + 240));
     }
 }
 }  // namespace VELMORA_UNITY_ID

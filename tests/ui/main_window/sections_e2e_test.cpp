@@ -45,31 +45,31 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
     const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
     test::HostWindow host(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     ui::MainWindow& w = host.window();
-    test::probe(w.music_control()).set_music(new bgm::BackgroundMusic(w.playback(), QString(), json::Json::object(), &w));
+    test::probe(test::probe(w).music_control()).set_music(new bgm::BackgroundMusic(test::probe(w).playback(), QString(), json::Json::object(), &w));
     w.setGeometry(0, 0, 1920, 1050);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
     // A floating rotation keeps its size and the queue stays hidden until Karaoke is back.
-    QDockWidget* rot = w.window_layout().docks().value(QStringLiteral("rotation"));
-    QDockWidget* queue = w.window_layout().docks().value(QStringLiteral("queue"));
+    QDockWidget* rot = test::probe(w).window_layout().docks().value(QStringLiteral("rotation"));
+    QDockWidget* queue = test::probe(w).window_layout().docks().value(QStringLiteral("queue"));
     rot->setFloating(true);
     rot->resize(500, 600);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rot));
     ASSERT_TRUE(test::wait_for_zero_timers());
     const QSize floating = rot->size();
-    w.widgets().sections.section_tabs->setCurrentIndex(1);
+    test::probe(w).widgets().sections.section_tabs->setCurrentIndex(1);
     ASSERT_TRUE(test::wait_for_zero_timers());
     EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "queue", "waveform"}));
     EXPECT_EQ(rot->size(), floating);
     EXPECT_FALSE(queue->isVisible());
-    w.widgets().sections.section_tabs->setCurrentIndex(0);
+    test::probe(w).widgets().sections.section_tabs->setCurrentIndex(0);
     EXPECT_TRUE(queue->isVisible());
     EXPECT_TRUE(rot->isFloating());
     rot->setFloating(false);
 
-    w.widgets().sections.section_tabs->setCurrentIndex(1);
-    ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
+    test::probe(w).widgets().sections.section_tabs->setCurrentIndex(1);
+    ASSERT_EQ(test::probe(w).center_stack()->currentWidget(), w.sections().bgm_win());
     EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "waveform", "queue@rot"}));
     const QList<mpvplayer::MpvProcess*> players = w.sections().bgm_pv_list();
     ASSERT_EQ(players.size(), 1);
@@ -101,8 +101,8 @@ TEST(BgmTabInXServer, PopOutAndDockInWithThePreviewPlayer) {
                                        QStringLiteral("^Background Music$")});
     };
     EXPECT_EQ(top_level(), ids[0]);
-    w.widgets().sections.section_tabs->setCurrentIndex(0);
-    w.widgets().sections.section_tabs->setCurrentIndex(1);
+    test::probe(w).widgets().sections.section_tabs->setCurrentIndex(0);
+    test::probe(w).widgets().sections.section_tabs->setCurrentIndex(1);
     EXPECT_TRUE(w.sections().bgm_win()->_embedded);
     ASSERT_TRUE(test::wait_until([&] { return top_level().isEmpty(); }, 10000));
     ASSERT_TRUE(test::wait_until(follows, 30000));

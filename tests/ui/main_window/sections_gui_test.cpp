@@ -47,12 +47,12 @@ namespace {
 
 // An engine that is made but not started.
 bgm::BackgroundMusic* idle_music(MainWindow& w) {
-    test::probe(w.music_control()).set_music(new bgm::BackgroundMusic(w.playback(), QString(), Json::object(), &w));
-    return w.music_control().music();
+    test::probe(test::probe(w).music_control()).set_music(new bgm::BackgroundMusic(test::probe(w).playback(), QString(), Json::object(), &w));
+    return test::probe(w).music_control().music();
 }
 
 QDockWidget* dock(MainWindow& w, const char* key) {
-    return w.window_layout().docks().value(QString::fromLatin1(key));
+    return test::probe(w).window_layout().docks().value(QString::fromLatin1(key));
 }
 
 // Each dock as "key:visible/floating/area", in the docks' build order.
@@ -94,7 +94,7 @@ struct Shown {
 TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false, "theme": {"accent": "#2080ff"}})"));
     MainWindow& w = host.window();
-    QTabBar* tabs = w.widgets().sections.section_tabs;
+    QTabBar* tabs = test::probe(w).widgets().sections.section_tabs;
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(w.menuBar()->cornerWidget(Qt::TopRightCorner), tabs);
     EXPECT_EQ(tabs->objectName(), QStringLiteral("sectionTabs"));
@@ -108,7 +108,7 @@ TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
     EXPECT_EQ(tabs->focusPolicy(), Qt::NoFocus);
     EXPECT_FALSE(tabs->drawBase());
     EXPECT_FALSE(tabs->expanding());
-    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), test::probe(w).lib_panel());
     EXPECT_EQ(w.sections().bgm_win(), nullptr);  // nothing ran at build
     EXPECT_EQ(tabs->styleSheet(), ui::host_logic::section_tabs_css(host.settings()[std::string("theme")], QString()));
 
@@ -124,18 +124,18 @@ TEST(SectionTabs, TwoTabsInTheMenuBarsCornerStyledFromTheTheme) {
 TEST(SectionTabs, WithoutTheEngineTheTabSnapsBackOnceWithTheBox) {
     test::HostWindow host(QByteArray(R"({"crash_reports": false})"));
     MainWindow& w = host.window();
-    QSignalSpy changed(w.widgets().sections.section_tabs, &QTabBar::currentChanged);
+    QSignalSpy changed(test::probe(w).widgets().sections.section_tabs, &QTabBar::currentChanged);
     w.sections().show_section(0);  // already current: nothing runs
     EXPECT_EQ(changed.count(), 0);
 
     test::ModalAnswer ok(QStringLiteral("OK"));
-    w.widgets().sections.section_tabs->setCurrentIndex(1);  // as a click does
+    test::probe(w).widgets().sections.section_tabs->setCurrentIndex(1);  // as a click does
     ASSERT_TRUE(ok.answered());
     EXPECT_EQ(ok.seen().title, QStringLiteral("Background Music"));
     EXPECT_EQ(ok.seen().text, QStringLiteral("Background music isn't running (the video engine didn't start)."));
     EXPECT_EQ(changed.count(), 1);  // the snap-back ran nothing
-    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
-    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    EXPECT_EQ(test::probe(w).widgets().sections.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), test::probe(w).lib_panel());
     EXPECT_EQ(w.sections().bgm_win(), nullptr);
     EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
 }
@@ -150,7 +150,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     ui::BgmWindow* win = w.sections().bgm_win();
     ASSERT_NE(win, nullptr);
     EXPECT_TRUE(win->_embedded);
-    EXPECT_EQ(w.center_stack()->currentWidget(), win);
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
     ASSERT_TRUE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
     EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "waveform", "queue@rot"}));
@@ -161,7 +161,7 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     ui::BgmPreview* pv = w.sections().bgm_preview();
     ASSERT_NE(pv, nullptr);
     EXPECT_TRUE(pv->moved);
-    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), pv->holder.data());
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_stack->parentWidget(), pv->holder.data());
     EXPECT_FALSE(pv->hint->isVisible());
     EXPECT_EQ(pv->box->parentWidget(), win);
     EXPECT_FALSE(preview_entry->isEnabled());
@@ -178,11 +178,11 @@ TEST(BgmRoom, PreviewAndWaveformMakeWayAndComeBackAsTheyWere) {
     EXPECT_EQ(*test::probe(test::probe(w.sections()).music_room()).room(), (QStringList{"preview", "waveform", "queue@rot"}));
 
     w.sections().show_section(0);
-    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), test::probe(w).lib_panel());
     EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
     EXPECT_FALSE(pv->moved);
-    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), w.preview_panel());
-    EXPECT_EQ(w.preview_panel()->layout()->indexOf(w.widgets().screens.preview_stack), 0);
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_stack->parentWidget(), test::probe(w).preview_panel());
+    EXPECT_EQ(test::probe(w).preview_panel()->layout()->indexOf(test::probe(w).widgets().screens.preview_stack), 0);
     EXPECT_TRUE(preview_entry->isEnabled());
     EXPECT_EQ(dock_states(w), before);
 
@@ -201,16 +201,16 @@ TEST(FrameNotices, ALayoutResetGoesBackToKaraokeAndTheDisplayOffEndsTheCountdown
     Shown s;
     MainWindow& w = s.w();
     w.sections().show_section(1);
-    ASSERT_EQ(w.center_stack()->currentWidget(), w.sections().bgm_win());
-    w.window_layout().reset_layout();
-    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
-    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
+    ASSERT_EQ(test::probe(w).center_stack()->currentWidget(), w.sections().bgm_win());
+    test::probe(w).window_layout().reset_layout();
+    EXPECT_EQ(test::probe(w).widgets().sections.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), test::probe(w).lib_panel());
     EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
 
-    w.widgets().screens.btn_display->setChecked(true);
+    test::probe(w).widgets().screens.btn_display->setChecked(true);
     test::probe(w.turns()).set_countdown_left(9);
     test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->start();
-    w.widgets().screens.btn_display->setChecked(false);
+    test::probe(w).widgets().screens.btn_display->setChecked(false);
     EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::CountdownTick)->isActive());
     EXPECT_EQ(test::probe(w.turns()).countdown_left(), 0);
 }
@@ -226,7 +226,7 @@ TEST(BgmRoom, FloatingOrHiddenDocksAreLeftAlone) {
     EXPECT_TRUE(dock(w, "preview")->isVisible());
     EXPECT_TRUE(dock(w, "preview")->isFloating());
     EXPECT_FALSE(w.sections().bgm_preview()->moved);
-    EXPECT_EQ(w.widgets().screens.preview_stack->parentWidget(), w.preview_panel());
+    EXPECT_EQ(test::probe(w).widgets().screens.preview_stack->parentWidget(), test::probe(w).preview_panel());
     EXPECT_TRUE(w.sections().bgm_preview()->hint->isVisible());
     QAction* entry = dock(w, "preview")->toggleViewAction();
     EXPECT_TRUE(entry->isEnabled());
@@ -275,9 +275,9 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     ASSERT_TRUE(win->on_dock);
 
     win->on_dock();  // the window's own dock button
-    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 0);
-    EXPECT_EQ(w.center_stack()->currentWidget(), w.lib_panel());
-    EXPECT_EQ(w.center_stack()->indexOf(win), -1);
+    EXPECT_EQ(test::probe(w).widgets().sections.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), test::probe(w).lib_panel());
+    EXPECT_EQ(test::probe(w).center_stack()->indexOf(win), -1);
     EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
     EXPECT_EQ(dock_states(w), before);
     EXPECT_FALSE(win->_embedded);
@@ -292,12 +292,12 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     EXPECT_FALSE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
 
     // The tab brings it back and shows it there with the room made.
-    w.widgets().sections.section_tabs->setCurrentIndex(1);
+    test::probe(w).widgets().sections.section_tabs->setCurrentIndex(1);
     EXPECT_TRUE(win->_embedded);
     EXPECT_FALSE(win->isWindow());
-    EXPECT_EQ(w.center_stack()->currentWidget(), win);
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), win);
     EXPECT_TRUE(win->isVisible());
-    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
+    EXPECT_EQ(test::probe(w).widgets().sections.section_tabs->currentIndex(), 1);
     ASSERT_TRUE(test::probe(test::probe(w.sections()).music_room()).room().has_value());
     EXPECT_TRUE(w.sections().bgm_preview()->moved);
     EXPECT_FALSE(own_window_on_disk(s.host));
@@ -307,8 +307,8 @@ TEST(BgmDocking, PopOutAndDockInMoveTheWindowAndRememberIt) {
     ASSERT_FALSE(win->_embedded);
     win->on_dock();
     EXPECT_TRUE(win->_embedded);
-    EXPECT_EQ(w.widgets().sections.section_tabs->currentIndex(), 1);
-    EXPECT_EQ(w.center_stack()->currentWidget(), win);
+    EXPECT_EQ(test::probe(w).widgets().sections.section_tabs->currentIndex(), 1);
+    EXPECT_EQ(test::probe(w).center_stack()->currentWidget(), win);
 }
 
 TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
@@ -324,9 +324,9 @@ TEST(BgmDocking, TheNextStartMakesTheWindowWhereItWas) {
     ui::BgmWindow* win = again->sections().ensure_bgm_win();
     EXPECT_FALSE(win->_embedded);
     EXPECT_TRUE(win->isWindow());
-    EXPECT_EQ(again->center_stack()->indexOf(win), -1);
+    EXPECT_EQ(test::probe(again.window()).center_stack()->indexOf(win), -1);
     EXPECT_FALSE(win->isVisible());  // made, never shown by the making
-    EXPECT_EQ(again->widgets().sections.section_tabs->currentIndex(), 0);
+    EXPECT_EQ(test::probe(again.window()).widgets().sections.section_tabs->currentIndex(), 0);
 }
 
 TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
@@ -334,7 +334,7 @@ TEST(BgmPreviewBox, PassesStartOnePlayerAndRestItOncePerLeaving) {
     if (mpv.isEmpty()) GTEST_SKIP() << "mpv is not installed";
     Shown s(QByteArray(R"({"crash_reports": false, "hwdec": "no"})"), mpv);
     MainWindow& w = s.w();
-    ui::MusicControl& control = w.music_control();
+    ui::MusicControl& control = test::probe(w).music_control();
     EXPECT_TRUE(w.sections().bgm_pv_list().isEmpty());  // no window yet
     w.sections().ensure_bgm_win();
     EXPECT_TRUE(w.sections().bgm_pv_list().isEmpty());  // made, not in view

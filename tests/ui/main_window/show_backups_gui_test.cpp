@@ -147,7 +147,7 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
 
     {
         auto no = choose(chosen, {QStringLiteral("No")});
-        w.show_backups().choose_backup_folder();
+        test::probe(w).show_backups().choose_backup_folder();
         ASSERT_EQ(no->answered(), 1);
         EXPECT_EQ(no->seen()[0].title, QStringLiteral("Backup folder"));
         EXPECT_EQ(no->seen()[0].text,
@@ -162,8 +162,8 @@ TEST_F(Backups, ChosenFolderThenBackUpNowWithItsResultBox) {
     const double before = double(QDateTime::currentSecsSinceEpoch());
     {
         auto yes = choose(chosen, {QStringLiteral("Yes"), QStringLiteral("Open Folder")}, plain);
-        w.show_backups().choose_backup_folder();
-        ASSERT_TRUE(jobs_done(w.show_backups()));
+        test::probe(w).show_backups().choose_backup_folder();
+        ASSERT_TRUE(jobs_done(test::probe(w).show_backups()));
         ASSERT_EQ(yes->answered(), 2);
         const QStringList made = zips(chosen);
         ASSERT_EQ(made.size(), 1);
@@ -193,7 +193,7 @@ TEST_F(Backups, BackUpNowIntoAMissingFolderWarns) {
     const QStringList in_documents = zips(backup::default_dir());
 
     test::ModalAnswer box(QStringLiteral("OK"));
-    host->show_backups().backup_now();
+    test::probe(host.window()).show_backups().backup_now();
     ASSERT_TRUE(box.answered());
     EXPECT_EQ(box.seen().title, QStringLiteral("Back Up Now"));
     EXPECT_TRUE(box.seen().text.startsWith(QStringLiteral("The backup couldn't be saved:\n"))) << box.seen().text.toStdString();
@@ -213,12 +213,12 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     fill_live_db(2);
     const QString usb = blocked_path(QStringLiteral("usb"));
     host.settings().set("backup_folder", usb.toStdString());
-    EXPECT_EQ(w.show_backups().backup_dir(), backup::default_dir());
+    EXPECT_EQ(test::probe(w).show_backups().backup_dir(), backup::default_dir());
 
     const QStringList before = autos(backup::default_dir());
     qsizetype log_start = test::read_log().size();
-    w.show_backups().auto_backup(QStringLiteral("on close"));
-    ASSERT_TRUE(jobs_done(w.show_backups()));
+    test::probe(w).show_backups().auto_backup(QStringLiteral("on close"));
+    ASSERT_TRUE(jobs_done(test::probe(w).show_backups()));
     const QStringList after = autos(backup::default_dir());
     ASSERT_EQ(after.size(), before.size() + 1);
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), usb);
@@ -235,11 +235,11 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     // Documents can't be written either.
     const QString no_documents = blocked_path(QStringLiteral("documents"));
     backup::set_documents_dir([no_documents] { return no_documents; });
-    EXPECT_EQ(w.show_backups().backup_dir(), backup::default_dir());
-    EXPECT_FALSE(QFileInfo::exists(w.show_backups().backup_dir()));
+    EXPECT_EQ(test::probe(w).show_backups().backup_dir(), backup::default_dir());
+    EXPECT_FALSE(QFileInfo::exists(test::probe(w).show_backups().backup_dir()));
     log_start = test::read_log().size();
-    w.show_backups().auto_backup(QStringLiteral("on close"));
-    ASSERT_TRUE(jobs_done(w.show_backups()));
+    test::probe(w).show_backups().auto_backup(QStringLiteral("on close"));
+    ASSERT_TRUE(jobs_done(test::probe(w).show_backups()));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup to Documents failed too")), 1);
     EXPECT_EQ(setting_text(host.settings(), "backup_folder"), usb);
@@ -247,8 +247,8 @@ TEST_F(Backups, AutomaticBackupFallsBackToDocuments) {
     // No folder chosen: one attempt only.
     host.settings().set("backup_folder", "");
     log_start = test::read_log().size();
-    w.show_backups().auto_backup(QStringLiteral("on close"));
-    ASSERT_TRUE(jobs_done(w.show_backups()));
+    test::probe(w).show_backups().auto_backup(QStringLiteral("on close"));
+    ASSERT_TRUE(jobs_done(test::probe(w).show_backups()));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("automatic backup failed")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("failed too")), 0);
     backup::set_documents_dir({});
@@ -273,8 +273,8 @@ TEST_F(Backups, RestoreRefusesWhatIsNoBackup) {
                                QStringLiteral("That file isn't a Velmora Host backup (or it's damaged).")}}) {
         SCOPED_TRACE(c.name);
         auto box = choose(c.file, {QStringLiteral("OK")});
-        host->show_backups().restore_backup();
-        ASSERT_TRUE(jobs_done(host->show_backups()));
+        test::probe(host.window()).show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(test::probe(host.window()).show_backups()));
         ASSERT_EQ(box->answered(), 1);
         EXPECT_EQ(box->seen()[0].title, QStringLiteral("Restore From Backup"));
         EXPECT_EQ(box->seen()[0].text, c.text);
@@ -301,8 +301,8 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
         "now is saved first, so this can be undone.\n\nVelmora Host needs to restart to finish. Restore and close now?");
     {
         auto no = choose(made, {QStringLiteral("No")});
-        w.show_backups().restore_backup();
-        ASSERT_TRUE(jobs_done(w.show_backups()));
+        test::probe(w).show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(test::probe(w).show_backups()));
         ASSERT_EQ(no->answered(), 1);
         EXPECT_EQ(no->seen()[0].title, QStringLiteral("Restore From Backup"));
         EXPECT_EQ(no->seen()[0].text, question);
@@ -316,8 +316,8 @@ TEST_F(Backups, RestoreIsStagedForTheNextStartOnlyAfterYes) {
     const double before = double(QDateTime::currentSecsSinceEpoch());
     {
         auto yes = choose(made, {QStringLiteral("Yes"), QStringLiteral("OK")});
-        w.show_backups().restore_backup();
-        ASSERT_TRUE(jobs_done(w.show_backups()));
+        test::probe(w).show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(test::probe(w).show_backups()));
         ASSERT_EQ(yes->answered(), 2);
         EXPECT_EQ(yes->seen()[1].text,
                   QStringLiteral("Velmora Host will close now. Open it again and your backup will be loaded."));
@@ -345,14 +345,14 @@ TEST_F(Backups, LongJobsTellHowFarTheyHaveCome) {
     QStringList lines;
     QObject::connect(w.statusBar(), &QStatusBar::messageChanged, &w, [&](const QString& m) { lines << m; });
     QList<int> told;
-    QObject::connect(&w.show_backups(), &ui::ShowBackups::job_progress, &w, [&](int p) { told << p; });
+    QObject::connect(&test::probe(w).show_backups(), &ui::ShowBackups::job_progress, &w, [&](int p) { told << p; });
     const auto back_up_and_check = [&] {
         lines.clear();
         told.clear();
         QDir(folder).removeRecursively();
         bool saved = false;
-        ASSERT_TRUE(w.show_backups().backup_first(QStringLiteral("test"), [&](std::exception_ptr e) { saved = !e; }));
-        ASSERT_TRUE(jobs_done(w.show_backups()));
+        ASSERT_TRUE(test::probe(w).show_backups().backup_first(QStringLiteral("test"), [&](std::exception_ptr e) { saved = !e; }));
+        ASSERT_TRUE(jobs_done(test::probe(w).show_backups()));
         ASSERT_TRUE(saved);
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.back(), 100);
@@ -361,8 +361,8 @@ TEST_F(Backups, LongJobsTellHowFarTheyHaveCome) {
         ASSERT_EQ(made.size(), 1);
         told.clear();
         auto no = choose(QDir(folder).filePath(made[0]), {QStringLiteral("No")});
-        w.show_backups().restore_backup();
-        ASSERT_TRUE(jobs_done(w.show_backups()));
+        test::probe(w).show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(test::probe(w).show_backups()));
         ASSERT_EQ(no->answered(), 1);
         ASSERT_FALSE(told.isEmpty());
         EXPECT_EQ(told.back(), 100);
@@ -391,8 +391,8 @@ TEST_F(Backups, RestoreLeavesNothingStagedWhenTheLiveCountFails) {
     ASSERT_TRUE(QFile::rename(config::DB_PATH(), away));
     auto box = choose(made);
     const qsizetype log_start = test::read_log().size();
-    host->show_backups().restore_backup();
-    ASSERT_TRUE(jobs_done(host->show_backups()));
+    test::probe(host.window()).show_backups().restore_backup();
+    ASSERT_TRUE(jobs_done(test::probe(host.window()).show_backups()));
     EXPECT_EQ(logged_since(log_start, QStringLiteral("Error in _start_job\n")), 1);
     EXPECT_EQ(logged_since(log_start, QStringLiteral("Unhandled error")), 0);
     EXPECT_FALSE(QFileInfo::exists(backup::PENDING_RESTORE()));
@@ -412,7 +412,7 @@ TEST_F(Backups, HistoryExportWritesTheCsvAndReportsFailures) {
     const QString empty = dir + QStringLiteral("/empty.csv");
     {
         auto box = choose(empty, {QStringLiteral("OK")});
-        w.show_backups().export_history_csv();
+        test::probe(w).show_backups().export_history_csv();
         ASSERT_EQ(box->answered(), 1);
         EXPECT_TRUE(box->seen()[0].text.startsWith(QStringLiteral("Saved 0 songs of singer history.\n\n")));
     }
@@ -431,7 +431,7 @@ TEST_F(Backups, HistoryExportWritesTheCsvAndReportsFailures) {
     const QString out = dir + QStringLiteral("/history.csv");
     {
         auto box = choose(out, {QStringLiteral("OK")});
-        w.show_backups().export_history_csv();
+        test::probe(w).show_backups().export_history_csv();
         ASSERT_EQ(box->answered(), 1);
         EXPECT_EQ(box->seen()[0].title, QStringLiteral("Export Singer History"));
         EXPECT_EQ(box->seen()[0].text,
@@ -456,7 +456,7 @@ TEST_F(Backups, HistoryExportWritesTheCsvAndReportsFailures) {
         box->boxes = std::make_unique<test::ModalAnswers>(QStringList{QStringLiteral("OK")});
         static_cast<QDialog*>(d)->accept();
     });
-    w.show_backups().export_history_csv();
+    test::probe(w).show_backups().export_history_csv();
     ASSERT_EQ(box->answered(), 1);
     EXPECT_EQ(box->seen()[0].title, QStringLiteral("Export Singer History"));
     EXPECT_TRUE(box->seen()[0].text.startsWith(QStringLiteral("Couldn't save that file:\n"))) << box->seen()[0].text.toStdString();
@@ -476,7 +476,7 @@ TEST_F(Backups, CancelledDialogsDoNothing) {
             asked = true;
             d->reject();
         });
-        (w.show_backups().*command)();
+        (test::probe(w).show_backups().*command)();
         EXPECT_TRUE(asked);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
@@ -497,23 +497,23 @@ TEST_F(Backups, ABackupThatIsNoFileIsRefusedAtOnceAndTheBackupsGoOn) {
         if (name != QLatin1String("pipe.zip") && name != QLatin1String("zero.zip")) continue;
         SCOPED_TRACE(name.toStdString());
         auto box = choose(odd, {QStringLiteral("OK")});
-        host->show_backups().restore_backup();
-        ASSERT_TRUE(jobs_done(host->show_backups()));
+        test::probe(host.window()).show_backups().restore_backup();
+        ASSERT_TRUE(jobs_done(test::probe(host.window()).show_backups()));
         ASSERT_EQ(box->answered(), 1);
         EXPECT_EQ(box->seen()[0].text, QStringLiteral("That file isn't a Velmora Host backup (or it's damaged)."));
     }
     EXPECT_FALSE(QFileInfo::exists(backup::staged_restore_path()));
 
     test::ModalAnswer saved(QStringLiteral("OK"));
-    host->show_backups().backup_now();
-    ASSERT_TRUE(jobs_done(host->show_backups()));
+    test::probe(host.window()).show_backups().backup_now();
+    ASSERT_TRUE(jobs_done(test::probe(host.window()).show_backups()));
     ASSERT_TRUE(saved.answered());
     EXPECT_EQ(saved.seen().title, QStringLiteral("Backup saved"));
     EXPECT_EQ(zips(folder).size(), 1);
 
     host.settings().set("last_backup_at", 0);
     bool closed = false;
-    ASSERT_TRUE(host->show_backups().backup_on_close(true, [&] { closed = true; }));
+    ASSERT_TRUE(test::probe(host.window()).show_backups().backup_on_close(true, [&] { closed = true; }));
     ASSERT_TRUE(test::wait_until([&] { return closed; }, 120000));
     EXPECT_EQ(autos(folder).size(), 1);
 }
@@ -531,8 +531,8 @@ TEST_F(Backups, AFullDiskIsToldInTheHostsWords) {
 
     {
         test::ModalAnswer box(QStringLiteral("OK"));
-        host->show_backups().backup_now();
-        ASSERT_TRUE(jobs_done(host->show_backups()));
+        test::probe(host.window()).show_backups().backup_now();
+        ASSERT_TRUE(jobs_done(test::probe(host.window()).show_backups()));
         ASSERT_TRUE(box.answered());
         EXPECT_EQ(box.seen().title, QStringLiteral("Back Up Now"));
         EXPECT_EQ(box.seen().text, backup::disk_full_text(folder));
@@ -542,8 +542,8 @@ TEST_F(Backups, AFullDiskIsToldInTheHostsWords) {
     backup::set_documents_dir([folder] { return folder; });
     {
         test::ModalAnswer box(QStringLiteral("OK"));
-        host->show_backups().auto_backup(QStringLiteral("before New Night"));
-        ASSERT_TRUE(jobs_done(host->show_backups()));
+        test::probe(host.window()).show_backups().auto_backup(QStringLiteral("before New Night"));
+        ASSERT_TRUE(jobs_done(test::probe(host.window()).show_backups()));
         ASSERT_TRUE(box.answered());
         EXPECT_EQ(box.seen().title, QStringLiteral("Disk full"));
         EXPECT_EQ(box.seen().text, backup::disk_full_text(folder));

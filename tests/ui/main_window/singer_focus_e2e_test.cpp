@@ -9,6 +9,7 @@
 #include "velmora/ui/audience/output_window.h"
 #include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -43,9 +44,9 @@ TEST(SingerFocusInXServer, CtrlDLeavesTheKeyboardWithTheHost) {
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry() != w.geometry(); }, 20000));
     w.activateWindow();
     ASSERT_TRUE(test::wait_until([&] { return QApplication::activeWindow() == &w; }, 20000));
-    ASSERT_TRUE(test::wait_until([&] { return w.audience_screens().outputs()[0] != nullptr; }, 60000));
-    ui::OutputWindow* vid1 = w.audience_screens().outputs()[0];
-    QLineEdit* box = w.widgets().rotation.add_singer_edit;
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).audience_screens().outputs()[0] != nullptr; }, 60000));
+    ui::OutputWindow* vid1 = test::probe(w).audience_screens().outputs()[0];
+    QLineEdit* box = test::probe(w).widgets().rotation.add_singer_edit;
     box->setFocus();
     ASSERT_TRUE(test::wait_until([&] { return box->hasFocus(); }, 20000));
 
@@ -53,7 +54,7 @@ TEST(SingerFocusInXServer, CtrlDLeavesTheKeyboardWithTheHost) {
     for (const char* letter : {"a", "b"}) {
         SCOPED_TRACE(letter);
         // Ctrl+D on: the singer screen appears, mapped by the window manager.
-        ASSERT_FALSE(w.widgets().screens.btn_display->isChecked());
+        ASSERT_FALSE(test::probe(w).widgets().screens.btn_display->isChecked());
         test::xdotool(display, {QStringLiteral("key"), QStringLiteral("ctrl+d")});
         ASSERT_TRUE(test::wait_until(
             [&] { return vid1->isVisible() && vid1->windowHandle() && vid1->windowHandle()->isExposed(); }, 30000))
@@ -67,7 +68,7 @@ TEST(SingerFocusInXServer, CtrlDLeavesTheKeyboardWithTheHost) {
         EXPECT_FALSE(vid1->isActiveWindow());
         // Ctrl+D off again, from the same box.
         test::xdotool(display, {QStringLiteral("key"), QStringLiteral("ctrl+d")});
-        ASSERT_TRUE(test::wait_until([&] { return !w.widgets().screens.btn_display->isChecked(); }, 20000));
+        ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).widgets().screens.btn_display->isChecked(); }, 20000));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "velmora/ui/main_window/show/queue_control.h"
 #include "velmora/ui/main_window/show/rotation_control.h"
 #include "velmora/ui/main_window/show/show_refresh.h"
+#include "tests/support/probes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,7 +56,7 @@ QAction* entry(QMenu* menu, const QString& text) {
 }
 
 void trigger(MainWindow& w, std::optional<qint64> sid, const QString& text) {
-    std::unique_ptr<QMenu> menu(w.rotation_control().rotation_menu(sid));
+    std::unique_ptr<QMenu> menu(test::probe(w).rotation_control().rotation_menu(sid));
     if (QAction* a = entry(menu.get(), text)) a->trigger();
 }
 
@@ -100,25 +101,25 @@ protected:
 TEST_F(Actions, AddingATypedSinger) {
     // Blanks add nobody and stay in the edit.
     w.statusBar()->clearMessage();
-    w.widgets().rotation.add_singer_edit->setText(QStringLiteral("   "));
-    QTest::keyClick(w.widgets().rotation.add_singer_edit, Qt::Key_Return);
+    test::probe(w).widgets().rotation.add_singer_edit->setText(QStringLiteral("   "));
+    QTest::keyClick(test::probe(w).widgets().rotation.add_singer_edit, Qt::Key_Return);
     EXPECT_TRUE(show.rotation().isEmpty());
-    EXPECT_EQ(w.widgets().rotation.add_singer_edit->text(), "   ");
+    EXPECT_EQ(test::probe(w).widgets().rotation.add_singer_edit->text(), "   ");
     EXPECT_TRUE(status_line().isEmpty());
 
     // A saved singer typed in other capitals is that singer, shown as saved.
     const qint64 saved = sdb.find_or_create_singer(QStringLiteral("Ann Lee"));
     show.add_singer(QStringLiteral("Bob"));
-    w.widgets().rotation.add_singer_edit->setText(QStringLiteral("  ann   LEE "));
-    QTest::keyClick(w.widgets().rotation.add_singer_edit, Qt::Key_Return);
+    test::probe(w).widgets().rotation.add_singer_edit->setText(QStringLiteral("  ann   LEE "));
+    QTest::keyClick(test::probe(w).widgets().rotation.add_singer_edit, Qt::Key_Return);
     EXPECT_EQ(show.rotation(), (QList<qint64>{*sdb.singer_id_for(QStringLiteral("Bob")), saved}));
     EXPECT_EQ(status_line(), "Added Ann Lee to the rotation");
     EXPECT_EQ(w.selection().singer(), std::optional<qint64>(saved));
-    EXPECT_TRUE(w.widgets().rotation.add_singer_edit->text().isEmpty());
+    EXPECT_TRUE(test::probe(w).widgets().rotation.add_singer_edit->text().isEmpty());
 
     // Already in the rotation: the place stays, and the line says so rather than "Added".
-    w.widgets().rotation.add_singer_edit->setText(QStringLiteral("bob"));
-    QTest::keyClick(w.widgets().rotation.add_singer_edit, Qt::Key_Return);
+    test::probe(w).widgets().rotation.add_singer_edit->setText(QStringLiteral("bob"));
+    QTest::keyClick(test::probe(w).widgets().rotation.add_singer_edit, Qt::Key_Return);
     EXPECT_EQ(names(), (QStringList{"Bob", "Ann Lee"}));
     EXPECT_EQ(status_line(), "Bob is already in the rotation");
 }
@@ -158,7 +159,7 @@ TEST_F(Actions, AskingForASinger) {
             if (!c.as_opened) input->setTextValue(c.typed.isEmpty() ? QStringLiteral("zed") : c.typed);
         });
         w.selection().clear();
-        const std::optional<qint64> got = w.queue_control().ask_singer();
+        const std::optional<qint64> got = test::probe(w).queue_control().ask_singer();
         EXPECT_TRUE(answer.answered());
         EXPECT_EQ(got.has_value(), c.gives);
         EXPECT_EQ(w.selection().singer(), got);
@@ -185,19 +186,19 @@ TEST_F(Actions, TheRotationMenuAndItsEntries) {
                                  "Sing Now (start their next song)", "☕  On Break (skip until back)", "|",
                                  "Move to Top", "Move to Bottom", "|", "Rename...", "Song History...", "|",
                                  "Remove from Rotation"};
-    std::unique_ptr<QMenu> m(w.rotation_control().rotation_menu(ann));
+    std::unique_ptr<QMenu> m(test::probe(w).rotation_control().rotation_menu(ann));
     EXPECT_EQ(entries(m.get()), next_up);
-    m.reset(w.rotation_control().rotation_menu(bob));
+    m.reset(test::probe(w).rotation_control().rotation_menu(bob));
     QStringList on_break = next_up;
     on_break.removeAt(1);
     on_break[2] = "☕  Back From Break";
     EXPECT_EQ(entries(m.get()), on_break);
-    m.reset(w.rotation_control().rotation_menu(std::nullopt));
+    m.reset(test::probe(w).rotation_control().rotation_menu(std::nullopt));
     EXPECT_EQ(entries(m.get()), QStringList{"Add singer..."});
 
     // The singer on stage gets the same entries (they are not next up).
     ASSERT_TRUE(show.start_item(sdb.queue(cy)[0].id));
-    m.reset(w.rotation_control().rotation_menu(cy));
+    m.reset(test::probe(w).rotation_control().rotation_menu(cy));
     QStringList on_stage = next_up;
     on_stage.removeAt(1);
     EXPECT_EQ(entries(m.get()), on_stage);
@@ -262,7 +263,7 @@ TEST_F(Actions, RenamingAndRemoving) {
     // Removing: no songs, no question.
     {
         test::ModalAnswer none(QStringLiteral("no box expected"));
-        w.rotation_control().remove_singer(bob);
+        test::probe(w).rotation_control().remove_singer(bob);
         EXPECT_FALSE(none.answered());
     }
     EXPECT_EQ(show.rotation(), QList<qint64>{ann});
@@ -284,13 +285,13 @@ TEST_F(Actions, RenamingAndRemoving) {
     // On stage: refused.
     ASSERT_TRUE(show.start_item(sdb.queue(ann)[0].id));
     test::ModalAnswer ok(QStringLiteral("OK"));
-    w.rotation_control().remove_singer(ann);
+    test::probe(w).rotation_control().remove_singer(ann);
     EXPECT_EQ(ok.seen().text, "That singer is singing right now. Stop the song first.");
     EXPECT_EQ(show.rotation(), QList<qint64>{ann});
     show.finish_item(false);
     {
         test::ModalAnswer yes(QStringLiteral("Yes"));
-        w.rotation_control().remove_singer(ann);
+        test::probe(w).rotation_control().remove_singer(ann);
         EXPECT_TRUE(yes.answered());
     }
     EXPECT_TRUE(show.rotation().isEmpty());
@@ -300,16 +301,16 @@ TEST_F(Actions, RenamingAndRemoving) {
 TEST_F(Actions, QueueKeyAndTempoSteps) {
     const qint64 ann = *show.add_singer(QStringLiteral("Ann"));
     // No singer selected: nothing to step.
-    w.queue_control().adjust_item(1, 0);
+    test::probe(w).queue_control().adjust_item(1, 0);
     EXPECT_EQ(status_line(), "Select a queued song first");
 
     for (const char* t : {"One", "Two"}) show.add_song(ann, record(t));
     const QList<qint64> ids = queue_ids(ann);
     w.selection().select(ann);
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     // Nothing current: the top song of the selected singer's queue.
-    w.widgets().queue.queue_list->setCurrentItem(nullptr);
-    w.queue_control().adjust_item(1, 0);
+    test::probe(w).widgets().queue.queue_list->setCurrentItem(nullptr);
+    test::probe(w).queue_control().adjust_item(1, 0);
     EXPECT_EQ(sdb.queue_item(ids[0])->key, 1);
 
     host.settings().set("max_key_steps", 2);
@@ -317,40 +318,40 @@ TEST_F(Actions, QueueKeyAndTempoSteps) {
     stored.key = 3;
     stored.tempo = 0;
     sdb.update_queue_item(ids[1], stored);
-    w.refresher().refresh_all();
-    w.widgets().queue.queue_list->setCurrentRow(1);
-    w.queue_control().adjust_item(0, -1);
+    test::probe(w).refresher().refresh_all();
+    test::probe(w).widgets().queue.queue_list->setCurrentRow(1);
+    test::probe(w).queue_control().adjust_item(0, -1);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 2);  // pulled inside the lowered limit
     EXPECT_EQ(sdb.queue_item(ids[1])->tempo, 99);
-    EXPECT_EQ(w.widgets().queue.lbl_item_key->text(), "+2");
-    EXPECT_EQ(w.widgets().queue.lbl_item_tempo->text(), "99%");
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_item_key->text(), "+2");
+    EXPECT_EQ(test::probe(w).widgets().queue.lbl_item_tempo->text(), "99%");
     // Remembered for the singer and song.
     EXPECT_EQ(sdb.get_pref(ann, record("Two")), std::make_optional(db::KeyTempo{2, 99}));
 
     // The song playing now changes live only while loaded, and only what was stepped.
     ASSERT_TRUE(show.start_item(ids[1]));
-    w.refresher().refresh_all();
-    w.widgets().queue.queue_list->setCurrentRow(1);
-    playback::PlaybackEngine& engine = *w.playback();
+    test::probe(w).refresher().refresh_all();
+    test::probe(w).widgets().queue.queue_list->setCurrentRow(1);
+    playback::PlaybackEngine& engine = *test::probe(w).playback();
     engine.seam().key = 7;
     engine.seam().tempo = 123;
-    w.queue_control().adjust_item(-1, 0);
+    test::probe(w).queue_control().adjust_item(-1, 0);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 1);
     EXPECT_EQ(engine.key(), 7);  // nothing loaded
     engine.seam().loaded = true;
-    w.queue_control().adjust_item(-1, 0);
+    test::probe(w).queue_control().adjust_item(-1, 0);
     EXPECT_EQ(sdb.queue_item(ids[1])->key, 0);
     EXPECT_EQ(engine.key(), 0);
     EXPECT_EQ(engine.tempo(), 123);  // a tempo step of 0 leaves the engine's tempo alone
     engine.seam().key = 5;
-    w.queue_control().adjust_item(0, 1);
+    test::probe(w).queue_control().adjust_item(0, 1);
     EXPECT_EQ(engine.tempo(), 100);
     EXPECT_EQ(engine.key(), 5);  // and a key step of 0 its key
-    w.queue_control().adjust_item(-1, 0);
+    test::probe(w).queue_control().adjust_item(-1, 0);
     EXPECT_EQ(engine.key(), -1);
 
     // "Reset Key && Tempo" stores the neutral values and leaves the running song alone.
-    std::unique_ptr<QMenu> menu(w.queue_control().queue_menu(ids[1]));
+    std::unique_ptr<QMenu> menu(test::probe(w).queue_control().queue_menu(ids[1]));
     EXPECT_EQ(entries(menu.get()),
               (QStringList{"▶ Play Now", "Move to Top", "Remove from Queue", "|", "Reset Key && Tempo"}));
     entry(menu.get(), "Reset Key && Tempo")->trigger();
@@ -366,42 +367,42 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     const QList<qint64> ids = queue_ids(ann);
     w.selection().select(ann);
     ASSERT_TRUE(show.start_item(ids[2]));  // Play Now from the middle
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
 
     // "Move to Top" puts the song right after the song playing now.
-    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[3]))->actions()[1]->trigger();
+    std::unique_ptr<QMenu>(test::probe(w).queue_control().queue_menu(ids[3]))->actions()[1]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[3], ids[0], ids[1]}));
 
     // A drag to the very top: the playing song is first again, the dragged one second.
-    w.refresher().refresh_all();
-    QListWidgetItem* dragged = w.widgets().queue.queue_list->takeItem(3);
-    w.widgets().queue.queue_list->insertItem(0, dragged);
-    w.queue_control().on_queue_reordered();
+    test::probe(w).refresher().refresh_all();
+    QListWidgetItem* dragged = test::probe(w).widgets().queue.queue_list->takeItem(3);
+    test::probe(w).widgets().queue.queue_list->insertItem(0, dragged);
+    test::probe(w).queue_control().on_queue_reordered();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3], ids[0]}));
 
     // "Remove from Queue": not the song playing now.
-    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[2]))->actions()[2]->trigger();
+    std::unique_ptr<QMenu>(test::probe(w).queue_control().queue_menu(ids[2]))->actions()[2]->trigger();
     EXPECT_EQ(sdb.queue_count(ann), 4);
-    std::unique_ptr<QMenu>(w.queue_control().queue_menu(ids[0]))->actions()[2]->trigger();
+    std::unique_ptr<QMenu>(test::probe(w).queue_control().queue_menu(ids[0]))->actions()[2]->trigger();
     EXPECT_EQ(queue_ids(ann), (QList<qint64>{ids[2], ids[1], ids[3]}));
 
     // Drops on the queue: an empty list asks nothing; with no singer selected the host names one.
     w.selection().clear();
     {
         test::ModalAnswer none(QStringLiteral("no box expected"));
-        w.queue_control().on_songs_dropped_on_queue({});
+        test::probe(w).queue_control().on_songs_dropped_on_queue({});
         EXPECT_FALSE(none.answered());
     }
     {
         test::ModalAnswer cancel(QStringLiteral("Cancel"));
-        w.queue_control().on_songs_dropped_on_queue({dict("E")});
+        test::probe(w).queue_control().on_songs_dropped_on_queue({dict("E")});
         EXPECT_TRUE(cancel.answered());
     }
     EXPECT_EQ(sdb.queue_count(ann), 3);
     test::ModalAnswer named(QStringLiteral("OK"), [](QWidget* box) {
         static_cast<QInputDialog*>(box)->setTextValue(QStringLiteral("Ann"));
     });
-    w.queue_control().on_songs_dropped_on_queue({dict("E")});
+    test::probe(w).queue_control().on_songs_dropped_on_queue({dict("E")});
     EXPECT_TRUE(named.answered());
     EXPECT_EQ(sdb.queue_count(ann), 4);
 
@@ -409,7 +410,7 @@ TEST_F(Actions, QueueOrderMenuAndDrops) {
     test::ModalAnswer dropped(QStringLiteral("OK"), [](QWidget* box) {
         static_cast<QInputDialog*>(box)->setTextValue(QStringLiteral("Zoe"));
     });
-    Q_EMIT w.widgets().rotation.rotation_list->songs_dropped(-1, {dict("F")});
+    Q_EMIT test::probe(w).widgets().rotation.rotation_list->songs_dropped(-1, {dict("F")});
     EXPECT_TRUE(dropped.answered());
     EXPECT_EQ(sdb.queue_count(*sdb.singer_id_for(QStringLiteral("Zoe"))), 1);
 }
@@ -422,21 +423,21 @@ TEST_F(Actions, RightClickOpensTheMenuOfTheRowUnderIt) {
     w.selection().select(ann);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    w.refresher().refresh_all();
-    ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 2);
+    test::probe(w).refresher().refresh_all();
+    ASSERT_EQ(test::probe(w).widgets().rotation.rotation_list->count(), 2);
 
     // Bob's row, not the current one: his menu (he is on break), acting on him.
-    const QStringList menu = right_click(w.widgets().rotation.rotation_list, 1, QStringLiteral("Move to Top"));
+    const QStringList menu = right_click(test::probe(w).widgets().rotation.rotation_list, 1, QStringLiteral("Move to Top"));
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_TRUE(menu.contains(QStringLiteral("☕  Back From Break")));
     EXPECT_EQ(names(), (QStringList{"Bob", "Ann"}));
     EXPECT_EQ(w.selection().singer(), bob);
 
     // The queue's third row: removed is that song.
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     const QList<qint64> ids = queue_ids(bob);
-    ASSERT_EQ(w.widgets().queue.queue_list->count(), 3);
-    EXPECT_EQ(right_click(w.widgets().queue.queue_list, 2, QStringLiteral("Remove from Queue")),
+    ASSERT_EQ(test::probe(w).widgets().queue.queue_list->count(), 3);
+    EXPECT_EQ(right_click(test::probe(w).widgets().queue.queue_list, 2, QStringLiteral("Remove from Queue")),
               (QStringList{"▶ Play Now", "Move to Top", "Remove from Queue", "|", "Reset Key && Tempo"}));
     EXPECT_EQ(queue_ids(bob), (QList<qint64>{ids[0], ids[1]}));
 }

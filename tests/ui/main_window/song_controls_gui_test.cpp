@@ -82,9 +82,9 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     test::HostWindow host(QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
                           tool("mpv"), tool("ffmpeg"));
     MainWindow& w = host.window();
-    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
-    w.playback()->create_master(std::nullopt);
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->master()->alive(); }, 60000));
+    test::probe(w).playback()->seam().player_timings.connect_deadline_s = 30.0;
+    test::probe(w).playback()->create_master(std::nullopt);
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->master()->alive(); }, 60000));
 
     // The singer's saved key lies beyond today's limit of 4, the tempo at the top.
     const qint64 ann = *host.show().add_singer(QStringLiteral("Ann"));
@@ -92,8 +92,8 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     host.show().set_item_settings(qid, 6, 150);
     w.turns().start_item(qid);
     ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }));
-    ASSERT_TRUE(w.playback()->loaded());
-    ASSERT_EQ(w.playback()->key(), 6);
+    ASSERT_TRUE(test::probe(w).playback()->loaded());
+    ASSERT_EQ(test::probe(w).playback()->key(), 6);
     const auto stored = [&] {
         const db::QueueRow row = *host.db().queue_item(qid);
         const std::optional<db::KeyTempo> pref = host.db().get_pref(ann, db::song_of(row));
@@ -102,55 +102,55 @@ TEST(SongControls, KeyAndTempoOfThePlayingSong) {
     };
 
     w.song_controls().adjust_live_key(1);  // back within the limit, whichever way
-    EXPECT_EQ(w.playback()->key(), 4);
+    EXPECT_EQ(test::probe(w).playback()->key(), 4);
     EXPECT_EQ(stored(), (db::KeyTempo{4, 150}));
-    EXPECT_EQ(w.widgets().song.lbl_key->text(), QStringLiteral("+4"));
+    EXPECT_EQ(test::probe(w).widgets().song.lbl_key->text(), QStringLiteral("+4"));
     w.song_controls().adjust_live_key(1);
-    EXPECT_EQ(w.playback()->key(), 4);
+    EXPECT_EQ(test::probe(w).playback()->key(), 4);
     w.song_controls().adjust_live_key(-1);
-    EXPECT_EQ(w.playback()->key(), 3);
+    EXPECT_EQ(test::probe(w).playback()->key(), 3);
 
     w.song_controls().adjust_live_tempo(1);  // 150 is the top
-    EXPECT_EQ(w.playback()->tempo(), 150);
+    EXPECT_EQ(test::probe(w).playback()->tempo(), 150);
     w.song_controls().adjust_live_tempo(-1);
-    EXPECT_EQ(w.playback()->tempo(), 149);
+    EXPECT_EQ(test::probe(w).playback()->tempo(), 149);
     EXPECT_EQ(stored(), (db::KeyTempo{3, 149}));  // each step leaves the other value as stored
-    EXPECT_EQ(w.widgets().song.lbl_tempo->text(), QStringLiteral("149%"));
+    EXPECT_EQ(test::probe(w).widgets().song.lbl_tempo->text(), QStringLiteral("149%"));
 
     // Limit 0 is below the range the Settings page offers: it counts as 1, so the key is held to
     // one step either way.
     host.settings().set("max_key_steps", 0);
     w.song_controls().adjust_live_key(1);
-    EXPECT_EQ(w.playback()->key(), 1);
+    EXPECT_EQ(test::probe(w).playback()->key(), 1);
     w.song_controls().adjust_live_key(-1);
     w.song_controls().adjust_live_key(-1);
     w.song_controls().adjust_live_key(-1);
-    EXPECT_EQ(w.playback()->key(), -1);
+    EXPECT_EQ(test::probe(w).playback()->key(), -1);
     EXPECT_EQ(stored().key, -1);
     // A limit that is no number counts as 4 (no error).
     host.settings().set("max_key_steps", "lots");
     for (int i = 0; i < 6; ++i) w.song_controls().adjust_live_key(-1);
-    EXPECT_EQ(w.playback()->key(), -4);
-    EXPECT_EQ(w.playback()->tempo(), 149);
+    EXPECT_EQ(test::probe(w).playback()->key(), -4);
+    EXPECT_EQ(test::probe(w).playback()->tempo(), 149);
 
     // A loaded song that is no queued turn changes live and is stored nowhere.
-    w.playback()->stop();
+    test::probe(w).playback()->stop();
     host.show().finish_item(false);
     const db::KeyTempo before = stored();
-    ASSERT_TRUE(w.playback()->play_file(song, 0, 100));
+    ASSERT_TRUE(test::probe(w).playback()->play_file(song, 0, 100));
     ASSERT_FALSE(host.show().playing_item().has_value());
     w.song_controls().adjust_live_key(1);
     w.song_controls().adjust_live_tempo(1);
-    EXPECT_EQ(w.playback()->key(), 1);
-    EXPECT_EQ(w.playback()->tempo(), 101);
+    EXPECT_EQ(test::probe(w).playback()->key(), 1);
+    EXPECT_EQ(test::probe(w).playback()->tempo(), 101);
     EXPECT_EQ(stored(), before);
-    w.playback()->stop();
+    test::probe(w).playback()->stop();
 }
 
 TEST(SongControls, BetweenSongs) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    ASSERT_FALSE(w.playback()->loaded());
+    ASSERT_FALSE(test::probe(w).playback()->loaded());
 
     // Key and tempo go to the queued song, never the engine.
     w.song_controls().adjust_live_key(1);
@@ -162,21 +162,21 @@ TEST(SongControls, BetweenSongs) {
     w.song_controls().adjust_live_tempo(-1);
     EXPECT_EQ(host.db().queue_item(qid)->key, 1);
     EXPECT_EQ(host.db().queue_item(qid)->tempo, 99);
-    EXPECT_EQ(w.playback()->key(), 0);
-    EXPECT_EQ(w.playback()->tempo(), 100);
+    EXPECT_EQ(test::probe(w).playback()->key(), 0);
+    EXPECT_EQ(test::probe(w).playback()->tempo(), 100);
 
     // Sync works between songs, stays within ±2000 ms and reaches the file only with the next save.
-    w.playback()->seam().audio_delay_ms = 1990;
+    test::probe(w).playback()->seam().audio_delay_ms = 1990;
     w.song_controls().adjust_sync(25);
-    EXPECT_EQ(w.playback()->audio_delay_ms(), 2000);
+    EXPECT_EQ(test::probe(w).playback()->audio_delay_ms(), 2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(2000));
-    EXPECT_EQ(w.widgets().song.lbl_sync->text(), QStringLiteral("+2000ms"));
+    EXPECT_EQ(test::probe(w).widgets().song.lbl_sync->text(), QStringLiteral("+2000ms"));
     w.song_controls().adjust_sync(25);
-    EXPECT_EQ(w.playback()->audio_delay_ms(), 2000);
+    EXPECT_EQ(test::probe(w).playback()->audio_delay_ms(), 2000);
     EXPECT_NE(on_disk(host.settings()).value("sync_ms").toInt(), 2000);
-    w.playback()->seam().audio_delay_ms = -2000;
+    test::probe(w).playback()->seam().audio_delay_ms = -2000;
     w.song_controls().adjust_sync(-25);
-    EXPECT_EQ(w.playback()->audio_delay_ms(), -2000);
+    EXPECT_EQ(test::probe(w).playback()->audio_delay_ms(), -2000);
     EXPECT_EQ(host.settings().get("sync_ms"), json::Json(-2000));
     // No delayed save is pending for it either.
     EXPECT_TRUE(!test::probe(w.song_controls()).save_soon_timer() || !test::probe(w.song_controls()).save_soon_timer()->isActive());
@@ -199,17 +199,17 @@ TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
         // A machine stalled past the delay between two steps may write in between: the file is
         // looked at only while the burst kept inside it.
         inside = inside && (last_step.isNull() || last_step.msecsTo(QDateTime::currentDateTime()) < 1400);
-        w.widgets().song.vol->setValue(v);
-        if (v == 70) w.widgets().song.btn_mute->setChecked(true);
+        test::probe(w).widgets().song.vol->setValue(v);
+        if (v == 70) test::probe(w).widgets().song.btn_mute->setChecked(true);
         last_step = QDateTime::currentDateTime();
         if (inside) {
             EXPECT_EQ(written_at(file), first) << "written during the burst, at volume " << v;
         }
         QTest::qWait(200);  // real time between the steps, inside the 1.5 s delay
     }
-    EXPECT_EQ(w.playback()->volume(), 50);
-    EXPECT_TRUE(w.playback()->muted());
-    EXPECT_EQ(w.widgets().song.btn_mute->text(), QStringLiteral("🔇 Muted"));
+    EXPECT_EQ(test::probe(w).playback()->volume(), 50);
+    EXPECT_TRUE(test::probe(w).playback()->muted());
+    EXPECT_EQ(test::probe(w).widgets().song.btn_mute->text(), QStringLiteral("🔇 Muted"));
     EXPECT_EQ(host.settings().get("volume"), json::Json(50));
     EXPECT_EQ(host.settings().get("muted"), json::Json(true));
 
@@ -222,16 +222,16 @@ TEST(SongControls, VolumeAndMuteAreWrittenOnceAfterABurst) {
     EXPECT_FALSE(test::probe(w.song_controls()).save_soon_timer()->isActive());  // once: no later write is due
     EXPECT_EQ(written_at(file), saved);
 
-    w.widgets().song.btn_mute->setChecked(false);
-    EXPECT_FALSE(w.playback()->muted());
-    EXPECT_EQ(w.widgets().song.btn_mute->text(), QStringLiteral("🔊 Mute"));
+    test::probe(w).widgets().song.btn_mute->setChecked(false);
+    EXPECT_FALSE(test::probe(w).playback()->muted());
+    EXPECT_EQ(test::probe(w).widgets().song.btn_mute->text(), QStringLiteral("🔊 Mute"));
 
     // Out-of-range values are held to 0..100.
     w.song_controls().on_volume(130);
-    EXPECT_EQ(w.playback()->volume(), 100);
+    EXPECT_EQ(test::probe(w).playback()->volume(), 100);
     EXPECT_EQ(host.settings().get("volume"), json::Json(100));
     w.song_controls().on_volume(-5);
-    EXPECT_EQ(w.playback()->volume(), 0);
+    EXPECT_EQ(test::probe(w).playback()->volume(), 0);
     EXPECT_EQ(host.settings().get("volume"), json::Json(0));
     ASSERT_TRUE(test::wait_until(
         [&] {
@@ -277,9 +277,9 @@ TEST(SongControls, FeedbackFormClosedStillSaves) {
             form->reject();
         });
         if (c.topic.isEmpty())
-            w.launchers().open_feedback();
+            test::probe(w).launchers().open_feedback();
         else
-            w.launchers().open_feedback(c.topic);
+            test::probe(w).launchers().open_feedback(c.topic);
         EXPECT_EQ(shown_topic, c.shown);
         EXPECT_EQ(on_disk(host.settings()).value("feedback_email").toString(), c.address);
     }

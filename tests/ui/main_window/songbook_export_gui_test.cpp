@@ -14,6 +14,7 @@
 #include "velmora/db/sql.h"
 #include "velmora/ui/main_window/show/queueing.h"
 #include "velmora/ui/main_window/admin/songbook_export.h"
+#include "tests/support/probes.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,13 +110,13 @@ TEST(SongbookExport, FromTheWindowThroughTheSaveDialog) {
         EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
         d->reject();
     });
-    w.songbook_export().export_songbook();
+    test::probe(w).songbook_export().export_songbook();
     EXPECT_FALSE(QFile::exists(book));
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
 
     bool chosen = false;
     test::answer_modal<QFileDialog>([&](QFileDialog* d) { chosen = test::choose_in_file_dialog(d, book); });
-    w.songbook_export().export_songbook();
+    test::probe(w).songbook_export().export_songbook();
     ASSERT_TRUE(chosen);
     ASSERT_TRUE(test::wait_until([&] { return !w.statusBar()->currentMessage().isEmpty(); }));
     EXPECT_EQ(w.statusBar()->currentMessage(), "Song book saved to " + book);
@@ -143,7 +144,7 @@ TEST(SongbookExport, FromTheWindowThroughTheSaveDialog) {
         m->accept();
         return true;
     });
-    w.songbook_export().export_songbook();
+    test::probe(w).songbook_export().export_songbook();
     ASSERT_TRUE(test::wait_until([&] { return warned; }));
     EXPECT_EQ(seen.title, "Export");
     EXPECT_TRUE(seen.text.startsWith("Couldn't save: ")) << seen.text.toStdString();

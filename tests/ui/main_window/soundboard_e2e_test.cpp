@@ -41,9 +41,9 @@ constexpr int LONG_WAIT_MS = 60000;
 QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
 
 bool players_up(MainWindow& w) {
-    playback::PlaybackEngine& e = *w.playback();
+    playback::PlaybackEngine& e = *test::probe(w).playback();
     if (!e.master() || !e.master()->alive() || !e.sfx() || !e.sfx()->alive()) return false;
-    for (ui::OutputWindow* o : w.audience_screens().outputs())
+    for (ui::OutputWindow* o : test::probe(w).audience_screens().outputs())
         if (o && !o->fx->alive()) return false;
     return true;
 }
@@ -105,8 +105,8 @@ void fire_pads_and_clips() {
                           /*start_players=*/true);
     MainWindow& w = host.window();
     ui::Soundboard& pads = w.soundboard();
-    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
-    const ui::ScreenSlots& outputs = w.audience_screens().outputs();
+    test::probe(w).playback()->seam().player_timings.connect_deadline_s = 30.0;
+    const ui::ScreenSlots& outputs = test::probe(w).audience_screens().outputs();
     ASSERT_TRUE(test::wait_until([&] { return outputs[1] != nullptr && players_up(w); }, LONG_WAIT_MS));
     ui::OutputWindow* vid1 = outputs[0];
     ui::OutputWindow* vid2 = outputs[1];

@@ -80,19 +80,19 @@ TEST(PadsGui, EntriesAreStoredAndShown) {
     EXPECT_TRUE(pads.pad_buttons()[0]->toolTip().startsWith(QStringLiteral("/fx/airhorn.mp3\nVolume: 40%\n")));
 
     // A changed copy stores nothing.
-    const QString file = w.app_settings().path();
-    w.app_settings().save();
-    const Json saved = on_disk(w.app_settings());
+    const QString file = test::probe(w).app_settings().path();
+    test::probe(w).app_settings().save();
+    const Json saved = on_disk(test::probe(w).app_settings());
     Json copy = pads.pad_entry(SB, 0);
     copy["label"] = "Changed";
     copy["volume"] = 0;
-    EXPECT_EQ(w.app_settings()["soundboard"][0]["label"], "Horn");
-    EXPECT_EQ(on_disk(w.app_settings()), saved);
+    EXPECT_EQ(test::probe(w).app_settings()["soundboard"][0]["label"], "Horn");
+    EXPECT_EQ(on_disk(test::probe(w).app_settings()), saved);
     EXPECT_EQ(pads.pad_buttons()[0]->text(), QStringLiteral("F1  Horn"));
 
     // Storing a meme writes the file at once; the soundboard stays as it was.
     pads.save_pad(MEMES, 4, Json{{"path", "/fx/boo.wav"}, {"label", "Boo"}, {"volume", 0}});
-    const Json now = on_disk(w.app_settings());
+    const Json now = on_disk(test::probe(w).app_settings());
     EXPECT_EQ(now["memes"][4], (Json{{"path", "/fx/boo.wav"}, {"label", "Boo"}, {"volume", 0}}));
     EXPECT_EQ(now["memes"][0], saved["memes"][0]);
     EXPECT_EQ(now["soundboard"], saved["soundboard"]);
@@ -113,7 +113,7 @@ TEST(PadsGui, MenuEditsTheEntry) {
                               "crash_reports": false})");
     MainWindow& w = host.window();
     ui::Soundboard& pads = w.soundboard();
-    const auto entry = [&] { return on_disk(w.app_settings())["soundboard"][0]; };
+    const auto entry = [&] { return on_disk(test::probe(w).app_settings())["soundboard"][0]; };
 
     // An empty pad offers only the assignment.
     {

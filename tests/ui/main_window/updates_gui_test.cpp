@@ -98,7 +98,7 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
         test::HostWindow host(R"({"check_updates": false, "skip_version": "9.0x"})");
         MainWindow& w = host.window();
         if (std::string(r.result) == "skipped") host.settings().set("skip_version", "9.0");
-        w.playback()->seam().loaded = r.state == Loaded;
+        test::probe(w).playback()->seam().loaded = r.state == Loaded;
         test::probe(w.turns()).set_show_started(r.state == Loaded || r.state == Started);
         QDialog other(&w);
         other.setModal(true);
@@ -107,22 +107,22 @@ TEST(UpdatePrompts, ResultsAndWhenTheOfferOpens) {
             ASSERT_TRUE(test::wait_until([&] { return QApplication::activeModalWidget() == &other; }));
         }
         BoxWatch watch;
-        test::probe(w.updates()).set_manual_update_check(r.manual);
+        test::probe(test::probe(w).updates()).set_manual_update_check(r.manual);
         const std::string res = r.result;
-        if (res == "up") w.updates().on_up_to_date(QString::fromLatin1(APP_VERSION));
-        else if (res == "failed") w.updates().on_update_failed("No luck <b>here</b>");
-        else w.updates().on_update_available(FEED);
+        if (res == "up") test::probe(w).updates().on_up_to_date(QString::fromLatin1(APP_VERSION));
+        else if (res == "failed") test::probe(w).updates().on_update_failed("No luck <b>here</b>");
+        else test::probe(w).updates().on_update_available(FEED);
         EXPECT_EQ(watch.seen, r.seen);
-        EXPECT_EQ(w.updates().button()->isVisibleTo(&w), r.button);
-        EXPECT_EQ(test::probe(w.updates()).pending_update().has_value(), r.pending);
+        EXPECT_EQ(test::probe(w).updates().button()->isVisibleTo(&w), r.button);
+        EXPECT_EQ(test::probe(test::probe(w).updates()).pending_update().has_value(), r.pending);
         if (r.pending) {
-            EXPECT_EQ(w.updates().button()->text(), "⬆ Update 9.0 ready");
+            EXPECT_EQ(test::probe(w).updates().button()->text(), "⬆ Update 9.0 ready");
         }
         if (r.state == Modal && r.pending) {
             other.close();
             EXPECT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); })) << "offered from the tick";
         }
-        w.playback()->seam().loaded = false;
+        test::probe(w).playback()->seam().loaded = false;
     }
 }
 
@@ -142,11 +142,11 @@ TEST(UpdatePrompts, ANewVersionWithoutThisReleasesPackageIsToldOnce) {
     for (const Step& st : steps) {
         SCOPED_TRACE(std::string(st.manual ? "manual " : "automatic ") + st.version);
         BoxWatch watch;
-        test::probe(w.updates()).set_manual_update_check(st.manual);
-        w.updates().on_no_package(QString::fromLatin1(st.version), text.arg(QLatin1String(st.version)));
+        test::probe(test::probe(w).updates()).set_manual_update_check(st.manual);
+        test::probe(w).updates().on_no_package(QString::fromLatin1(st.version), text.arg(QLatin1String(st.version)));
         EXPECT_EQ(watch.seen, st.told ? QStringList{"Updates|" + text.arg(QLatin1String(st.version))} : QStringList());
-        EXPECT_FALSE(test::probe(w.updates()).pending_update().has_value());
-        EXPECT_FALSE(w.updates().button()->isVisibleTo(&w));
+        EXPECT_FALSE(test::probe(test::probe(w).updates()).pending_update().has_value());
+        EXPECT_FALSE(test::probe(w).updates().button()->isVisibleTo(&w));
     }
     EXPECT_EQ(host.settings().get("update_no_package_told"), "9.1");
 }
@@ -170,7 +170,7 @@ TEST(UpdatePrompts, AnUpdateThatDidNotInstallIsToldBeforeAnyOffer) {
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             seen << box->windowTitle() + "|" + box->text();
             // The first check finds an update while the box is still open.
-            if (window) window->window().updates().on_update_available(FEED);
+            if (window) test::probe(window->window()).updates().on_update_available(FEED);
             box->done(QMessageBox::Ok);
         } else if (auto* d = qobject_cast<UpdateDialog*>(w)) {
             seen << QStringLiteral("offer");
@@ -253,11 +253,11 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
 
     {  // Skip: stored and saved; nothing pending.
         BoxWatch watch([](UpdateDialog* d) { d->skip(); });
-        test::probe(w.updates()).set_manual_update_check(true);
-        w.updates().on_update_available(FEED);
+        test::probe(test::probe(w).updates()).set_manual_update_check(true);
+        test::probe(w).updates().on_update_available(FEED);
         EXPECT_EQ(watch.seen, QStringList{"offer"});
-        EXPECT_FALSE(test::probe(w.updates()).pending_update());
-        EXPECT_FALSE(w.updates().button()->isVisible());
+        EXPECT_FALSE(test::probe(test::probe(w).updates()).pending_update());
+        EXPECT_FALSE(test::probe(w).updates().button()->isVisible());
         EXPECT_EQ(host.settings().get("skip_version"), "9.0");
         host.settings().flush();
         bool saved = false;
@@ -276,41 +276,41 @@ TEST(UpdatePrompts, AnswersOfTheOffer) {
     {  // Installed, but this copy runs from its build folder, not from the package: nothing is
        // started, the warning names the file; the window stays.
         BoxWatch watch(installed);
-        w.updates().on_update_available(FEED);
+        test::probe(w).updates().on_update_available(FEED);
         ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
         EXPECT_EQ(watch.seen[1], "Update|Couldn't start the installer:\nThis copy of Velmora Host was not installed from its "
                                  "package, so it can't install updates itself.\n\nYou can run it yourself from:\n" +
                                      installer);
         EXPECT_FALSE(install_offered) << "a copy not run from its package is offered an install";
         EXPECT_TRUE(w.isVisible());
-        EXPECT_FALSE(test::probe(w.updates()).pending_update());
+        EXPECT_FALSE(test::probe(test::probe(w).updates()).pending_update());
     }
     {  // A song started while the dialog was open: not installed, nothing left.
         BoxWatch watch([&](UpdateDialog* d) {
-            w.playback()->seam().loaded = true;
+            test::probe(w).playback()->seam().loaded = true;
             installed(d);
         });
-        w.updates().on_update_available(FEED);
+        test::probe(w).updates().on_update_available(FEED);
         ASSERT_TRUE(test::wait_until([&] { return watch.seen.size() == 2; }));
         EXPECT_EQ(watch.seen[1], "Update|A song started - the update will install after the show. Use Help > Check for Updates.");
-        EXPECT_FALSE(w.updates().button()->isVisible());
+        EXPECT_FALSE(test::probe(w).updates().button()->isVisible());
     }
     {  // The button during a song, then between songs; "later" sets the snooze.
         BoxWatch watch;
-        test::probe(w.updates()).set_manual_update_check(false);
+        test::probe(test::probe(w).updates()).set_manual_update_check(false);
         test::probe(w.turns()).set_show_started(true);
         Json newer = FEED;
         newer["version"] = "9.1";  // 9.0 is skipped by now
-        w.updates().on_update_available(newer);  // after the show began: the button only
-        ASSERT_TRUE(w.updates().button()->isVisible());
-        w.updates().update_button_clicked();
+        test::probe(w).updates().on_update_available(newer);  // after the show began: the button only
+        ASSERT_TRUE(test::probe(w).updates().button()->isVisible());
+        test::probe(w).updates().update_button_clicked();
         EXPECT_EQ(watch.seen, QStringList{"Update|A song is playing. Click this again between songs or after the show to "
                                           "install the update."});
-        w.playback()->seam().loaded = false;
-        w.updates().update_button_clicked();
+        test::probe(w).playback()->seam().loaded = false;
+        test::probe(w).updates().update_button_clicked();
         EXPECT_EQ(watch.seen.last(), "offer");
-        EXPECT_TRUE(test::probe(w.updates()).update_snoozed());
-        EXPECT_TRUE(w.updates().button()->isVisible());
+        EXPECT_TRUE(test::probe(test::probe(w).updates()).update_snoozed());
+        EXPECT_TRUE(test::probe(w).updates().button()->isVisible());
     }
 }
 
@@ -326,7 +326,7 @@ TEST(UpdatePrompts, ManualCheckAgainstTheFeed) {
     ASSERT_TRUE(test::wait_until([&] { return watch.seen.contains("offer"); }, 20000));
     EXPECT_EQ(server.received().size(), 1);
     watch.seen.clear();
-    w.updates().check_for_updates(true);
+    test::probe(w).updates().check_for_updates(true);
     ASSERT_TRUE(test::wait_until([&] { return !watch.seen.isEmpty(); }, 20000));
     EXPECT_EQ(watch.seen, QStringList{"offer"});
 }
@@ -335,7 +335,7 @@ TEST(HelpCommands, AboutAndFreeTools) {
     test::HostWindow host(R"({"check_updates": false})");
     MainWindow& w = host.window();
     BoxWatch watch;
-    w.launchers().show_about();
+    test::probe(w).launchers().show_about();
     ASSERT_EQ(watch.seen.size(), 1);
     EXPECT_EQ(watch.seen[0], "Velmora Host|Velmora Host " + QString::fromLatin1(APP_VERSION) +
                                  "\nKaraoke hosting by Velmora.\n\nData folder:\n" + QDir::toNativeSeparators(config::DATA_DIR()));
@@ -344,8 +344,8 @@ TEST(HelpCommands, AboutAndFreeTools) {
     const bool have_poster = QFileInfo::exists(QDir(tools).filePath("poster.html"));
     {
         test::UrlRecorder urls({"http", "https", "file"});
-        w.launchers().open_free_tool("poster.html");
-        w.launchers().open_free_tool("nothing-here.html");
+        test::probe(w).launchers().open_free_tool("poster.html");
+        test::probe(w).launchers().open_free_tool("nothing-here.html");
         ASSERT_EQ(urls.opened().size(), 2);
         if (have_poster) {
             EXPECT_EQ(urls.opened()[0], QUrl::fromLocalFile(QDir(tools).filePath("poster.html")));
@@ -357,7 +357,7 @@ TEST(HelpCommands, AboutAndFreeTools) {
         test::UrlRecorder other({"mailto"});
         watch.seen.clear();
         QDesktopServices::setUrlHandler("https", nullptr, nullptr);
-        w.launchers().open_free_tool("missing.html");
+        test::probe(w).launchers().open_free_tool("missing.html");
         if (!watch.seen.isEmpty()) {
             EXPECT_EQ(watch.seen[0], "Free KJ Tools|Open this in your web browser:\n" + config::SITE_URL + "missing");
         }

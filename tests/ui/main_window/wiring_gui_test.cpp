@@ -74,10 +74,10 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
         EXPECT_EQ(r.timer->isSingleShot(), r.single_shot) << r.name;
         EXPECT_EQ(r.timer->isActive(), r.running) << r.name;
     }
-    EXPECT_EQ(w.sheet_requests().requests_state().last_ok, 0.0);
-    EXPECT_TRUE(w.sheet_requests().requests_state().error.isEmpty());
-    EXPECT_NE(w.songbook_publisher(), nullptr);
-    EXPECT_NE(w.phone_requests_host().client(), nullptr);
+    EXPECT_EQ(test::probe(w).sheet_requests().requests_state().last_ok, 0.0);
+    EXPECT_TRUE(test::probe(w).sheet_requests().requests_state().error.isEmpty());
+    EXPECT_NE(test::probe(w).songbook_publisher(), nullptr);
+    EXPECT_NE(test::probe(w).phone_requests_host().client(), nullptr);
 }
 
 TEST_F(WiringTest, StartUpWorkFollowsTheEventLoopInOrder) {
@@ -110,13 +110,13 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
     test::HostWindow host(QByteArray(R"({"songbook_enabled": true})"));
     MainWindow& w = host.window();
 
-    Q_EMIT w.playback()->error(QStringLiteral("Couldn't open the song"));
+    Q_EMIT test::probe(w).playback()->error(QStringLiteral("Couldn't open the song"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Couldn't open the song"));
-    Q_EMIT w.playback()->status(QStringLiteral("Loudness on"));
+    Q_EMIT test::probe(w).playback()->status(QStringLiteral("Loudness on"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Loudness on"));
     Q_EMIT host.library().status(QStringLiteral("Scanning 3 folders"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Scanning 3 folders"));
-    Q_EMIT w.songbook_publisher()->status(QStringLiteral("Songbook updated"));
+    Q_EMIT test::probe(w).songbook_publisher()->status(QStringLiteral("Songbook updated"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Songbook updated"));
 
     // A burst of show changes costs one redraw.
@@ -135,7 +135,7 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
 TEST_F(WiringTest, TheBlocksButtonsReachTheirConcerns) {
     test::HostWindow host;
     MainWindow& w = host.window();
-    const ui::HostWidgets& ui = w.widgets();
+    const ui::HostWidgets& ui = test::probe(w).widgets();
     ui.rotation.add_singer_edit->setText(QStringLiteral("Ann"));
     ui.rotation.btn_add_singer->click();
     ASSERT_EQ(host.show().rotation().size(), 1);
@@ -161,7 +161,7 @@ TEST_F(WiringTest, TheBlocksButtonsReachTheirConcerns) {
         {"sync later", ui.song.btn_sync_up, 0, 0, 25},
         {"sync back", ui.song.btn_sync_down, 0, 0, 0},
     };
-    const int sync_before = w.playback()->audio_delay_ms();
+    const int sync_before = test::probe(w).playback()->audio_delay_ms();
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         ASSERT_NE(s.button, nullptr);
@@ -170,15 +170,15 @@ TEST_F(WiringTest, TheBlocksButtonsReachTheirConcerns) {
         EXPECT_EQ(host.db().queue_item(qid)->key, s.key);
         const int tempo = host.db().queue_item(qid)->tempo;
         EXPECT_EQ((tempo > tempo_before) - (tempo < tempo_before), s.tempo_way);
-        EXPECT_EQ(w.playback()->audio_delay_ms(), sync_before + s.sync_ms);
+        EXPECT_EQ(test::probe(w).playback()->audio_delay_ms(), sync_before + s.sync_ms);
     }
 }
 
 TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     test::HostWindow host(QByteArray(R"({"songbook_enabled": true, "songbook_slug": "friday-night"})"));
     MainWindow& w = host.window();
-    ASSERT_TRUE(w.songbook_publisher()->_timer->isActive());  // the first publish waits 30 s
-    EXPECT_EQ(w.songbook_publisher()->_timer->interval(), 30000);
+    ASSERT_TRUE(test::probe(w).songbook_publisher()->_timer->isActive());  // the first publish waits 30 s
+    EXPECT_EQ(test::probe(w).songbook_publisher()->_timer->interval(), 30000);
     int delivered = 0;
     QObject context;
     QObject::connect(&host.library(), &library::LibraryManager::changed, &context, [&] { ++delivered; });
@@ -186,7 +186,7 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     std::thread([&] { Q_EMIT host.library().changed(); }).join();
     ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }));
     ASSERT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
-    EXPECT_EQ(w.songbook_publisher()->_timer->interval(), 90000);
+    EXPECT_EQ(test::probe(w).songbook_publisher()->_timer->interval(), 90000);
     QElapsedTimer since_first;
     since_first.start();
     const int first_left = test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime();
@@ -220,7 +220,7 @@ TEST_F(WiringTest, TypingDropsAPendingLooseSearch) {
     test::HostWindow host;
     MainWindow& w = host.window();
     test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->start();
-    w.widgets().library.search->setText(QStringLiteral("abba"));
+    test::probe(w).widgets().library.search->setText(QStringLiteral("abba"));
     EXPECT_FALSE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryFuzzy)->isActive());
     EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->isActive());
 }
@@ -235,7 +235,7 @@ TEST_F(WiringTest, CrashReporterFailingToStartLeavesTheWindowOpen) {
     {
         test::HostWindow host;
         MainWindow& w = host.window();
-        EXPECT_EQ(w.crash_report(), nullptr);
+        EXPECT_EQ(test::probe(w).crash_report(), nullptr);
         EXPECT_EQ(interrupted, false);  // the last run did not stop in the middle of a song
         EXPECT_TRUE(test::probe(w).timer_for(ui::WindowTimer::Tick)->isActive());
         EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Ready"));

@@ -15,6 +15,7 @@
 #include "velmora/ui/onboarding/onboarding.h"
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -83,13 +84,13 @@ TEST(TourInXServer, ClicksAndKeysReachOnlyTheSpotlight) {
 
     tour->next();
     tour->next();
-    QLineEdit* box = w.widgets().rotation.add_singer_edit;
+    QLineEdit* box = test::probe(w).widgets().rotation.add_singer_edit;
     ASSERT_FALSE(tour->ov->hole().isNull());
     shot("tour-step3.png");
     EXPECT_EQ(QApplication::activeWindow(), &w);  // the overlay took nothing from the window
 
     // A click on the dimmed part lands on the overlay, not on the button under it.
-    QPushButton* dimmed = w.widgets().transport.btn_restart;
+    QPushButton* dimmed = test::probe(w).widgets().transport.btn_restart;
     const QPoint dimmed_at = dimmed->mapToGlobal(dimmed->rect().center());
     ASSERT_FALSE(tour->ov->hole().contains(tour->ov->mapFromGlobal(dimmed_at)));
     ASSERT_FALSE(tour->card->geometry().contains(tour->ov->mapFromGlobal(dimmed_at)));
@@ -102,7 +103,7 @@ TEST(TourInXServer, ClicksAndKeysReachOnlyTheSpotlight) {
     EXPECT_EQ(pressed.count(), 0);
 
     // A click inside the hole reaches the add-singer box, and typing goes there.
-    w.widgets().library.search->setFocus();
+    test::probe(w).widgets().library.search->setFocus();
     click_at(display, box->mapToGlobal(box->rect().center()));
     ASSERT_TRUE(test::wait_until([&] { return box->hasFocus(); }));
     test::xdotool(display, {"type", "--delay", "30", "Ada"});
@@ -133,7 +134,7 @@ TEST(TourInXServer, CardsLeaveTheirTargetsInSight) {
     test::HostWindow host;
     ui::MainWindow& w = host.window();
     host.show().add_singer(QStringLiteral("Ada"));
-    w.refresher().refresh_all();
+    test::probe(w).refresher().refresh_all();
     w.setGeometry(0, 0, 1500, 900);
     w.show();
     ASSERT_TRUE(test::wait_until([&] { return w.windowHandle() && w.windowHandle()->isExposed(); }, 20000));
@@ -146,7 +147,7 @@ TEST(TourInXServer, CardsLeaveTheirTargetsInSight) {
     const auto in_overlay = [&](QWidget* widget) {
         return QRect(tour->ov->mapFromGlobal(widget->mapToGlobal(QPoint(0, 0))), widget->size());
     };
-    const ui::HostWidgets& ui = w.widgets();
+    const ui::HostWidgets& ui = test::probe(w).widgets();
     for (int step = 0; step < int(tour->steps.size()); ++step) {
         SCOPED_TRACE(step + 1);
         ASSERT_TRUE(test::wait_for_zero_timers());

@@ -13,6 +13,7 @@
 #include "velmora/ui/onboarding/overlay.h"
 #include "velmora/ui/onboarding/tour.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "tests/support/probes.h"
 
 #include <QDialog>
 #include <QDockWidget>
@@ -90,7 +91,7 @@ TEST(Tour, EightStepsOnTheCardWithBackNextAndFinish) {
     EXPECT_EQ(t.btn_next->styleSheet(), "padding:6px 16px;");  // waiting for the host
     EXPECT_EQ(t.lbl_body->textFormat(), Qt::RichText);
     // The hole is the library panel grown by 6 px, the card beside it and clear of it.
-    const QRect panel(r.host->lib_panel()->mapTo(&r.host.window(), QPoint(0, 0)), r.host->lib_panel()->size());
+    const QRect panel(test::probe(r.host.window()).lib_panel()->mapTo(&r.host.window(), QPoint(0, 0)), test::probe(r.host.window()).lib_panel()->size());
     EXPECT_EQ(t.ov->hole(), panel.adjusted(-6, -6, 6, 6) & QRect(QPoint(0, 0), r.host->size()));
     EXPECT_FALSE(t.card->geometry().intersects(t.ov->hole()));
     EXPECT_EQ(t.ov->geometry(), QRect(r.host->mapToGlobal(QPoint(0, 0)), r.host->size()));
@@ -118,7 +119,7 @@ TEST(Tour, EightStepsOnTheCardWithBackNextAndFinish) {
     }
     EXPECT_EQ(t.btn_next->text(), "Finish");
     // Each step spotlights its own control: step 8 the soundboard dock.
-    QDockWidget* pads = r.host->window_layout().docks().value("soundboard");
+    QDockWidget* pads = test::probe(r.host.window()).window_layout().docks().value("soundboard");
     ASSERT_NE(pads, nullptr);
     EXPECT_EQ(t.ov->hole(),
               QRect(pads->mapTo(&r.host.window(), QPoint(0, 0)), pads->size()).adjusted(-6, -6, 6, 6) &
@@ -219,7 +220,7 @@ TEST(Tour, ASingerAddedOnStepThreeMovesOnUnlessNextComesFirst) {
     r.tour->next();
     r.tour->next();
     EXPECT_TRUE(r.tour->lbl_ok->isHidden());
-    QLineEdit* box = r.host->widgets().rotation.add_singer_edit;
+    QLineEdit* box = test::probe(r.host.window()).widgets().rotation.add_singer_edit;
     EXPECT_EQ(r.tour->ov->hole(),
               QRect(box->mapTo(&r.host.window(), QPoint(0, 0)), box->size()).adjusted(-6, -6, 6, 6));
     const std::optional<qint64> ada = r.host.show().add_singer("Ada");
@@ -367,7 +368,7 @@ TEST(Tour, AnActionThatThrowsStillBringsTheStepBack) {
 TEST(Tour, FloatedDockGivesNoSpotlightAndTheWatchNeverEatsEvents) {
     Toured r;
     for (int n = 0; n < 5; ++n) r.tour->next();  // step 6: the Controls dock
-    QDockWidget* controls = r.host->window_layout().docks().value("controls");
+    QDockWidget* controls = test::probe(r.host.window()).window_layout().docks().value("controls");
     ASSERT_NE(controls, nullptr);
     EXPECT_FALSE(r.tour->ov->hole().isNull());
     controls->setFloating(true);
@@ -385,6 +386,6 @@ TEST(Tour, FloatedDockGivesNoSpotlightAndTheWatchNeverEatsEvents) {
     QEvent move(QEvent::Move), key(QEvent::KeyPress);
     EXPECT_FALSE(r.tour->eventFilter(&r.host.window(), &move));
     EXPECT_FALSE(r.tour->eventFilter(&r.host.window(), &key));
-    EXPECT_FALSE(r.tour->eventFilter(r.host->widgets().library.search, &move));
+    EXPECT_FALSE(r.tour->eventFilter(test::probe(r.host.window()).widgets().library.search, &move));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -17,6 +17,7 @@
 #include "velmora/ui/onboarding/welcome.h"
 #include "velmora/ui/settings/settings_dialog.h"
 #include "velmora/ui/main_window/admin/window_launchers.h"
+#include "tests/support/probes.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,7 +214,7 @@ TEST(FirstRun, WelcomeMatrix) {
 
         bool shown = true;
         if (c.from_menu)
-            w.launchers().open_welcome();
+            test::probe(w).launchers().open_welcome();
         else
             shown = ui::maybe_first_run(&w);
 
@@ -276,7 +277,7 @@ TEST(TourSlot, ASecondStartKeepsTheRunningTourOnItsStep) {
     ASSERT_TRUE(tour);
     tour->next();
     tour->next();
-    w.launchers().open_tour();
+    test::probe(w).launchers().open_tour();
     EXPECT_EQ(tour_of(w), tour);
     EXPECT_EQ(tour->i, 2);
     EXPECT_EQ(w.findChildren<ui::onboarding::Tour*>().size(), 1);

@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/admin/night_admin.h"
 #include "velmora/ui/recap/recap_dialog.h"
+#include "tests/support/probes.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -90,7 +91,7 @@ TEST(RecapInXServer, SaveFromTheHostWindow) {
         copied = QGuiApplication::clipboard()->image().size();
         dlg->close_btn->click();
     });
-    host->night_admin().on_night_recap();
+    test::probe(host.window()).night_admin().on_night_recap();
 
     EXPECT_EQ(venue, "The Dock");
     EXPECT_EQ(copied, QSize(1080, 1350));

@@ -341,7 +341,7 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     d.show();
     ASSERT_TRUE(settled());
     win().update_requests_badge();
-    ASSERT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (3)"));
+    ASSERT_EQ(test::probe(win()).widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (3)"));
 
     // Enter in the name box presses "Add to queue".
     ASSERT_EQ(d.current_id(), nora_req);
@@ -355,7 +355,7 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     EXPECT_EQ(queued[0].key, -1);
     EXPECT_EQ(status_line(), QStringLiteral("Key set to -1 for Nora's song (from their note)"));
     EXPECT_EQ(request_status(nora_req), QStringLiteral("added"));
-    EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (2)"));
+    EXPECT_EQ(test::probe(win()).widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (2)"));
     ASSERT_EQ(d.table->rowCount(), 2);
     EXPECT_EQ(d.current_id(), al_req);
     EXPECT_EQ(d.ed_name->text(), QStringLiteral("Al"));
@@ -379,7 +379,7 @@ TEST_F(Actions, AddingQueuesTheSongWithTheNotesKeyAndMovesToTheNextRequest) {
     ASSERT_EQ(queue_of(al).size(), 2);
     EXPECT_EQ(queue_of(al)[1].key, 1);
     EXPECT_EQ(d.table->rowCount(), 0);
-    EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests"));
+    EXPECT_EQ(test::probe(win()).widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests"));
 }
 
 TEST_F(Actions, AddingADuetOrARequestWithoutSongOrName) {
@@ -521,8 +521,8 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     EXPECT_TRUE(host->show().rotation().contains(*nora));
     EXPECT_EQ(win().selection().singer(), nora);
     EXPECT_EQ(test::probe(win().selection()).note_key(), std::optional(std::pair(*nora, -1)));
-    EXPECT_EQ(win().widgets().library.search->text(), QStringLiteral("paper kites"));
-    EXPECT_EQ(win().focusWidget(), win().widgets().library.search);
+    EXPECT_EQ(test::probe(win()).widgets().library.search->text(), QStringLiteral("paper kites"));
+    EXPECT_EQ(win().focusWidget(), test::probe(win()).widgets().library.search);
     EXPECT_EQ(request_status(keyed), QStringLiteral("searched"));
     EXPECT_EQ(status_line(), QStringLiteral("Pick the song for Nora in the library, then add it as usual."));
 
@@ -540,7 +540,7 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     d.search_selected();
     EXPECT_EQ(host->show().rotation(), order);
     EXPECT_EQ(test::probe(win().selection()).note_key(), std::optional(std::pair(other, 3)));
-    EXPECT_EQ(win().widgets().library.search->text(), QStringLiteral("wagon"));
+    EXPECT_EQ(test::probe(win()).widgets().library.search->text(), QStringLiteral("wagon"));
     EXPECT_EQ(request_status(unnamed), QStringLiteral("searched"));
     EXPECT_EQ(status_line(), QStringLiteral("Pick the song for them in the library, then add it as usual."));
 
@@ -550,7 +550,7 @@ TEST_F(Actions, SearchTheLibraryHandsTheSongTextToTheSearchBox) {
     d.search_selected();
     EXPECT_TRUE(cancel.answered());
     EXPECT_EQ(request_status(cancelled), QStringLiteral("new"));
-    EXPECT_EQ(win().widgets().library.search->text(), QStringLiteral("wagon"));
+    EXPECT_EQ(test::probe(win()).widgets().library.search->text(), QStringLiteral("wagon"));
     EXPECT_EQ(host->db().singer_id_for(QStringLiteral("Jerr")), std::nullopt);
 }
 
@@ -676,7 +676,7 @@ TEST_F(Actions, DismissOneOrAllThatWereCounted) {
     win().update_requests_badge();
     button(QStringLiteral("Dismiss"))->click();
     EXPECT_EQ(request_status(one), QStringLiteral("dismissed"));
-    EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (2)"));
+    EXPECT_EQ(test::probe(win()).widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (2)"));
     EXPECT_EQ(d.current_id(), two);
 
     // The Delete key, while the inbox is the active window.
@@ -703,6 +703,6 @@ TEST_F(Actions, DismissOneOrAllThatWereCounted) {
     EXPECT_EQ(request_status(three), QStringLiteral("dismissed"));
     EXPECT_EQ(request_status(late), QStringLiteral("new"));
     EXPECT_EQ(d.table->rowCount(), 1);
-    EXPECT_EQ(win().widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (1)"));
+    EXPECT_EQ(test::probe(win()).widgets().requests.btn_requests->text(), QStringLiteral("📥 Requests (1)"));
 }
 }  // namespace VELMORA_UNITY_ID

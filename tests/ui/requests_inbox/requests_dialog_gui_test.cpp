@@ -19,6 +19,7 @@
 #include "velmora/show/manager.h"
 #include "velmora/ui/main_window/admin/sheet_requests.h"
 #include "velmora/ui/main_window/main_window.h"
+#include "tests/support/probes.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -256,7 +257,7 @@ TEST_F(Inbox, ALargeInboxIsRedrawnInStepsAndEndsAsAWholeRefreshWould) {
                                    QStringLiteral("song %1").arg(i));
         tx.commit();
     }
-    win().sheet_requests().open_requests();
+    test::probe(win()).sheet_requests().open_requests();
     RequestsDialog* d = win().findChild<RequestsDialog*>();
     ASSERT_NE(d, nullptr);
     const auto listed = [d] {
@@ -278,7 +279,7 @@ TEST_F(Inbox, ALargeInboxIsRedrawnInStepsAndEndsAsAWholeRefreshWould) {
     // A read of the sheet: the list on show stays whole until the new one is drawn over it.
     d->select_id(waiting[400]);
     requests::set_status(con(), waiting.front(), QStringLiteral("dismissed"));
-    win().sheet_requests().requests_updated();
+    test::probe(win()).sheet_requests().requests_updated();
     EXPECT_EQ(listed().front(), waiting.front());
     EXPECT_EQ(d->lbl->text(), status);
     waiting.removeFirst();

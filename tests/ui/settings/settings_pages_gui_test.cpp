@@ -15,6 +15,7 @@
 #include "velmora/playback/engine.h"
 #include "velmora/ui/settings/color_button.h"
 #include "velmora/ui/settings/settings_dialog.h"
+#include "tests/support/probes.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -157,7 +158,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     // A song loaded in the host window: the listing of a moment ago serves, even many hours old.
     now += 43000.0;
     test::HostWindow host;
-    ASSERT_NE(host->playback(), nullptr);
+    ASSERT_NE(test::probe(host.window()).playback(), nullptr);
     const std::function<bool()> playing = host->services().playing;
     {
         SettingsDialog idle(*s, nullptr, &host.window(), QString(), playing);  // nothing loaded: lists
@@ -166,7 +167,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
     now += 43000.0;
-    host->playback()->seam().loaded = true;
+    test::probe(host.window()).playback()->seam().loaded = true;
     {
         SettingsDialog d(*s, nullptr, &host.window(), QString(), playing);
         d.ensure_all_pages();
@@ -174,7 +175,7 @@ TEST_F(SettingsAudio, IdleOpeningsListAfreshAndAPlayingShowUsesTheCachedListing)
         EXPECT_EQ(d.audio_dev->currentData().toString(), QStringLiteral("pulse/usb"));
     }
     EXPECT_EQ(test::listing_runs(mpv), 3);
-    host->playback()->seam().loaded = false;
+    test::probe(host.window()).playback()->seam().loaded = false;
 }
 
 TEST_F(SettingsAudio, TheDialogOpensWhileMpvIsStillListing) {

@@ -97,7 +97,7 @@ protected:
     }
     std::unique_ptr<MakeSongDialog> dialog(const QString& artist = {}, const QString& title = {},
                                            const QString& singer = {}) {
-        auto d = std::make_unique<MakeSongDialog>(&host->window().song_maker_link(), artist, title, singer);
+        auto d = std::make_unique<MakeSongDialog>(&test::probe(host->window()).song_maker_link(), artist, title, singer);
         d->show();
         return d;
     }
@@ -116,7 +116,7 @@ protected:
         return out;
     }
     velmora::song_maker::SongMaker& maker() {
-        auto& m = get_maker(host->window().song_maker_link());
+        auto& m = get_maker(test::probe(host->window()).song_maker_link());
         m.pause = [](double) {};
         return m;
     }
@@ -143,9 +143,9 @@ using make_dialog_test::MakeDialog;
 
 TEST_F(MakeDialog, OpensOneNewDialogPerCallWhenReady) {
     ui::MainWindow& win = open_host({{"songmaker_beta", true}});
-    open_make_dialog(win.song_maker_link(), &win, QStringLiteral("Tom"), QStringLiteral("Hit"),
+    open_make_dialog(test::probe(win).song_maker_link(), &win, QStringLiteral("Tom"), QStringLiteral("Hit"),
                      QStringLiteral("Ann"));
-    open_make_dialog(win.song_maker_link(), &win, QStringLiteral("Tom"), QStringLiteral("Hit"),
+    open_make_dialog(test::probe(win).song_maker_link(), &win, QStringLiteral("Tom"), QStringLiteral("Hit"),
                      QStringLiteral("Ann"));
     const auto dialogs = win.findChildren<MakeSongDialog*>();
     ASSERT_EQ(dialogs.size(), 2);
@@ -172,9 +172,9 @@ TEST_F(MakeDialog, TheLibraryMenuAndTheJobsWindowOpenIt) {
     ASSERT_NE(entry, nullptr);
     entry->trigger();
     ASSERT_EQ(win.findChildren<MakeSongDialog*>().size(), 1);
-    open_jobs(win.song_maker_link(), &win);
-    ASSERT_NE(test::probe(win.song_maker_link()).songmaker_jobs(), nullptr);
-    make_dialog_test::button(test::probe(win.song_maker_link()).songmaker_jobs(), QStringLiteral("🎵 Make a new song..."))
+    open_jobs(test::probe(win).song_maker_link(), &win);
+    ASSERT_NE(test::probe(test::probe(win).song_maker_link()).songmaker_jobs(), nullptr);
+    make_dialog_test::button(test::probe(test::probe(win).song_maker_link()).songmaker_jobs(), QStringLiteral("🎵 Make a new song..."))
         ->click();
     const auto dialogs = win.findChildren<MakeSongDialog*>();
     ASSERT_EQ(dialogs.size(), 2);
@@ -187,7 +187,7 @@ TEST_F(MakeDialog, TheLibraryMenuAndTheJobsWindowOpenIt) {
 TEST_F(MakeDialog, TheOfflineLauncherAloneMakesItReady) {
     ui::MainWindow& win = open_host();
     make_dialog_test::write_launcher(home.dir, home.dir + QStringLiteral("/unused"));
-    open_make_dialog(win.song_maker_link(), &win, QString(), QString(), QString());
+    open_make_dialog(test::probe(win).song_maker_link(), &win, QString(), QString(), QString());
     EXPECT_EQ(win.findChildren<MakeSongDialog*>().size(), 1);
 }
 
@@ -195,7 +195,7 @@ TEST_F(MakeDialog, NotReadyOffersTheAccountLinkFirst) {
     ui::MainWindow& win = open_host();
     {
         test::ModalAnswer no(QStringLiteral("No"));
-        open_make_dialog(win.song_maker_link(), &win, QStringLiteral("Tom"), QStringLiteral("Hit"),
+        open_make_dialog(test::probe(win).song_maker_link(), &win, QStringLiteral("Tom"), QStringLiteral("Hit"),
                          QStringLiteral("Ann"));
         ASSERT_TRUE(no.answered());
         EXPECT_EQ(no.seen().title, QStringLiteral("Connect to Velmora Studio"));
@@ -207,7 +207,7 @@ TEST_F(MakeDialog, NotReadyOffersTheAccountLinkFirst) {
     EXPECT_TRUE(win.findChildren<ConnectStudioDialog*>().isEmpty());
 
     test::ModalAnswer yes(QStringLiteral("Yes"));
-    open_make_dialog(win.song_maker_link(), &win, QStringLiteral("Tom"), QStringLiteral("Hit"),
+    open_make_dialog(test::probe(win).song_maker_link(), &win, QStringLiteral("Tom"), QStringLiteral("Hit"),
                      QStringLiteral("Ann"));
     ASSERT_TRUE(yes.answered());
     const auto links = win.findChildren<ConnectStudioDialog*>();
@@ -236,7 +236,7 @@ TEST_F(MakeDialog, TheWindowAsBuilt) {
     EXPECT_EQ(d->parentWidget(), &win);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Make a song we don't have (beta)"));
     EXPECT_EQ(d->minimumWidth(), 620);
-    EXPECT_EQ(d->win, &win.song_maker_link());
+    EXPECT_EQ(d->win, &test::probe(win).song_maker_link());
     // Fields as passed; the song as the rest of the dialog reads it.
     EXPECT_EQ(d->ed_artist->text(), QStringLiteral("  Tom \t Waits "));
     EXPECT_EQ(d->song(), std::make_pair(QStringLiteral("Tom Waits"), QStringLiteral("Hold On")));
@@ -651,7 +651,7 @@ TEST_F(MakeDialog, AStoredFolderIsUsedAndMadeALibraryFolder) {
     QDir().mkpath(inside);
     for (const QString& folder : {inside, outside}) {
         host->settings().set("songmaker_folder", folder.toStdString());
-        EXPECT_EQ(ensure_out_folder(win.song_maker_link(), &win), folder);  // nothing asked
+        EXPECT_EQ(ensure_out_folder(test::probe(win).song_maker_link(), &win), folder);  // nothing asked
     }
     EXPECT_EQ(host->library().roots(), (QStringList{QDir::toNativeSeparators(lib), QDir::toNativeSeparators(outside)}));
 }
@@ -672,7 +672,7 @@ TEST_F(MakeDialog, FirstUseSuggestsAFolderInTheFirstLibraryFolder) {
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Folder for new songs"));
         EXPECT_TRUE(test::choose_in_file_dialog(f, suggested));
     });
-    EXPECT_EQ(ensure_out_folder(win.song_maker_link(), &win), suggested);
+    EXPECT_EQ(ensure_out_folder(test::probe(win).song_maker_link(), &win), suggested);
     EXPECT_EQ(note.seen().title, QStringLiteral("Where should new songs go?"));
     EXPECT_EQ(note.seen().text, QStringLiteral("Pick (or make) a folder for the songs Velmora makes. It's added to your "
                                                "library, so they show up in search.\n\nSuggested: ") +
@@ -693,7 +693,7 @@ TEST_F(MakeDialog, FirstUseWithoutLibraryFoldersAndAnotherFolderPicked) {
     const QString other = test::make_temp_dir(QStringLiteral("picked"));
     test::ModalAnswer note(QStringLiteral("OK"));
     test::answer_modal<QFileDialog>([&](QFileDialog* f) { EXPECT_TRUE(test::choose_in_file_dialog(f, other)); });
-    EXPECT_EQ(ensure_out_folder(win.song_maker_link(), &win), other);
+    EXPECT_EQ(ensure_out_folder(test::probe(win).song_maker_link(), &win), other);
     EXPECT_TRUE(note.seen().text.endsWith(QStringLiteral("Suggested: ") + suggested));
     EXPECT_TRUE(QFileInfo(suggested).isDir());  // made before the picker, left there
     EXPECT_EQ(host->library().roots(), QStringList{other});
@@ -711,7 +711,7 @@ TEST_F(MakeDialog, CancellingTakesBackAnEmptySuggestion) {
             if (filled) test::write_file(suggested + QStringLiteral("/kept.txt"), "x");
             f->reject();
         });
-        EXPECT_EQ(ensure_out_folder(win.song_maker_link(), &win), QString());
+        EXPECT_EQ(ensure_out_folder(test::probe(win).song_maker_link(), &win), QString());
         EXPECT_EQ(QFileInfo(suggested).isDir(), filled);
         EXPECT_EQ(json::to_qstring(host->settings().get("songmaker_folder")), gone);
         EXPECT_TRUE(host->library().roots().isEmpty());

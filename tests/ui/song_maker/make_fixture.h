@@ -12,6 +12,7 @@
 #include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/make_dialog.h"
 #include "velmora/ui/song_maker/make_dialog_workers.h"
+#include "tests/support/probes.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,7 +61,7 @@ protected:
         _answers = 0;
         _answered.reset();
         _searches_before = searches();
-        _dialog = std::make_unique<ui::song_maker::MakeSongDialog>(&host.window().song_maker_link(), artist, title,
+        _dialog = std::make_unique<ui::song_maker::MakeSongDialog>(&test::probe(host.window()).song_maker_link(), artist, title,
                                                                    singer);
         _dialog->timer->stop();
         // Every answer the dialog is handed, stale or not, in the order it gets them.

@@ -15,6 +15,7 @@
 #include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/make_dialog.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "tests/support/probes.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,9 +58,9 @@ TEST(MakeSongInXServer, ADownloadedSongIsMadeIntoAKaraokeVideo) {
                               .toUtf8());
     ui::MainWindow& win = host.window();
     win.show();
-    ui::song_maker::get_maker(win.song_maker_link()).pause = [](double) {};
+    ui::song_maker::get_maker(test::probe(win).song_maker_link()).pause = [](double) {};
 
-    ui::song_maker::open_make_dialog(win.song_maker_link(), &win, QStringLiteral("Avery Lane"),
+    ui::song_maker::open_make_dialog(test::probe(win).song_maker_link(), &win, QStringLiteral("Avery Lane"),
                                      QStringLiteral("Blue Door"), QStringLiteral("Sam"));
     const auto dialogs = win.findChildren<ui::song_maker::MakeSongDialog*>();
     ASSERT_EQ(dialogs.size(), 1);
@@ -100,7 +101,7 @@ TEST(MakeSongInXServer, ADownloadedSongIsMadeIntoAKaraokeVideo) {
     });
     d->btn_make->click();
 
-    auto& jobs = ui::song_maker::get_maker(win.song_maker_link()).jobs;
+    auto& jobs = ui::song_maker::get_maker(test::probe(win).song_maker_link()).jobs;
     ASSERT_TRUE(test::wait_until([&] { return jobs.size() == 1; }, 30000));
     const auto job = jobs.front();
     ASSERT_TRUE(test::wait_until([&] { return job->state() == QLatin1String("ready"); }, 60000)) << job->text().toStdString();

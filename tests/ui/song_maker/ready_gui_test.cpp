@@ -9,6 +9,7 @@
 #include "velmora/ui/main_window/admin/song_maker_link.h"
 #include "velmora/ui/song_maker/notice.h"
 #include "velmora/ui/song_maker/song_maker.h"
+#include "tests/support/probes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,8 +70,8 @@ TEST(SongMakerInTheWindow, AMadeSongLandsInItsSingersQueue) {
     test::HostWindow host(QStringLiteral(R"({"studio_url": "%1"})").arg(studio.url()).toUtf8());
     ui::MainWindow& win = host.window();
     win.show();
-    velmora::song_maker::SongMaker& maker = get_maker(win.song_maker_link());
-    EXPECT_EQ(&get_maker(win.song_maker_link()), &maker);
+    velmora::song_maker::SongMaker& maker = get_maker(test::probe(win).song_maker_link());
+    EXPECT_EQ(&get_maker(test::probe(win).song_maker_link()), &maker);
     EXPECT_EQ(maker.parent(), &win);
     maker.pause = [](double) {};
 

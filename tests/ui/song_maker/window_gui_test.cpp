@@ -27,8 +27,8 @@ TEST(SongMakerWindows, EachLinkDialogIsItsOwnAndGoesAwayWhenClosed) {
     test::HostWindow host;
     ui::MainWindow& win = host.window();
     win.show();
-    win.song_maker_link().open_studio_connect();
-    open_connect(win.song_maker_link(), &win, [] {});
+    test::probe(win).song_maker_link().open_studio_connect();
+    open_connect(test::probe(win).song_maker_link(), &win, [] {});
     QList<ConnectStudioDialog*> dialogs = win.findChildren<ConnectStudioDialog*>();
     ASSERT_EQ(dialogs.size(), 2);
     QPointer<ConnectStudioDialog> first(dialogs[0]), second(dialogs[1]);
@@ -49,7 +49,7 @@ TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {
     test::HostWindow host;
     ui::MainWindow& win = host.window();
     win.show();
-    velmora::song_maker::SongMaker& maker = get_maker(win.song_maker_link());
+    velmora::song_maker::SongMaker& maker = get_maker(test::probe(win).song_maker_link());
     auto job = std::make_shared<velmora::song_maker::Job>(QStringLiteral("Band"), QStringLiteral("Hit"),
                                                           QStringLiteral("/m/x.mp3"), QString(), false,
                                                           QStringLiteral("Sam"), QStringLiteral("/out"));
@@ -64,14 +64,14 @@ TEST(SongMakerWindows, TheStripsDetailsOpensTheOneJobsWindow) {
         if (b->text() == QLatin1String("Details")) details = b;
     ASSERT_NE(details, nullptr);
     details->click();
-    JobsDialog* jobs = test::probe(win.song_maker_link()).songmaker_jobs();
+    JobsDialog* jobs = test::probe(test::probe(win).song_maker_link()).songmaker_jobs();
     ASSERT_NE(jobs, nullptr);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->parentWidget(), &win);
     jobs->close();
     EXPECT_FALSE(jobs->isVisible());
-    win.song_maker_link().open_song_maker_jobs();
-    EXPECT_EQ(test::probe(win.song_maker_link()).songmaker_jobs(), jobs);
+    test::probe(win).song_maker_link().open_song_maker_jobs();
+    EXPECT_EQ(test::probe(test::probe(win).song_maker_link()).songmaker_jobs(), jobs);
     EXPECT_TRUE(jobs->isVisible());
     EXPECT_EQ(jobs->table->rowCount(), 1);
 }
@@ -86,7 +86,7 @@ TEST(SongMakerWindows, TheWindowsConnectCommandLinksTheAccountAndShowsItsCredits
     test::HostWindow host(QStringLiteral(R"({"studio_cloud_url": "%1"})").arg(studio.url()).toUtf8());
     ui::MainWindow& win = host.window();
     win.show();
-    win.song_maker_link().open_studio_connect();
+    test::probe(win).song_maker_link().open_studio_connect();
     auto dialogs = win.findChildren<ConnectStudioDialog*>();
     ASSERT_EQ(dialogs.size(), 1);
     ConnectStudioDialog* d = dialogs[0];

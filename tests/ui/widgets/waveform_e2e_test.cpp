@@ -10,6 +10,7 @@
 #include "tests/support/xvfb.h"
 #include "velmora/ui/widgets/waveform.h"
 #include "velmora/waveform/loader.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QImage>
@@ -46,13 +47,13 @@ TEST(WaveformInXServer, HostWindowShowsTheTone) {
 
     test::HostWindow host(QByteArray(), QString(), QStandardPaths::findExecutable(QStringLiteral("ffmpeg")));
     ui::MainWindow& w = host.window();
-    ui::WaveformWidget* wave = w.widgets().strip.wave;
-    QObject::connect(w.wave_loader(), &waveform::WaveformLoader::ready, wave,
+    ui::WaveformWidget* wave = test::probe(w).widgets().strip.wave;
+    QObject::connect(test::probe(w).wave_loader(), &waveform::WaveformLoader::ready, wave,
                      [wave](int, const QList<double>& peaks) { wave->set_peaks(peaks); });
     w.setGeometry(0, 0, 1920, 1080);
     w.showMaximized();
     ASSERT_TRUE(test::wait_until([&] { return w.isVisible() && wave->isVisible() && wave->width() > 200; }, 20000));
-    w.wave_loader()->load(tone);
+    test::probe(w).wave_loader()->load(tone);
     ASSERT_TRUE(test::wait_until([&] { return !wave->peaks().isEmpty(); }, 30000));
     wave->set_position(8.0, 20.0);  // 40 % played
 

@@ -252,11 +252,6 @@ private:
     // The waveform strip and the soundboard block; answers the soundboard block.
     QWidget* _build_pads();
 public:
-    // The docks, the block heights and live text widths, the layout lock and reset, keeping the
-    // window on screen and the saved layout (window_layout.h); made by the constructor after the
-    // widgets, the keep-on-screen timer is the window's.
-    WindowLayout& window_layout() const { return *_layout; }
-
     // ---- menus, sections and launchers ----------------------------------------------------
     // The menu bar, the shortcuts and the display-scaling switch (menus.h); made by the
     // constructor once the blocks are built.
@@ -267,14 +262,6 @@ public:
     SectionTabs& sections() const { return *_sections; }
     void apply_theme();
 
-    // ---- audience screens -----------------------------------------------------------------
-    // The players and the audience windows, their places, what they show and the Singer Display
-    // button (audience_screens.h); made by the constructor after the widgets and the layout.
-    AudienceScreens& audience_screens() const { return *_screens; }
-    // The UP NEXT screen's background picture, its load and cache (break_background.h); made by
-    // the constructor.
-    BreakBackground& break_background() { return *_break_bg; }
-
     // What the windows the host opens may use of it (services.cpp), made afresh at each call.
     HostServices services() override;
 private:
@@ -282,35 +269,18 @@ private:
     bool _show_playing() const;
 public:
 
-    // ---- status line and refresh chain ----------------------------------------------------
+    // ---- status line ----------------------------------------------------------------------
     // Writes "status: <msg>" to the log and shows the text in the status bar for 10 s (an empty
     // text clears the bar).
     void status(const QString& msg) override;
-    // The refresh chain, one pass per event loop turn, and the song lengths the library learns
-    // (show_refresh.h); made by the constructor.
-    ShowRefresh& refresher() { return *_refresh; }
-
-    // ---- audience screen texts ------------------------------------------------------------
-    // UP NEXT, the singer on stage, the marquee, the NEXT UP panel and tonight's names
-    // (audience_texts.h); made by the constructor. singer_names_tonight hands on to it.
-    AudienceTexts& audience_texts() { return *_audience_texts; }
-    // The next song's file check and its length for the clock (next_song_check.h); made by the
-    // constructor, its 8 s timer is the window's.
-    NextSongCheck& next_song_check() { return *_next_check; }
+    // Tonight's names (the audience texts').
     QStringList singer_names_tonight() override;
 
     // ---- requests and Song Maker ----------------------------------------------------------
-    // The sign-up sheet's requests and the Requests Inbox (sheet_requests.h); made by the
-    // constructor. poll_requests, update_requests_badge and setup_requests hand on to it.
-    SheetRequests& sheet_requests() { return *_sheet_requests; }
+    // The sign-up sheet's polls, the badge and the setup (the sheet's requests'), a key for the
+    // singer's last song (the queue's).
     void poll_requests() override;
     void update_requests_badge() override;
-    // The phone requests: their client, started by the wiring, what it reads and calls, and the
-    // Phone Requests dialog (phone_requests_host.h); made by the constructor.
-    PhoneRequestsHost& phone_requests_host() { return *_phone; }
-    // The Song Maker: what its job owner and windows use of the window, its menu entries and
-    // launchers (song_maker_link.h); made by the constructor.
-    SongMakerLink& song_maker_link() { return *_maker; }
     bool setup_requests() override;
     void apply_key_to_last(qint64 sid, int semitones) override;
     // The Requests Inbox's hand-overs (services.cpp).
@@ -327,11 +297,6 @@ private:
     void _start_songbook();
 public:
 
-    // ---- waits (wait_estimates.h) ---------------------------------------------------------
-    // The wait estimates, the changeover they are built on and the song end it is learned from;
-    // made by the constructor.
-    WaitEstimates& wait_estimates() { return *_waits; }
-
     // ---- show control ---------------------------------------------------------------------
     // Key, tempo, sync, volume, mute and the house EQ of the playing song, the 100 ms tick and
     // the read-outs (song_controls.h); made by the constructor with the engine, the tick's timer
@@ -347,33 +312,12 @@ public:
     LibraryPanel& library_panel() { return *_library_panel; }
 
     // ---- rotation and queue ---------------------------------------------------------------
-    // The rotation's singers: its rows, adding and selecting singers, their order, the list's
-    // menu, Sing Now, renaming and removing (rotation_control.h); made by the constructor, over
-    // the rotation panel's widgets made before it.
-    RotationControl& rotation_control() { return *_rotation; }
-    // The song book as one CSV file (songbook_export.h); made by the constructor.
-    SongbookExport& songbook_export() { return *_songbook_export; }
-    // The selected singer's queue: its rows, key and tempo, order and menu, queueing songs with
-    // the check for doubles and the question which singer, songs dropped on a singer and the
-    // dropped files (queue_control.h); made by the constructor. queue_songs and
-    // apply_key_to_last hand on to it.
-    QueueControl& queue_control() { return *_queue; }
+    // Queues songs for a singer (the queue's).
     std::optional<int> queue_songs(qint64 sid, const SongList& songs, bool ask = true) override;
 
     // ---- show administration --------------------------------------------------------------
-    // The Settings dialog and the application of its changes (settings_apply.h); open_settings
-    // hands on to it.
+    // The Settings dialog (the settings application's, settings_apply.h).
     void open_settings(const QString& tab = QString()) override;
-    SettingsApply& settings_apply() { return *_settings_apply; }
-    // The windows the host opens: singer windows, the Library menu's tools, the Help menu's boxes
-    // and guides, the feedback form (window_launchers.h). Made by the constructor before the menus.
-    WindowLaunchers& launchers() { return *_launchers; }
-    // Backups, restore, the close's archive and the history CSV (show_backups.h); renamed files
-    // and history import (history_imports.h); New Night, its undo and the recap (night_admin.h).
-    // Made by the constructor before the menus.
-    ShowBackups& show_backups() { return *_backups; }
-    HistoryImports& history_imports() { return *_imports; }
-    NightAdmin& night_admin() { return *_night; }
 
     // ---- sound pads and clips (soundboard.h) ----------------------------------------------
     // The pads, their entries and what they play; made with the soundboard block by _build_ui.
@@ -383,11 +327,6 @@ public:
     // The keys of the search box, the library table and both lists (host_keys.h); made with the
     // menus. The shortcuts are the menus' (menus.h).
     HostKeys& keys() { return *_keys; }
-
-    // ---- updates --------------------------------------------------------------------------
-    // The update checks, the offers and the status bar's update button (ui/update/update_offers.h); made
-    // with the show administration, after the close.
-    UpdateOffers& updates() { return *_updates; }
 
     // ---- timers and deferred start-up (construction.cpp) ------------------------------------
     // One row per timer of the window and per one-time start-up task: the target's name, the
@@ -442,18 +381,68 @@ private:
     void set_theme(json::Json colours) { _theme = std::move(colours); }
     // The lists' wheels.
     const QList<OneRowWheel*>& wheels() const { return _wheels; }
-
-    // Starts the deferred tasks once the event loop runs, and the repeating timers again so
-    // that they too count from there.
-    void _on_event_loop_started();
-public:
-    // ---- the show's objects and the state other windows read -------------------------------
+    // The concerns and the parts of the window that only tests look into (what each holds is
+    // said at its member below).
+    // The docks, the block heights and live text widths, the layout lock and reset, keeping the
+    // window on screen and the saved layout (window_layout.h); made by the constructor after the
+    // widgets, the keep-on-screen timer is the window's.
+    WindowLayout& window_layout() const { return *_layout; }
+    // The players and the audience windows, their places, what they show and the Singer Display
+    // button (audience_screens.h); made by the constructor after the widgets and the layout.
+    AudienceScreens& audience_screens() const { return *_screens; }
+    // The UP NEXT screen's background picture, its load and cache (break_background.h); made by
+    // the constructor.
+    BreakBackground& break_background() { return *_break_bg; }
+    // The refresh chain, one pass per event loop turn, and the song lengths the library learns
+    // (show_refresh.h); made by the constructor.
+    ShowRefresh& refresher() { return *_refresh; }
+    // UP NEXT, the singer on stage, the marquee, the NEXT UP panel and tonight's names
+    // (audience_texts.h); made by the constructor. singer_names_tonight hands on to it.
+    AudienceTexts& audience_texts() { return *_audience_texts; }
+    // The next song's file check and its length for the clock (next_song_check.h); made by the
+    // constructor, its 8 s timer is the window's.
+    NextSongCheck& next_song_check() { return *_next_check; }
+    // The sign-up sheet's requests and the Requests Inbox (sheet_requests.h); made by the
+    // constructor. poll_requests, update_requests_badge and setup_requests hand on to it.
+    SheetRequests& sheet_requests() { return *_sheet_requests; }
+    // The phone requests: their client, started by the wiring, what it reads and calls, and the
+    // Phone Requests dialog (phone_requests_host.h); made by the constructor.
+    PhoneRequestsHost& phone_requests_host() { return *_phone; }
+    // The Song Maker: what its job owner and windows use of the window, its menu entries and
+    // launchers (song_maker_link.h); made by the constructor.
+    SongMakerLink& song_maker_link() { return *_maker; }
+    // The wait estimates, the changeover they are built on and the song end it is learned from;
+    // made by the constructor.
+    WaitEstimates& wait_estimates() { return *_waits; }
+    // The rotation's singers: its rows, adding and selecting singers, their order, the list's
+    // menu, Sing Now, renaming and removing (rotation_control.h); made by the constructor, over
+    // the rotation panel's widgets made before it.
+    RotationControl& rotation_control() { return *_rotation; }
+    // The song book as one CSV file (songbook_export.h); made by the constructor.
+    SongbookExport& songbook_export() { return *_songbook_export; }
+    // The selected singer's queue: its rows, key and tempo, order and menu, queueing songs with
+    // the check for doubles and the question which singer, songs dropped on a singer and the
+    // dropped files (queue_control.h); made by the constructor. queue_songs and
+    // apply_key_to_last hand on to it.
+    QueueControl& queue_control() { return *_queue; }
+    // The application of the Settings dialog's changes (settings_apply.h).
+    SettingsApply& settings_apply() { return *_settings_apply; }
+    // The windows the host opens: singer windows, the Library menu's tools, the Help menu's boxes
+    // and guides, the feedback form (window_launchers.h). Made by the constructor before the menus.
+    WindowLaunchers& launchers() { return *_launchers; }
+    // Backups, restore, the close's archive and the history CSV (show_backups.h); renamed files
+    // and history import (history_imports.h); New Night, its undo and the recap (night_admin.h).
+    // Made by the constructor before the menus.
+    ShowBackups& show_backups() { return *_backups; }
+    HistoryImports& history_imports() { return *_imports; }
+    NightAdmin& night_admin() { return *_night; }
+    // The update checks, the offers and the status bar's update button (ui/update/update_offers.h); made
+    // with the show administration, after the close.
+    UpdateOffers& updates() { return *_updates; }
     // The show's core objects the window was built over, and the parts it started (null until
     // started: the player engine and waveform loader with the players, the publisher with the
-    // online songbook; the crash reporter is null when it could not start; the phone-request
-    // client is phone_requests_host()'s). The music engine is the music control's (music_control()).
+    // online songbook; the crash reporter is null when it could not start).
     config::Settings& app_settings() { return settings; }
-    db::ShowDB& show_db() { return sdb; }
     show::ShowManager& show_manager() { return show_mgr; }
     library::LibraryManager& library_manager() { return library; }
     const QString& ffmpeg_path() const { return ffmpeg; }
@@ -461,6 +450,30 @@ public:
     waveform::WaveformLoader* wave_loader() const { return waveloader; }
     songbook::SongbookPublisher* songbook_publisher() const { return songbook; }
     const std::shared_ptr<net::crash_report::CrashReporter>& crash_report() const { return crash_reporter; }
+    // What tests read of the blocks and panels (null before _build_ui): the panels, the controls
+    // and soundboard blocks and the central stack (named widgets, below).
+    QFrame* lib_panel() const { return _ui.layout.lib_panel; }
+    QWidget* preview_panel() const { return _ui.layout.preview_panel; }
+    QFrame* rot_panel() const { return _ui.layout.rot_panel; }
+    QFrame* queue_panel() const { return _ui.layout.queue_panel; }
+    QWidget* controls_block() const { return _ui.layout.controls_block; }
+    QWidget* pads_block() const { return _ui.layout.pads_block; }
+    QStackedWidget* center_stack() const { return _ui.sections.center; }
+    // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
+    // reaches them as _ui.
+    const HostWidgets& widgets() const { return _ui; }
+    // The music engine, its start, volume, options' save, opener and indicator (music_control.h);
+    // made by _build_ui.
+    MusicControl& music_control() const { return *_music; }
+
+    // Starts the deferred tasks once the event loop runs, and the repeating timers again so
+    // that they too count from there.
+    void _on_event_loop_started();
+public:
+    // ---- the show's objects and the state other windows read -------------------------------
+    // The show's database (the rest of the core objects and the parts the window started are reached
+    // through the probe).
+    db::ShowDB& show_db() { return sdb; }
     // The host's selected singer and the key shift left for their next song.
     ShowSelection& selection() { return _selection; }
     // Where diagnostics and tests look in on the window's work.
@@ -493,19 +506,6 @@ public:
     // The colours in use (window_theme.cpp).
     const json::Json& theme() const { return _theme; }
 
-    // ---- widgets made once by _build_ui -----------------------------------------------------
-    // What tests read of the blocks and panels (null before _build_ui): the panels, the controls
-    // and soundboard blocks and the central stack (named widgets, below).
-    QFrame* lib_panel() const { return _ui.layout.lib_panel; }
-    QWidget* preview_panel() const { return _ui.layout.preview_panel; }
-    QFrame* rot_panel() const { return _ui.layout.rot_panel; }
-    QFrame* queue_panel() const { return _ui.layout.queue_panel; }
-    QWidget* controls_block() const { return _ui.layout.controls_block; }
-    QWidget* pads_block() const { return _ui.layout.pads_block; }
-    QStackedWidget* center_stack() const { return _ui.sections.center; }
-    // The named widgets of the blocks, panels and menus (host_widgets.h); the window's own code
-    // reaches them as _ui.
-    const HostWidgets& widgets() const { return _ui; }
 private:
     HostWidgets _ui;
     QList<OneRowWheel*> _wheels;
@@ -591,10 +591,6 @@ public:
     // closeEvent hands on to it.
     WindowClose& closing() const { return *_close; }
 
-    // Background music control
-    // The music engine, its start, volume, options' save, opener and indicator (music_control.h);
-    // made by _build_ui.
-    MusicControl& music_control() const { return *_music; }
 private:
     // Makes the music control over what it may use of the window (window_music.cpp).
     void _make_music_control();

@@ -53,17 +53,17 @@ TEST(LaptopFitTest, LargestTextFitsTheScreen) {
         // The two blocks have the smaller size, the lists between them keep the chosen one.
         for (const char* key : {"controls", "soundboard"}) {
             SCOPED_TRACE(key);
-            QWidget* block = w.window_layout().docks().value(QString::fromLatin1(key))->widget();
+            QWidget* block = test::probe(w).window_layout().docks().value(QString::fromLatin1(key))->widget();
             EXPECT_LT(block->fontInfo().pointSizeF(), 14.0);
         }
-        EXPECT_GT(w.widgets().rotation.rotation_list->fontInfo().pointSizeF(), 17.0);
+        EXPECT_GT(test::probe(w).widgets().rotation.rotation_list->fontInfo().pointSizeF(), 17.0);
         // Nothing is squeezed below what it asks for: the rotation dock and its list keep their
         // least heights, the blocks their full ones.
-        QDockWidget* rot = w.window_layout().docks().value(QStringLiteral("rotation"));
+        QDockWidget* rot = test::probe(w).window_layout().docks().value(QStringLiteral("rotation"));
         EXPECT_GE(rot->height(), rot->minimumSizeHint().height());
-        EXPECT_GE(w.widgets().rotation.rotation_list->height(), w.widgets().rotation.rotation_list->minimumHeight());
-        EXPECT_GE(w.controls_block()->height(), w.controls_block()->heightForWidth(w.controls_block()->width()));
-        EXPECT_GE(w.pads_block()->height(), w.pads_block()->minimumSizeHint().height());
+        EXPECT_GE(test::probe(w).widgets().rotation.rotation_list->height(), test::probe(w).widgets().rotation.rotation_list->minimumHeight());
+        EXPECT_GE(test::probe(w).controls_block()->height(), test::probe(w).controls_block()->heightForWidth(test::probe(w).controls_block()->width()));
+        EXPECT_GE(test::probe(w).pads_block()->height(), test::probe(w).pads_block()->minimumSizeHint().height());
     }
     QApplication::setFont(before);
     log::shutdown_logging();
@@ -81,33 +81,33 @@ TEST(LaptopFitTest, RotationGetsTheRoomOfTitlesAndWaveform) {
         test::HostWindow host(R"({"font_size": 18})");
         for (int i = 1; i <= 8; ++i) host.show().add_singer(QStringLiteral("Singer %1").arg(i));
         ui::MainWindow& w = host.window();
-        w.refresher().refresh_all();
+        test::probe(w).refresher().refresh_all();
         // Shown, then read once the block heights pass the theme queued has run with the themed
         // font and everything queued up to then has been handled.
         int passes = 0;
-        w.window_layout().on_block_heights_pass = [&] { ++passes; };
+        test::probe(w).window_layout().on_block_heights_pass = [&] { ++passes; };
         w.show();
         ASSERT_TRUE(test::wait_until([&] { return passes > 0; }, 30000)) << "no block heights pass ran";
-        w.window_layout().on_block_heights_pass = nullptr;
+        test::probe(w).window_layout().on_block_heights_pass = nullptr;
         bool drained = false;
         QTimer::singleShot(0, &w, [&] { drained = true; });
         ASSERT_TRUE(test::wait_until([&] { return drained; }, 30000));
 
-        ASSERT_EQ(w.widgets().rotation.rotation_list->count(), 8);
-        const int row = w.widgets().rotation.rotation_list->sizeHintForRow(0);
+        ASSERT_EQ(test::probe(w).widgets().rotation.rotation_list->count(), 8);
+        const int row = test::probe(w).widgets().rotation.rotation_list->sizeHintForRow(0);
         ASSERT_GT(row, 20);
-        EXPECT_GE(w.widgets().rotation.rotation_list->viewport()->height(), 5 * row / 2)
-            << "rows of " << row << " px in " << w.widgets().rotation.rotation_list->viewport()->height() << " px";
+        EXPECT_GE(test::probe(w).widgets().rotation.rotation_list->viewport()->height(), 5 * row / 2)
+            << "rows of " << row << " px in " << test::probe(w).widgets().rotation.rotation_list->viewport()->height() << " px";
         // Still inside the screen, nothing below its least height.
         EXPECT_LE(w.minimumSizeHint().height(), w.height());
         EXPECT_LE(w.frameGeometry().bottom(), 768);
-        for (QDockWidget* dock : w.window_layout().docks()) {
+        for (QDockWidget* dock : test::probe(w).window_layout().docks()) {
             SCOPED_TRACE(dock->objectName().toStdString());
             EXPECT_GE(dock->height(), dock->minimumSizeHint().height());
             ASSERT_NE(dock->titleBarWidget(), nullptr);
             EXPECT_LE(dock->titleBarWidget()->height(), 8);
         }
-        EXPECT_EQ(w.widgets().strip.wave->height(), w.widgets().strip.wave->minimumHeight());
+        EXPECT_EQ(test::probe(w).widgets().strip.wave->height(), test::probe(w).widgets().strip.wave->minimumHeight());
     }
     QApplication::setFont(before);
     log::shutdown_logging();
@@ -151,12 +151,12 @@ TEST(LaptopFitTest, RotationRowsKeepTheNamesAndMarkers) {
         ASSERT_TRUE(host.show().start_item(on_stage).has_value());
         ui::MainWindow& w = host.window();
         if (!c.size.isEmpty()) w.resize(c.size);
-        w.refresher().refresh_all();
+        test::probe(w).refresher().refresh_all();
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         ASSERT_TRUE(test::wait_for_zero_timers());
         ASSERT_TRUE(test::wait_for_zero_timers());
-        ui::RotationList* rotation = w.widgets().rotation.rotation_list;
+        ui::RotationList* rotation = test::probe(w).widgets().rotation.rotation_list;
         ASSERT_EQ(rotation->count(), 3);
         QStringList drawn;
         for (int row = 0; row < 3; ++row) drawn << test::probe(*rotation).drawn_text(row);

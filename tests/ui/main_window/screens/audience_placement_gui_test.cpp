@@ -10,6 +10,7 @@
 #include "velmora/ui/main_window/frame/audience_screens.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
+#include "tests/support/probes.h"
 
 #include <QFile>
 #include <QRect>
@@ -45,7 +46,7 @@ json::Json outputs_setting(int s0, int s1, int s2) {
 
 // What `place` makes of a stored index after the host window's own rule.
 int expected_screen(MainWindow& w, int stored) {
-    const int idx = w.window_layout().safe_screen(stored);
+    const int idx = test::probe(w).window_layout().safe_screen(stored);
     return idx >= 0 && idx < QGuiApplication::screens().size() ? idx : -1;
 }
 
@@ -69,7 +70,7 @@ protected:
     void make_all() {
         for (int i = 0; i < 3; ++i) audience().create_output(i);
     }
-    ui::AudienceScreens& audience() { return w->audience_screens(); }
+    ui::AudienceScreens& audience() { return test::probe(*w).audience_screens(); }
     std::unique_ptr<test::HostWindow> host;
     MainWindow* w = nullptr;
 };
@@ -81,20 +82,20 @@ protected:
 TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
     // No windows: only the decision.
     audience().place_outputs();
-    EXPECT_EQ(w->widgets().screens.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
+    EXPECT_EQ(test::probe(*w).widgets().screens.preview_idle->text(), QStringLiteral("Nothing playing - desktop visible"));
 
-    w->app_settings().set("outputs", outputs_setting(1, -1, 0));
+    test::probe(*w).app_settings().set("outputs", outputs_setting(1, -1, 0));
     make_all();
     for (const auto& [stored, i] : std::vector<std::pair<std::array<int, 3>, int>>{
              {{1, -1, 0}, 0}, {{0, 1, -1}, 1}, {{7, 1, 1}, 2}}) {
         SCOPED_TRACE(i);
-        w->app_settings().set("outputs", outputs_setting(stored[0], stored[1], stored[2]));
+        test::probe(*w).app_settings().set("outputs", outputs_setting(stored[0], stored[1], stored[2]));
         audience().place_outputs();
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(audience().outputs()[k]->screen_index, expected_screen(*w, stored[k])) << k;
     }
     // A record without its monitor is an ordinary window.
-    w->app_settings().set("outputs", json::Json::parse(R"([{"enabled":true,"screen":1},{"enabled":true},{}])"));
+    test::probe(*w).app_settings().set("outputs", json::Json::parse(R"([{"enabled":true,"screen":1},{"enabled":true},{}])"));
     audience().place_outputs();
     EXPECT_EQ(audience().outputs()[0]->screen_index, expected_screen(*w, 1));
     EXPECT_EQ(audience().outputs()[1]->screen_index, -1);
@@ -103,7 +104,7 @@ TEST_F(AudiencePlacement, PlaceOutputsFollowsTheStoredMonitors) {
     if (audience().outputs()[0]->screen_index == 1) {
         EXPECT_EQ(audience().outputs()[0]->geometry(), QRect(1920, 0, 1280, 720));
     }
-    EXPECT_NE(saved_outputs(*host), w->app_settings()[std::string("outputs")]);
+    EXPECT_NE(saved_outputs(*host), test::probe(*w).app_settings()[std::string("outputs")]);
 }
 
 // A window dragged onto the TV goes full screen there and its monitor is saved; one whose centre
@@ -113,7 +114,7 @@ TEST_F(AudiencePlacement, FullScreenHereMakesSkipsAndKeeps) {
     audience().fullscreen_output_here();
     EXPECT_EQ(w->statusBar()->currentMessage(), kAlready);
 
-    w->app_settings().set("outputs", outputs_setting(-1, -1, -1));
+    test::probe(*w).app_settings().set("outputs", outputs_setting(-1, -1, -1));
     make_all();
     OutputWindow* on_tv = audience().outputs()[0];
     OutputWindow* lost = audience().outputs()[1];
@@ -137,7 +138,7 @@ TEST_F(AudiencePlacement, FullScreenHereMakesSkipsAndKeeps) {
     EXPECT_EQ(saved[0]["enabled"], true);
 
     // Nothing left to make: the "already" text, nothing saved again.
-    w->app_settings().set("outputs", outputs_setting(-1, -1, -1));
+    test::probe(*w).app_settings().set("outputs", outputs_setting(-1, -1, -1));
     audience().fullscreen_output_here();
     EXPECT_EQ(w->statusBar()->currentMessage(), kAlready);
     EXPECT_EQ(saved_outputs(*host)[0]["screen"], 1);
@@ -151,11 +152,11 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
               QStringLiteral("Singer screen moved back onto this monitor. Drag it where you want it, or use Re-place "
                              "Video Outputs on Monitors."));
 
-    w->app_settings().set("outputs", outputs_setting(1, 1, -1));
+    test::probe(*w).app_settings().set("outputs", outputs_setting(1, 1, -1));
     audience().create_output(0);
     audience().create_output(1);
     ASSERT_EQ(audience().outputs()[0]->screen_index, expected_screen(*w, 1));
-    w->widgets().screens.btn_display->setChecked(false);
+    test::probe(*w).widgets().screens.btn_display->setChecked(false);
     ASSERT_FALSE(audience().display_on());
     audience().reset_output_windows();
     for (int i = 0; i < 2; ++i) {
@@ -165,8 +166,8 @@ TEST_F(AudiencePlacement, ResetBringsScreensBackAsWindows) {
         EXPECT_FALSE(o->windowFlags() & Qt::FramelessWindowHint) << i;
     }
     EXPECT_TRUE(audience().display_on());
-    EXPECT_TRUE(w->widgets().screens.btn_display->isChecked());
-    EXPECT_EQ(w->widgets().screens.btn_display->text(), QStringLiteral("Singer Display: ON"));
+    EXPECT_TRUE(test::probe(*w).widgets().screens.btn_display->isChecked());
+    EXPECT_EQ(test::probe(*w).widgets().screens.btn_display->text(), QStringLiteral("Singer Display: ON"));
     EXPECT_EQ(w->statusBar()->currentMessage(),
               QStringLiteral("Singer screens moved back onto this monitor. Drag it where you want it, or use Re-place "
                              "Video Outputs on Monitors."));

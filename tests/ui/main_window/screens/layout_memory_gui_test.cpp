@@ -10,6 +10,7 @@
 #include "velmora/ui/main_window/show/library_model.h"
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/frame/window_layout.h"
+#include "tests/support/probes.h"
 
 #include <QDockWidget>
 #include <QFile>
@@ -41,13 +42,13 @@ protected:
         MainWindow& w = first.window();
         w.setGeometry(QRect(140, 90, 1300, 820));
         *geometry = w.geometry();
-        w.widgets().library.lib_view->horizontalHeader()->resizeSection(0, SAVED_WIDTH);
-        w.widgets().library.lib_view->setColumnHidden(3, false);
-        w.window_layout().docks().value(QStringLiteral("queue"))->hide();
+        test::probe(w).widgets().library.lib_view->horizontalHeader()->resizeSection(0, SAVED_WIDTH);
+        test::probe(w).widgets().library.lib_view->setColumnHidden(3, false);
+        test::probe(w).window_layout().docks().value(QStringLiteral("queue"))->hide();
         auto text = [](const QByteArray& b) { return json::from_qstring(QString::fromLatin1(b.toBase64())); };
         first.settings().set("window_geometry", text(w.saveGeometry()));
         first.settings().set("window_state", text(w.saveState()));
-        first.settings().set("library_header", text(w.widgets().library.lib_view->horizontalHeader()->saveState()));
+        first.settings().set("library_header", text(test::probe(w).widgets().library.lib_view->horizontalHeader()->saveState()));
         first.settings().save();
         QFile f(first.settings().path());
         f.open(QIODevice::ReadOnly);
@@ -100,12 +101,12 @@ TEST_F(LayoutMemoryTest, SavedLayoutComesBackByGeneration) {
 
         // The geometry comes back in every case, even before a damaged marker.
         EXPECT_EQ(w.geometry(), geometry);
-        QHeaderView* header = w.widgets().library.lib_view->horizontalHeader();
+        QHeaderView* header = test::probe(w).widgets().library.lib_view->horizontalHeader();
         if (c.header) EXPECT_EQ(header->sectionSize(0), SAVED_WIDTH);
         else EXPECT_NE(header->sectionSize(0), SAVED_WIDTH);
         // Category is hidden whatever the saved state said; a failed restore leaves the table as built.
-        EXPECT_EQ(w.widgets().library.lib_view->isColumnHidden(3), !c.restore_logged);
-        EXPECT_EQ(w.window_layout().docks().value(QStringLiteral("queue"))->isHidden(), c.docks);
+        EXPECT_EQ(test::probe(w).widgets().library.lib_view->isColumnHidden(3), !c.restore_logged);
+        EXPECT_EQ(test::probe(w).window_layout().docks().value(QStringLiteral("queue"))->isHidden(), c.docks);
         EXPECT_EQ(deferred.contains(QStringLiteral("_fit_columns_to_width")), c.fit);
         EXPECT_EQ(deferred.count(QStringLiteral("_refit_to_screen")), c.refit ? 1 : 0);
         auto stored = [&](const char* key) {
@@ -116,7 +117,7 @@ TEST_F(LayoutMemoryTest, SavedLayoutComesBackByGeneration) {
         EXPECT_EQ(stored("layout_version"), c.layout_after);
         EXPECT_EQ(stored("columns_version"), c.columns_after);
         const bool locked_now =
-            w.window_layout().docks().value(QStringLiteral("rotation"))->features() == QDockWidget::NoDockWidgetFeatures;
+            test::probe(w).window_layout().docks().value(QStringLiteral("rotation"))->features() == QDockWidget::NoDockWidgetFeatures;
         EXPECT_EQ(locked_now, c.locked && !c.restore_logged);
         EXPECT_EQ(test::read_log().mid(log_from).count(QStringLiteral("restore layout")), c.restore_logged ? 1 : 0);
     }
@@ -132,7 +133,7 @@ TEST_F(LayoutMemoryTest, SavedColumnsTooNarrowForTheirTitlesAtTheTextSizeAreWide
     s.insert(QStringLiteral("font_size"), 18);
     test::HostWindow host(QJsonDocument(s).toJson());
     settle();
-    QHeaderView* h = host->widgets().library.lib_view->horizontalHeader();
+    QHeaderView* h = test::probe(host.window()).widgets().library.lib_view->horizontalHeader();
     EXPECT_EQ(h->sectionSize(0), SAVED_WIDTH);
     for (int c : {2, 4, 5}) EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << c;
 }
@@ -145,7 +146,7 @@ TEST_F(LayoutMemoryTest, ALargerTextSizeChosenInSettingsWidensColumnsTooNarrowFo
     s.insert(QStringLiteral("font_size"), 10);
     test::HostWindow host(QJsonDocument(s).toJson());
     settle();
-    QHeaderView* h = host->widgets().library.lib_view->horizontalHeader();
+    QHeaderView* h = test::probe(host.window()).widgets().library.lib_view->horizontalHeader();
     h->resizeSection(4, 20);
     host.settings().set("font_size", 18);
     host->apply_theme();
@@ -162,9 +163,9 @@ TEST_F(LayoutMemoryTest, DamagedSavedValuesLeaveTheBuiltInArrangement) {
     MainWindow& w = host.window();
     settle();
     EXPECT_EQ(w.size(), QSize(1500, 900));
-    EXPECT_EQ(w.widgets().library.lib_view->horizontalHeader()->sectionSize(0), 240);
-    EXPECT_FALSE(w.window_layout().docks().value(QStringLiteral("queue"))->isHidden());
-    EXPECT_EQ(w.dockWidgetArea(w.window_layout().docks().value(QStringLiteral("queue"))), Qt::RightDockWidgetArea);
+    EXPECT_EQ(test::probe(w).widgets().library.lib_view->horizontalHeader()->sectionSize(0), 240);
+    EXPECT_FALSE(test::probe(w).window_layout().docks().value(QStringLiteral("queue"))->isHidden());
+    EXPECT_EQ(w.dockWidgetArea(test::probe(w).window_layout().docks().value(QStringLiteral("queue"))), Qt::RightDockWidgetArea);
     // Qt refuses what it cannot read, and says nothing.
     EXPECT_EQ(logged(QStringLiteral("restore layout")), 0);
 }
@@ -180,9 +181,9 @@ TEST_F(LayoutMemoryTest, ASavedValueThatIsNoTextStopsTheRestoreThere) {
     MainWindow& w = host.window();
     // Geometry and header came before the dock state; the lock after it never ran.
     EXPECT_EQ(w.geometry(), geometry);
-    EXPECT_EQ(w.widgets().library.lib_view->horizontalHeader()->sectionSize(0), SAVED_WIDTH);
-    EXPECT_FALSE(w.window_layout().docks().value(QStringLiteral("queue"))->isHidden());
-    EXPECT_NE(w.window_layout().docks().value(QStringLiteral("rotation"))->features(),
+    EXPECT_EQ(test::probe(w).widgets().library.lib_view->horizontalHeader()->sectionSize(0), SAVED_WIDTH);
+    EXPECT_FALSE(test::probe(w).window_layout().docks().value(QStringLiteral("queue"))->isHidden());
+    EXPECT_NE(test::probe(w).window_layout().docks().value(QStringLiteral("rotation"))->features(),
               QDockWidget::NoDockWidgetFeatures);
     EXPECT_EQ(logged(QStringLiteral("restore layout")), 1);
 }

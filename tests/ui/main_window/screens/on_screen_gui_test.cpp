@@ -50,7 +50,7 @@ protected:
         for (auto& o : outs) {
             if (o) o->allow_close = true;
         }
-        for (int i = 0; i < 3; ++i) test::probe(w.audience_screens()).set_output(i, nullptr);
+        for (int i = 0; i < 3; ++i) test::probe(test::probe(w).audience_screens()).set_output(i, nullptr);
         log::shutdown_logging();
     }
     int logged(const QString& text) { return test::read_log().mid(_log_start).count(text); }
@@ -61,7 +61,7 @@ protected:
     }
     OutputWindow* output(int i) {
         outs[i] = std::make_unique<OutputWindow>(i, renderer, QStringLiteral("mpv"), QStringLiteral("no"));
-        test::probe(w.audience_screens()).set_output(i, outs[i].get());
+        test::probe(test::probe(w).audience_screens()).set_output(i, outs[i].get());
         return outs[i].get();
     }
 
@@ -77,22 +77,22 @@ protected:
 TEST_F(OnScreenTest, HostMonitorDecidesWhereSingerScreensMayGoFullScreen) {
     w.resize(1200, 800);
     frame_at(100, 100);
-    EXPECT_EQ(w.window_layout().host_screen_index(), 0);
-    EXPECT_EQ(w.window_layout().safe_screen(0), -1);
+    EXPECT_EQ(test::probe(w).window_layout().host_screen_index(), 0);
+    EXPECT_EQ(test::probe(w).window_layout().safe_screen(0), -1);
     EXPECT_EQ(logged(QStringLiteral("Singer screen was set to Host's own monitor (0) - opening it as a window instead")), 1);
     // The host is told too, not only the log.
     EXPECT_TRUE(w.statusBar()->currentMessage().startsWith(
         QStringLiteral("The singer screen's monitor is the one Host is on, so it opens as a window")))
         << w.statusBar()->currentMessage().toStdString();
-    EXPECT_EQ(w.window_layout().safe_screen(1), 1);
-    EXPECT_EQ(w.window_layout().safe_screen(-3), -1);
-    EXPECT_EQ(w.window_layout().safe_screen(4), 4);  // beyond the list: placement deals with it
+    EXPECT_EQ(test::probe(w).window_layout().safe_screen(1), 1);
+    EXPECT_EQ(test::probe(w).window_layout().safe_screen(-3), -1);
+    EXPECT_EQ(test::probe(w).window_layout().safe_screen(4), 4);  // beyond the list: placement deals with it
 
     w.resize(1000, 600);
     frame_at(2000, 50);
-    EXPECT_EQ(w.window_layout().host_screen_index(), 1);
-    EXPECT_EQ(w.window_layout().safe_screen(0), 0);
-    EXPECT_EQ(w.window_layout().safe_screen(1), -1);
+    EXPECT_EQ(test::probe(w).window_layout().host_screen_index(), 1);
+    EXPECT_EQ(test::probe(w).window_layout().safe_screen(0), 0);
+    EXPECT_EQ(test::probe(w).window_layout().safe_screen(1), -1);
     EXPECT_EQ(logged(QStringLiteral("opening it as a window instead")), 2);  // -3 wrote nothing
 }
 
@@ -103,11 +103,11 @@ TEST_F(OnScreenTest, MainWindowPastAnEdgeIsPulledBack) {
     const int fw = w.frameGeometry().width();
     // 8 px past the right edge is tolerated; 9 px is not.
     frame_at(avail.right() + 8 - (fw - 1), 100);
-    w.window_layout().keep_on_screen();
+    test::probe(w).window_layout().keep_on_screen();
     EXPECT_EQ(w.frameGeometry().right(), avail.right() + 8);
     EXPECT_EQ(logged(QStringLiteral("Main window was past the screen edge - moved it back")), 0);
     frame_at(avail.right() + 9 - (fw - 1), 100);
-    w.window_layout().keep_on_screen();
+    test::probe(w).window_layout().keep_on_screen();
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().right() < avail.right(); }));
     EXPECT_EQ(w.frameGeometry().left(), avail.right() - size.width() - 10);
     EXPECT_EQ(w.size(), size);
@@ -115,17 +115,17 @@ TEST_F(OnScreenTest, MainWindowPastAnEdgeIsPulledBack) {
 
     // 50 px above the top: down to the top edge, left where it was across.
     frame_at(300, avail.top() - 50);
-    w.window_layout().keep_on_screen();
+    test::probe(w).window_layout().keep_on_screen();
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(300, avail.top()); }));
 }
 
 TEST_F(OnScreenTest, FloatingPanelOffEveryMonitorComesBack) {
-    QDockWidget* queue = w.window_layout().docks().value(QStringLiteral("queue"));
+    QDockWidget* queue = test::probe(w).window_layout().docks().value(QStringLiteral("queue"));
     queue->setFloating(true);
     queue->resize(400, 300);
     queue->move(5000, 300);
     ASSERT_TRUE(test::wait_until([&] { return queue->isVisible() && queue->frameGeometry().left() == 5000; }));
-    w.window_layout().keep_on_screen();
+    test::probe(w).window_layout().keep_on_screen();
     ASSERT_TRUE(test::wait_until(
         [&] {
             const QRect f = queue->frameGeometry();
@@ -134,7 +134,7 @@ TEST_F(OnScreenTest, FloatingPanelOffEveryMonitorComesBack) {
         5000));
     EXPECT_EQ(logged(QStringLiteral("Panel 'Singer Queue' was off screen - moved it back")), 1);
     // Docked panels are never touched.
-    EXPECT_FALSE(w.window_layout().docks().value(QStringLiteral("rotation"))->isFloating());
+    EXPECT_FALSE(test::probe(w).window_layout().docks().value(QStringLiteral("rotation"))->isFloating());
 }
 
 TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
@@ -147,7 +147,7 @@ TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
     desk->place(0);  // hidden: it does not start the cover check
     ASSERT_EQ(desk->screen_index, 0);
     ASSERT_TRUE(test::wait_until([&] { return tv->isVisible(); }));
-    w.window_layout().keep_on_screen();
+    test::probe(w).window_layout().keep_on_screen();
     EXPECT_EQ(desk->screen_index, 0);
     EXPECT_EQ(tv->screen_index, 1);
 
@@ -155,7 +155,7 @@ TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
     const std::pair<quint64, quint64> before{desk->video->wid(), desk->fx_surface->wid()};
     desk->show();
     ASSERT_TRUE(test::wait_until([&] { return desk->isVisible(); }));
-    w.window_layout().keep_on_screen();
+    test::probe(w).window_layout().keep_on_screen();
     EXPECT_EQ(desk->screen_index, -1);
     EXPECT_TRUE(desk->isVisible());
     EXPECT_EQ(tv->screen_index, 1);  // the TV keeps its singer screen
@@ -165,28 +165,28 @@ TEST_F(OnScreenTest, FullScreenSingerScreenOnTheHostsMonitorIsFreed) {
     EXPECT_EQ(moved.count(), after != before ? 1 : 0);
 
     // A double-click frees every full-screen singer screen, on whatever monitor.
-    w.window_layout().free_host_screen(QStringLiteral("double-click"));
+    test::probe(w).window_layout().free_host_screen(QStringLiteral("double-click"));
     EXPECT_EQ(tv->screen_index, -1);
     EXPECT_EQ(w.statusBar()->currentMessage(), DOUBLE_CLICK);
     EXPECT_EQ(logged(QStringLiteral("Singer screen made a normal window (double-click)")), 1);
     // Nothing left to free: no message.
     w.statusBar()->clearMessage();
-    w.window_layout().free_host_screen(QStringLiteral("double-click"));
-    w.window_layout().keep_on_screen();
+    test::probe(w).window_layout().free_host_screen(QStringLiteral("double-click"));
+    test::probe(w).window_layout().keep_on_screen();
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
 }
 
 TEST_F(OnScreenTest, RefitMovesAWindowPastTheBottomAndLeavesOneThatFits) {
     w.resize(1200, 800);
     frame_at(100, 100);
-    w.window_layout().refit_to_screen();
+    test::probe(w).window_layout().refit_to_screen();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(100, 100));
-    EXPECT_FALSE(w.window_layout().docks().value(QStringLiteral("waveform"))->isHidden());
+    EXPECT_FALSE(test::probe(w).window_layout().docks().value(QStringLiteral("waveform"))->isHidden());
 
     frame_at(100, 400);  // the bottom well past the edge
-    w.window_layout().refit_to_screen();
+    test::probe(w).window_layout().refit_to_screen();
     ASSERT_TRUE(test::wait_until([&] { return w.frameGeometry().topLeft() == QPoint(10, 10); }));
 }
 }  // namespace VELMORA_UNITY_ID

@@ -28,6 +28,7 @@
 #include "velmora/ui/main_window/main_window.h"
 #include "velmora/ui/main_window/admin/night_admin.h"
 #include "velmora/ui/main_window/show/turn_runner.h"
+#include "tests/support/probes.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -164,18 +165,18 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
                               "stop_fade_seconds": 0.5, "crash_reports": false})",
                           tool("mpv"), tool("ffmpeg"), /*start_players=*/true);
     MainWindow& w = host.window();
-    ui::AudienceScreens& screens = w.audience_screens();
+    ui::AudienceScreens& screens = test::probe(w).audience_screens();
     db::ShowDB& sdb = host.db();
     w.show();
-    w.playback()->seam().player_timings.connect_deadline_s = 30.0;
-    ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr && w.playback()->master() && w.playback()->master()->alive(); },
+    test::probe(w).playback()->seam().player_timings.connect_deadline_s = 30.0;
+    ASSERT_TRUE(test::wait_until([&] { return screens.outputs()[0] != nullptr && test::probe(w).playback()->master() && test::probe(w).playback()->master()->alive(); },
                                  LONG_WAIT_MS));
 
     // Two singers typed into the add-singer line, each confirmed with Return.
     qsizetype mark = test::read_log().size();
     for (const char* name : {"Ann", "Bo"}) {
-        QTest::keyClicks(w.widgets().rotation.add_singer_edit, QString::fromLatin1(name));
-        QTest::keyClick(w.widgets().rotation.add_singer_edit, Qt::Key_Return);
+        QTest::keyClicks(test::probe(w).widgets().rotation.add_singer_edit, QString::fromLatin1(name));
+        QTest::keyClick(test::probe(w).widgets().rotation.add_singer_edit, Qt::Key_Return);
     }
     ASSERT_EQ(host.show().rotation().size(), 2);
     const qint64 ann = *sdb.singer_id_for(QStringLiteral("Ann"));
@@ -185,10 +186,10 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
 
     // The song files dropped on each singer's row, as from a file manager: Ann gets the CD+G
     // pair (both files, one song), Bo the video. The files are read on the drop worker.
-    ASSERT_TRUE(test::wait_until([&] { return w.widgets().rotation.rotation_list->count() == 2; }));
-    drop_files_on_row(w.widgets().rotation.rotation_list, ann, {cdg, dir + QStringLiteral("/Dolly - Jolene.mp3")});
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).widgets().rotation.rotation_list->count() == 2; }));
+    drop_files_on_row(test::probe(w).widgets().rotation.rotation_list, ann, {cdg, dir + QStringLiteral("/Dolly - Jolene.mp3")});
     ASSERT_TRUE(test::wait_until([&] { return sdb.queue(ann).size() == 1; }));
-    drop_files_on_row(w.widgets().rotation.rotation_list, bo, {clip});
+    drop_files_on_row(test::probe(w).widgets().rotation.rotation_list, bo, {clip});
     ASSERT_TRUE(test::wait_until([&] { return sdb.queue(bo).size() == 1; }));
     EXPECT_EQ(sdb.queue(ann).front().path, cdg);
     EXPECT_EQ(sdb.queue(ann).front().title, QStringLiteral("Jolene"));
@@ -198,10 +199,10 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     const qint64 bo_song = sdb.queue(bo).front().id;
 
     // Next Singer: Ann's CD+G song on the audience window.
-    w.widgets().transport.btn_next->click();
+    test::probe(w).widgets().transport.btn_next->click();
     ASSERT_TRUE(test::wait_until([&] { return !w.turns().starting(); }));
-    ASSERT_TRUE(w.playback()->loaded());
-    EXPECT_EQ(w.playback()->mode(), QStringLiteral("cdg"));
+    ASSERT_TRUE(test::probe(w).playback()->loaded());
+    EXPECT_EQ(test::probe(w).playback()->mode(), QStringLiteral("cdg"));
     EXPECT_EQ(host.show().playing_item(), ann_song);
     EXPECT_EQ(sdb.get_state(QStringLiteral("playing_item")), QString::number(ann_song));
     EXPECT_FALSE(screens.display_on());
@@ -210,10 +211,10 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
     // The CD+G picture is on the screen: its strong colours show. The pattern takes the first
     // 3 s of the stream (900 tiles at 300 packets a second); once the song is past it, it is
     // paused so the picture holds however slowly the screenshots come, then played on.
-    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded() || w.playback()->time_pos() > PICTURE_DONE_S; },
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).playback()->loaded() || test::probe(w).playback()->time_pos() > PICTURE_DONE_S; },
                                  LONG_WAIT_MS));
-    ASSERT_TRUE(w.playback()->loaded()) << "the song ended before its picture was drawn";
-    w.playback()->set_paused(true);
+    ASSERT_TRUE(test::probe(w).playback()->loaded()) << "the song ended before its picture was drawn";
+    test::probe(w).playback()->set_paused(true);
     QImage shot;
     ASSERT_TRUE(test::wait_until(
         [&] {
@@ -222,11 +223,11 @@ TEST(ScriptedShowInXServer, TwoTurnsAndAnUndo) {
         },
         LONG_WAIT_MS));
     EXPECT_EQ(shot.size(), QSize(1920, 1080));
-    ASSERT_TRUE(w.playback()->loaded());
-    w.playback()->set_paused(false);
+    ASSERT_TRUE(test::probe(w).playback()->loaded());
+    test::probe(w).playback()->set_paused(false);
 
     // It plays to its end: sung, in the history, out of the queue, Singer Display back on.
-    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).playback()->loaded(); }, LONG_WAIT_MS));
     EXPECT_TRUE(status_lines(mark).contains(
         QStringLiteral("Ann finished 'Jolene' (saved to history). Undo: Show menu > Put Last Song Back in Queue (undo)")));
     EXPECT_TRUE(sdb.queue(ann).isEmpty());
@@ -246,12 +247,12 @@ QT_WARNING_DISABLE_DEPRECATED
 QT_WARNING_POP
     ASSERT_NE(QApplication::activeWindow(), nullptr);
     QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded(); }));
-    EXPECT_EQ(w.playback()->mode(), QStringLiteral("video"));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->loaded(); }));
+    EXPECT_EQ(test::probe(w).playback()->mode(), QStringLiteral("video"));
     EXPECT_EQ(host.show().playing_item(), bo_song);
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->time_pos() > 2.0; }, LONG_WAIT_MS));
-    w.widgets().transport.btn_stop->click();
-    ASSERT_TRUE(test::wait_until([&] { return !w.playback()->loaded(); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->time_pos() > 2.0; }, LONG_WAIT_MS));
+    test::probe(w).widgets().transport.btn_stop->click();
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).playback()->loaded(); }));
     EXPECT_TRUE(status_lines(mark).contains(QStringLiteral("'Clip' was stopped early - kept in Bo's queue")));
     ASSERT_EQ(sdb.queue(bo).size(), 1);
     EXPECT_EQ(sdb.queue(bo).front().id, bo_song);
@@ -260,7 +261,7 @@ QT_WARNING_POP
 
     // Put the finished song back: on top of Ann's queue, out of the history, Ann up next.
     mark = test::read_log().size();
-    w.night_admin().on_undo_last();
+    test::probe(w).night_admin().on_undo_last();
     EXPECT_EQ(status_lines(mark),
               QStringList{QStringLiteral("Put Ann's last song back at the top of their queue - they're up next")});
     ASSERT_EQ(sdb.queue(ann).size(), 1);
@@ -271,14 +272,14 @@ QT_WARNING_POP
     // Closing during Bo's video: the question answered Yes; the layout is kept, the song stays
     // in his queue (short of the sung threshold), and no player process is left running.
     w.turns().start_item(bo_song);
-    ASSERT_TRUE(test::wait_until([&] { return w.playback()->loaded() && w.playback()->time_pos() > 1.0; }, LONG_WAIT_MS));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(w).playback()->loaded() && test::probe(w).playback()->time_pos() > 1.0; }, LONG_WAIT_MS));
     QList<qint64> players;
     const auto add_player = [&](mpvplayer::MpvProcess* p) {
         if (p && p->process() && p->process()->processId() > 0) players << p->process()->processId();
     };
-    add_player(w.playback()->master());
-    add_player(w.playback()->sfx());
-    for (const auto& [name, mirror] : w.playback()->mirrors()) add_player(mirror);
+    add_player(test::probe(w).playback()->master());
+    add_player(test::probe(w).playback()->sfx());
+    for (const auto& [name, mirror] : test::probe(w).playback()->mirrors()) add_player(mirror);
     for (ui::OutputWindow* out : screens.outputs()) {
         if (!out) continue;
         add_player(out->fx);

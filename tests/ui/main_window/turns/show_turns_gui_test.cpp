@@ -121,9 +121,9 @@ protected:
             QByteArray(R"({"confirm_interrupt": false, "stop_fade_seconds": 0, "crash_reports": false})"),
             tool("mpv"), tool("ffmpeg"));
         MainWindow& win = w();
-        win.playback()->seam().player_timings.connect_deadline_s = 30.0;
-        win.playback()->create_master(std::nullopt);
-        ASSERT_TRUE(test::wait_until([&] { return win.playback()->master()->alive(); }, LONG_WAIT_MS));
+        test::probe(win).playback()->seam().player_timings.connect_deadline_s = 30.0;
+        test::probe(win).playback()->create_master(std::nullopt);
+        ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->master()->alive(); }, LONG_WAIT_MS));
     }
     void TearDown() override { host.reset(); }
 
@@ -144,11 +144,11 @@ protected:
     // After the start under way, if any, has its outcome (the song's file is read on a worker).
     bool loaded_with(const QString& path) {
         EXPECT_TRUE(test::wait_until([&] { return !w().turns().starting(); }, LONG_WAIT_MS));
-        return w().playback()->loaded() && w().playback()->media() && QFileInfo(w().playback()->media()->first) == QFileInfo(path);
+        return test::probe(w()).playback()->loaded() && test::probe(w()).playback()->media() && QFileInfo(test::probe(w()).playback()->media()->first) == QFileInfo(path);
     }
     // Stops whatever plays (closing its turn) and empties tonight's show.
     void reset() {
-        w().playback()->stop();
+        test::probe(w()).playback()->stop();
         show().finish_item(false);
         for (qint64 sid : show().rotation()) show().remove_from_rotation(sid);
         w().statusBar()->clearMessage();
@@ -161,7 +161,7 @@ protected:
 
 TEST_F(Turns, StartingATurn) {
     MainWindow& win = w();
-    ui::AudienceScreens& screens = win.audience_screens();
+    ui::AudienceScreens& screens = test::probe(win).audience_screens();
     // Nobody in the rotation.
     win.transport().on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Nobody is in the rotation yet. Add a singer and drag songs onto their name."));
@@ -174,7 +174,7 @@ TEST_F(Turns, StartingATurn) {
     win.transport().on_next_singer();
     EXPECT_EQ(bar(), QStringLiteral("Ann is next but has no song yet - drag a song onto their name, or right-click "
                                     "them \u2192 Skip Their Turn"));
-    EXPECT_FALSE(win.playback()->loaded());
+    EXPECT_FALSE(test::probe(win).playback()->loaded());
     reset();
 
     struct Case {
@@ -200,26 +200,26 @@ TEST_F(Turns, StartingATurn) {
         const qint64 sid = singer("Cy");
         const qint64 qid = queue(sid, c.path, "Song");
         // Singer Display on before: a start switches it off without its handler.
-        win.widgets().screens.btn_display->setChecked(true);
+        test::probe(win).widgets().screens.btn_display->setChecked(true);
         ASSERT_TRUE(screens.display_on());
         win.turns().start_item(qid);
         EXPECT_TRUE(win.turns().show_started());
         EXPECT_TRUE(sdb().queue_item(qid).has_value());
         ASSERT_TRUE(test::wait_until([&] { return !win.turns().starting(); }, LONG_WAIT_MS));
         if (!c.start) {
-            EXPECT_FALSE(win.playback()->loaded());
+            EXPECT_FALSE(test::probe(win).playback()->loaded());
             EXPECT_EQ(bar(), c.line);
             EXPECT_EQ(show().playing_item(), std::nullopt);
             EXPECT_TRUE(screens.display_on());
         } else {
             ASSERT_TRUE(loaded_with(c.path));
-            EXPECT_NEAR(win.playback()->time_pos(), *c.start, 0.15);
+            EXPECT_NEAR(test::probe(win).playback()->time_pos(), *c.start, 0.15);
             EXPECT_EQ(show().playing_item(), qid);
             EXPECT_FALSE(screens.display_on());
-            EXPECT_FALSE(win.widgets().screens.btn_display->isChecked());
-            EXPECT_EQ(win.widgets().screens.btn_display->text(), QStringLiteral("Singer Display: OFF"));
-            EXPECT_EQ(test::probe(win.turns()).wave_token(), win.wave_loader()->token());
-            EXPECT_TRUE(win.widgets().strip.wave->peaks().isEmpty());
+            EXPECT_FALSE(test::probe(win).widgets().screens.btn_display->isChecked());
+            EXPECT_EQ(test::probe(win).widgets().screens.btn_display->text(), QStringLiteral("Singer Display: OFF"));
+            EXPECT_EQ(test::probe(win.turns()).wave_token(), test::probe(win).wave_loader()->token());
+            EXPECT_TRUE(test::probe(win).widgets().strip.wave->peaks().isEmpty());
         }
         reset();
     }
@@ -227,7 +227,7 @@ TEST_F(Turns, StartingATurn) {
     // A row removed meanwhile ends the start without a word.
     win.turns().start_item(987654);
     EXPECT_TRUE(bar().isEmpty());
-    EXPECT_FALSE(win.playback()->loaded());
+    EXPECT_FALSE(test::probe(win).playback()->loaded());
 
     // An empty key and a tempo of 0 play as recorded.
     const qint64 sid = singer("Di");
@@ -235,8 +235,8 @@ TEST_F(Turns, StartingATurn) {
     db::exec(sdb().con(), "UPDATE queue SET key=NULL, tempo=0 WHERE id=?", qid);
     win.turns().start_item(qid);
     ASSERT_TRUE(loaded_with(songs().long_tone));
-    EXPECT_EQ(win.playback()->key(), 0);
-    EXPECT_EQ(win.playback()->tempo(), 100);
+    EXPECT_EQ(test::probe(win).playback()->key(), 0);
+    EXPECT_EQ(test::probe(win).playback()->tempo(), 100);
     Q_UNUSED(ann);
 }
 
@@ -253,7 +253,7 @@ TEST_F(Turns, AMovedFileIsFoundOnTheRelocateWorker) {
     win.turns().start_item(qid);
     // Marked at once, played when the worker answers.
     EXPECT_EQ(show().playing_item(), qid);
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->loaded(); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->loaded(); }));
     EXPECT_TRUE(loaded_with(copy));
     EXPECT_EQ(sdb().queue_item(qid)->path, copy);
     EXPECT_EQ(bar(), QStringLiteral("Found 'Long' in a different folder - playing it from there"));
@@ -287,7 +287,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         show().add_singer(QStringLiteral("Gus"));
         win.turns().start_item(a);
         ASSERT_TRUE(loaded_with(songs().long_tone));
-        ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 0.2; }));
+        ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->time_pos() > 0.2; }));
     };
 
     // The question: No keeps the song, but a running countdown is cancelled all the same.
@@ -311,7 +311,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         win.turns().start_item(b);
     }
     EXPECT_EQ(test::probe(win.turns()).pending_start(), b);
-    EXPECT_DOUBLE_EQ(win.playback()->seam().fade_dec, 100.0 / (2.0 * 20.0));
+    EXPECT_DOUBLE_EQ(test::probe(win).playback()->seam().fade_dec, 100.0 / (2.0 * 20.0));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
     EXPECT_EQ(show().playing_item(), b);
     EXPECT_TRUE(sdb().queue_item(a).has_value());
@@ -332,20 +332,20 @@ TEST_F(Turns, InterruptingAPlayingSong) {
         set("stop_fade_seconds", c.stored);
         play_a();
         if (c.paused) {
-            win.playback()->toggle_pause();
-            ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused(); }));
+            test::probe(win).playback()->toggle_pause();
+            ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->paused(); }));
         }
-        if (c.muted) win.playback()->set_muted(true);
+        if (c.muted) test::probe(win).playback()->set_muted(true);
         win.turns().start_item(b);
         if (c.fade) {
             EXPECT_EQ(test::probe(win.turns()).pending_start(), b);
-            EXPECT_DOUBLE_EQ(win.playback()->seam().fade_dec, 100.0 / (*c.fade * 20.0));
+            EXPECT_DOUBLE_EQ(test::probe(win).playback()->seam().fade_dec, 100.0 / (*c.fade * 20.0));
             ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, 10000));
         } else {
             EXPECT_TRUE(loaded_with(songs().long_b));
         }
         EXPECT_EQ(show().playing_item(), b);
-        win.playback()->set_muted(false);
+        test::probe(win).playback()->set_muted(false);
     }
 
     // A third choice during the fade: only the third starts.
@@ -357,7 +357,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     EXPECT_EQ(test::probe(win.turns()).pending_start(), c3);
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }, 10000));
     // Playing on: any late start of the second would have come before the third's first second.
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 0.2; }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->time_pos() > 0.2; }));
     EXPECT_EQ(show().playing_item(), c3);
     EXPECT_TRUE(loaded_with(songs().long_c));
 
@@ -366,7 +366,7 @@ TEST_F(Turns, InterruptingAPlayingSong) {
     set("stop_fade_seconds", "1");
     play_a();
     win.turns().start_item(b);
-    win.playback()->seam().fade_timer->stop();
+    test::probe(win).playback()->seam().fade_timer->stop();
     EXPECT_TRUE(loaded_with(songs().long_tone));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }, LONG_WAIT_MS));
     EXPECT_EQ(show().playing_item(), b);
@@ -393,14 +393,14 @@ TEST_F(Turns, EndingATurn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.reason) + " " + std::to_string(c.played));
         reset();
-        win.widgets().screens.btn_display->setChecked(false);
+        test::probe(win).widgets().screens.btn_display->setChecked(false);
         set("sung_threshold_seconds", c.threshold);
         const qint64 hal = singer("Hal");
         const qint64 qid = queue(hal, songs().long_tone, "Tune");
         queue(singer("Ivy"), songs().short_tone, "Next");
         ASSERT_TRUE(show().start_item(qid).has_value());
         const qint64 sung_before = times_sung(hal);
-        win.wait_estimates().set_last_song_end(1.0);
+        test::probe(win).wait_estimates().set_last_song_end(1.0);
         win.turns().on_song_ended(QString::fromLatin1(c.reason), c.played);
         EXPECT_EQ(show().playing_item(), std::nullopt);
         EXPECT_EQ(sdb().queue_item(qid).has_value(), !c.sung);
@@ -409,22 +409,22 @@ TEST_F(Turns, EndingATurn) {
                                                      "Last Song Back")
                                     : QStringLiteral("'Tune' was stopped early - kept in Hal's queue");
         EXPECT_TRUE(test::read_log().contains(QStringLiteral("status: ") + line));
-        EXPECT_EQ(win.audience_screens().display_on(), c.display_on);
+        EXPECT_EQ(test::probe(win).audience_screens().display_on(), c.display_on);
         EXPECT_EQ(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive(), c.countdown);
         if (c.countdown) {
             EXPECT_EQ(bar(), test::isolated("Auto-start: {Ivy} starts in 5...  (press Stop to cancel)"));
         }
-        EXPECT_EQ(test::probe(win.wait_estimates()).last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
+        EXPECT_EQ(test::probe(test::probe(win).wait_estimates()).last_song_end().value_or(0) != 1.0, std::string(c.reason) != "error");
         win.turns().cancel_countdown();
     }
     // A song end with no rotation song playing changes nothing of the show.
     reset();
     const qint64 jo = singer("Jo");
     const qint64 qid = queue(jo, songs().long_tone, "Tune");
-    win.wait_estimates().set_last_song_end(std::nullopt);
+    test::probe(win).wait_estimates().set_last_song_end(std::nullopt);
     win.turns().on_song_ended(QStringLiteral("eof"), 10.0);
     EXPECT_TRUE(sdb().queue_item(qid).has_value());
-    EXPECT_FALSE(test::probe(win.wait_estimates()).last_song_end().has_value());
+    EXPECT_FALSE(test::probe(test::probe(win).wait_estimates()).last_song_end().has_value());
     EXPECT_FALSE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
 }
 
@@ -476,30 +476,30 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     ASSERT_TRUE(loaded_with(songs().short_tone));
     // The music index's worker sees a song running while one plays unpaused.
     EXPECT_TRUE(music_index::show_running());
-    EXPECT_EQ(win.widgets().song.btn_play->text(), QStringLiteral("\u23F8 Pause"));
-    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded(); }, LONG_WAIT_MS));
+    EXPECT_EQ(test::probe(win).widgets().song.btn_play->text(), QStringLiteral("\u23F8 Pause"));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(win).playback()->loaded(); }, LONG_WAIT_MS));
     EXPECT_FALSE(sdb().queue_item(s1).has_value());
     EXPECT_EQ(sdb().history(kim).size(), 1);
-    EXPECT_EQ(win.widgets().song.btn_play->text(), QStringLiteral("\u25B6 Play"));
-    EXPECT_EQ(win.widgets().song.lbl_now->text(), QStringLiteral("-"));
+    EXPECT_EQ(test::probe(win).widgets().song.btn_play->text(), QStringLiteral("\u25B6 Play"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_now->text(), QStringLiteral("-"));
 
     // Pause, resume, start over.
     win.turns().start_item(l1);
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 1.0; }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->time_pos() > 1.0; }));
     win.transport().on_play_pause();
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->paused(); }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->paused(); }));
     EXPECT_FALSE(music_index::show_running());
-    EXPECT_EQ(win.widgets().song.btn_play->text(), QStringLiteral("\u25B6 Play"));
-    EXPECT_EQ(win.widgets().song.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
+    EXPECT_EQ(test::probe(win).widgets().song.btn_play->text(), QStringLiteral("\u25B6 Play"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long   (PAUSED)"));
     win.transport().on_restart();
-    EXPECT_LT(win.playback()->time_pos(), 0.5);
-    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->paused(); }));
-    EXPECT_EQ(win.widgets().song.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
+    EXPECT_LT(test::probe(win).playback()->time_pos(), 0.5);
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(win).playback()->paused(); }));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_now->text(), QStringLiteral("Kim \u2014 Band \u2013 Long"));
 
     // Stop before the threshold: kept, no countdown even with auto-play on.
     set("auto_play_next", "true");
     win.transport().on_stop();
-    EXPECT_FALSE(win.playback()->loaded());
+    EXPECT_FALSE(test::probe(win).playback()->loaded());
     EXPECT_TRUE(sdb().queue_item(l1).has_value());
     EXPECT_FALSE(test::probe(win).timer_for(ui::WindowTimer::CountdownTick)->isActive());
 
@@ -509,8 +509,8 @@ TEST_F(Turns, TransportAndTheRealEnd) {
     ASSERT_TRUE(loaded_with(songs().long_tone));
     win.transport().on_stop_all();
     EXPECT_EQ(bar(), QStringLiteral("Stopped everything (Ctrl+Shift+S)"));
-    EXPECT_TRUE(win.playback()->fade_running());
-    ASSERT_TRUE(test::wait_until([&] { return !win.playback()->loaded(); }, 10000));
+    EXPECT_TRUE(test::probe(win).playback()->fade_running());
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(win).playback()->loaded(); }, 10000));
     EXPECT_TRUE(sdb().queue_item(l1).has_value());
 }
 
@@ -530,14 +530,14 @@ TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
 
     // "Sing Now" on Bo, who is not next: his first song plays, out of turn.
     win.selection().select(bo);
-    ASSERT_TRUE(pick(win.rotation_control().rotation_menu(bo), QStringLiteral("Sing Now (start their next song)")));
+    ASSERT_TRUE(pick(test::probe(win).rotation_control().rotation_menu(bo), QStringLiteral("Sing Now (start their next song)")));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_b); }));
     EXPECT_EQ(show().playing_item(), bo_first);
     EXPECT_EQ(show().on_stage(), bo);
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->time_pos() > 0.5; }));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->time_pos() > 0.5; }));
 
     // "Play Now" on his second song takes over at once (no question, no fade here).
-    ASSERT_TRUE(pick(win.queue_control().queue_menu(bo_second), QStringLiteral("\u25B6 Play Now")));
+    ASSERT_TRUE(pick(test::probe(win).queue_control().queue_menu(bo_second), QStringLiteral("\u25B6 Play Now")));
     ASSERT_TRUE(test::wait_until([&] { return loaded_with(songs().long_c); }));
     EXPECT_EQ(show().playing_item(), bo_second);
     EXPECT_TRUE(sdb().queue_item(bo_first).has_value());
@@ -545,7 +545,7 @@ TEST_F(Turns, SingNowAndPlayNowFromTheMenusStartTheSong) {
 
 TEST_F(Turns, Countdown) {
     MainWindow& win = w();
-    ui::AudienceScreens& screens = win.audience_screens();
+    ui::AudienceScreens& screens = test::probe(win).audience_screens();
     screens.create_output(0);
     ui::BreakScreen* screen = screens.outputs()[0]->break_screen;
     set("auto_play_delay", "3");
@@ -576,8 +576,8 @@ TEST_F(Turns, Countdown) {
     const std::function<void()> cancels[] = {
         [&] { win.transport().on_stop(); },
         [&] {
-            win.widgets().screens.btn_display->setChecked(true);
-            win.widgets().screens.btn_display->setChecked(false);
+            test::probe(win).widgets().screens.btn_display->setChecked(true);
+            test::probe(win).widgets().screens.btn_display->setChecked(false);
         },
         [&] { win.turns().start_item(987654); },
     };
@@ -602,53 +602,53 @@ TEST_F(Turns, TickAndLiveLabels) {
     const qint64 ned = singer("Ned");
     const qint64 qid = queue(ned, songs().long_tone, "Long");
     db::exec(sdb().con(), "UPDATE queue SET key=-2, tempo=NULL, duration=420 WHERE id=?", qid);
-    win.refresher().refresh_all();
-    EXPECT_EQ(win.widgets().song.lbl_key->text(), QStringLiteral("-2"));
-    EXPECT_EQ(win.widgets().song.lbl_key->styleSheet(), ui::PILL_CSS + QStringLiteral("color:#f0a020; font-weight:bold;"));
-    EXPECT_EQ(win.widgets().song.lbl_tempo->text(), QStringLiteral("100%"));
-    EXPECT_EQ(win.widgets().song.lbl_tempo->styleSheet(), ui::PILL_CSS);
-    EXPECT_EQ(win.widgets().song.lbl_sync->text(), QStringLiteral("0ms"));
+    test::probe(win).refresher().refresh_all();
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_key->text(), QStringLiteral("-2"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_key->styleSheet(), ui::PILL_CSS + QStringLiteral("color:#f0a020; font-weight:bold;"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_tempo->text(), QStringLiteral("100%"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_tempo->styleSheet(), ui::PILL_CSS);
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_sync->text(), QStringLiteral("0ms"));
     win.song_controls().tick();
-    EXPECT_EQ(win.widgets().song.lbl_time->text(), QStringLiteral("Next: 7:00"));
-    EXPECT_EQ(win.widgets().song.lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_time->text(), QStringLiteral("Next: 7:00"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_time->styleSheet(), QStringLiteral("color:#e05555;"));
 
     // During the song: its own key, position and length; the style only on a colour change.
     db::exec(sdb().con(), "UPDATE queue SET key=3 WHERE id=?", qid);
     win.turns().start_item(qid);
-    ASSERT_TRUE(test::wait_until([&] { return win.playback()->duration() > 0 && win.playback()->time_pos() > 0.5; }));
-    EXPECT_EQ(win.widgets().song.lbl_key->text(), QStringLiteral("+3"));
-    EXPECT_EQ(win.widgets().song.lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
+    ASSERT_TRUE(test::wait_until([&] { return test::probe(win).playback()->duration() > 0 && test::probe(win).playback()->time_pos() > 0.5; }));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_key->text(), QStringLiteral("+3"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_now->text(), QStringLiteral("Ned \u2014 Band \u2013 Long"));
     win.song_controls().tick();
-    EXPECT_TRUE(win.widgets().song.lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
-    EXPECT_EQ(win.widgets().song.lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
-    EXPECT_GT(win.widgets().strip.wave->dur(), 39.0);
-    win.widgets().song.lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
+    EXPECT_TRUE(test::probe(win).widgets().song.lbl_time->text().contains(QStringLiteral(" / 0:40  (-0:")));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_time->styleSheet(), QStringLiteral("color:#f0a020;"));
+    EXPECT_GT(test::probe(win).widgets().strip.wave->dur(), 39.0);
+    test::probe(win).widgets().song.lbl_time->setStyleSheet(QStringLiteral("color:pink;"));
     win.song_controls().tick();
-    EXPECT_EQ(win.widgets().song.lbl_time->styleSheet(), QStringLiteral("color:pink;"));
+    EXPECT_EQ(test::probe(win).widgets().song.lbl_time->styleSheet(), QStringLiteral("color:pink;"));
 
     // GET READY near the end of a song over 60 s; the flag follows the position both ways.
-    win.playback()->stop();
-    win.playback()->seam().loaded = true;
+    test::probe(win).playback()->stop();
+    test::probe(win).playback()->seam().loaded = true;
     struct Case {
         double dur, pos;
         bool ready;
     };
     for (const Case& c : {Case{61, 16.1, true}, Case{61, 10, false}, Case{60, 59, false}, Case{100, 55, false},
                           Case{100, 55.1, true}}) {
-        win.playback()->seam().duration = c.dur;
-        win.playback()->seam().time_pos = c.pos;
+        test::probe(win).playback()->seam().duration = c.dur;
+        test::probe(win).playback()->seam().time_pos = c.pos;
         win.song_controls().tick();
         EXPECT_EQ(win.song_controls().get_ready_flag(), c.ready) << c.dur << " " << c.pos;
     }
-    win.playback()->seam().loaded = false;
+    test::probe(win).playback()->seam().loaded = false;
     win.song_controls().tick();
     EXPECT_FALSE(win.song_controls().get_ready_flag());
 
     // Only the current waveform request's peaks are drawn.
     win.turns().on_wave_ready(test::probe(win.turns()).wave_token() + 1, {0.5, 0.7});
-    EXPECT_TRUE(win.widgets().strip.wave->peaks().isEmpty());
+    EXPECT_TRUE(test::probe(win).widgets().strip.wave->peaks().isEmpty());
     win.turns().on_wave_ready(test::probe(win.turns()).wave_token(), {0.5, 0.7});
-    EXPECT_EQ(win.widgets().strip.wave->peaks().size(), 2);
+    EXPECT_EQ(test::probe(win).widgets().strip.wave->peaks().size(), 2);
 
     // A burst of library changes: one refresh, 4 s after the first.
     win.library_panel().library_changed();
@@ -664,14 +664,14 @@ TEST_F(Turns, TickAndLiveLabels) {
 
 TEST_F(Turns, PutTheLastSongBack) {
     MainWindow& win = w();
-    win.night_admin().on_undo_last();
+    test::probe(win).night_admin().on_undo_last();
     EXPECT_EQ(bar(), QStringLiteral("Nothing to undo"));
     const qint64 ola = singer("Ola");
     const qint64 qid = queue(ola, songs().short_tone, "Short");
     ASSERT_TRUE(show().start_item(qid).has_value());
     win.turns().on_song_ended(QStringLiteral("eof"), 1.5);
     ASSERT_FALSE(sdb().queue_item(qid).has_value());
-    win.night_admin().on_undo_last();
+    test::probe(win).night_admin().on_undo_last();
     EXPECT_EQ(bar(), QStringLiteral("Put Ola's last song back at the top of their queue - they're up next"));
     EXPECT_EQ(sdb().queue(ola).size(), 1);
     EXPECT_TRUE(sdb().history(ola).isEmpty());
@@ -693,19 +693,19 @@ TEST_F(Turns, TheSingerDisplayAndMuteButtonsAlwaysShowWhatTheirOwnersDo) {
     // The owners' state is as expected, and both buttons show it.
     const auto expect = [](MainWindow& in, bool display_on, bool muted, const char* when) {
         SCOPED_TRACE(when);
-        EXPECT_EQ(in.audience_screens().display_on(), display_on);
-        EXPECT_EQ(in.widgets().screens.btn_display->isChecked(), display_on);
-        EXPECT_EQ(in.widgets().screens.btn_display->text(), ui::host_logic::display_button_text(display_on));
-        EXPECT_EQ(in.playback()->muted(), muted);
-        EXPECT_EQ(in.widgets().song.btn_mute->isChecked(), muted);
-        EXPECT_EQ(in.widgets().song.btn_mute->text(), ui::host_logic::mute_text(muted));
+        EXPECT_EQ(test::probe(in).audience_screens().display_on(), display_on);
+        EXPECT_EQ(test::probe(in).widgets().screens.btn_display->isChecked(), display_on);
+        EXPECT_EQ(test::probe(in).widgets().screens.btn_display->text(), ui::host_logic::display_button_text(display_on));
+        EXPECT_EQ(test::probe(in).playback()->muted(), muted);
+        EXPECT_EQ(test::probe(in).widgets().song.btn_mute->isChecked(), muted);
+        EXPECT_EQ(test::probe(in).widgets().song.btn_mute->text(), ui::host_logic::mute_text(muted));
     };
     MainWindow& win = w();
     expect(win, false, false, "at the start");
     key(win, "Ctrl+D");
     key(win, "Ctrl+M");
     expect(win, true, true, "Ctrl+D and Ctrl+M");
-    win.widgets().screens.btn_display->click();
+    test::probe(win).widgets().screens.btn_display->click();
     expect(win, false, true, "the button clicked");
     key(win, "Ctrl+D");
 
@@ -717,7 +717,7 @@ TEST_F(Turns, TheSingerDisplayAndMuteButtonsAlwaysShowWhatTheirOwnersDo) {
     key(win, "Ctrl+D");
     expect(win, true, true, "Ctrl+D while the song plays");
     key(win, "Ctrl+D");
-    QSignalSpy ended(win.playback(), &playback::PlaybackEngine::song_ended);
+    QSignalSpy ended(test::probe(win).playback(), &playback::PlaybackEngine::song_ended);
     ASSERT_TRUE(ended.wait(LONG_WAIT_MS));
     expect(win, true, true, "the song's end");
     EXPECT_EQ(ended.first().first().toString(), QStringLiteral("eof"));
@@ -728,7 +728,7 @@ TEST_F(Turns, TheSingerDisplayAndMuteButtonsAlwaysShowWhatTheirOwnersDo) {
     host.reset();
     test::HostWindow again(QByteArray(), tool("mpv"), tool("ffmpeg"), false, folder);
     expect(again.window(), false, false, "the next run, before the players");
-    again->audience_screens().start_players();
+    test::probe(again.window()).audience_screens().start_players();
     expect(again.window(), false, true, "the next run's players started");
 }
 // The close with a song playing and the music window open as a window of its own: the turn is

@@ -28,17 +28,19 @@ QWidget (`.search = _ui.library.search` into `const QLineEdit* search;`); and th
 select, add, insert, remove, take, clear, show, hide, toggle, click), on the widget or on a local
 name for it, a pointer or a reference, only in its building (window_build_*.cpp) and its theme.
 
-guard: every entry of a window goes through the guard (velmora/ui/guard.h), as the page says:
-a file under velmora/ calls `connect(` only as a guard's (`ctx.connect(` in the host window,
-`window_guard().connect(` in the other windows, which take the slot's name); QObject's own is
-called by ui/guard.h alone. (An unqualified bare connect in the host window or a concern does
+guard: every entry of a window, and every slot, timer and posted call of the rooms below ui/,
+goes through the guard (velmora/base/guard.h, whose window part is velmora/ui/guard.h), as the
+page says: a file under velmora/ calls `connect(` only as a guard's (`ctx.connect(` in the host
+window, `window_guard().connect(` in the other windows, `logged_guard().connect(` or a room's own
+guard's `_guard.connect(` below ui/, which take the slot's name; the database's own `db::connect`
+is no slot's); QObject's own is called by the guard's headers alone. (An unqualified bare connect in the host window or a concern does
 not compile; this catches the qualified form and every other window.) Likewise a single-shot
 timer runs only through the guard's `later`, a menu entry with code of its own (a context
 menu's) only through its `add_action`, and a posted call (`QMetaObject::invokeMethod`,
 `QTimer::callOnTimeout`, `postEvent`) only through its `post` (a repeating timer's body: its `connect` to `timeout`), all
 under a name:
-`QTimer::singleShot`, an `addAction` given a callable and the posted forms stand in ui/guard.h
-alone, but for a callable that only gives a signal (whose receivers are guarded).
+`QTimer::singleShot`, an `addAction` given a callable and the posted forms stand in the guard's
+headers alone, but for a callable that only gives a signal (whose receivers are guarded).
 
 guard-names: every name given to the guard names the function it guards: the slot (`&X::name`),
 the function a lambda calls, the function the guarded call stands in, or a method of its class
@@ -48,9 +50,6 @@ surface: a leading underscore on a method means it is private: no class or struc
 under velmora/ declares a public or protected method, or a signal, whose name starts with one,
 but for an override of another room's interface, whose name that room gives. What another
 class, the window or a test calls has a plain name.
-
-The guard check passes over the folders of TEMPORARY_EXCLUSIONS (others' changes under way, and
-the rooms below ui/), a list emptied when those land.
 
 probes: what only tests call of the host window's classes is private, reached through the class's
 probe (tests/support/probes.h): a public method of a class of a header in velmora/ui/main_window/
@@ -362,50 +361,24 @@ def check_writers(text):
     return faults
 
 
-# TEMPORARY: folders the guard check passes over for now (the surface check covers every folder).
-# The output window's slots and timers are being reshaped by others. The rooms below ui/ cannot
-# include ui/guard.h; Guard itself needs only Qt Core, so it could move to base/ (ui/guard.h
-# keeping window_guard), but covering these rooms then means bringing their bare connects,
-# timers and posted calls (the player's process, the engines, the database connection, the phone
-# client, ...) under a guard whose report suits a room that has no status line of its own, which
-# is a change of its own. The list is emptied when those changes land; nothing is added to it.
-TEMPORARY_EXCLUSIONS = {
-    "ui/audience/output_window/": ("guard",),
-    "app/": ("guard",),
-    "base/": ("guard",),
-    "bgm/": ("guard",),
-    "cdg/": ("guard",),
-    "db/": ("guard",),
-    "mpvplayer/": ("guard",),
-    "net/": ("guard",),
-    "phone_requests/": ("guard",),
-    "platform/": ("guard",),
-    "playback/": ("guard",),
-    "show/": ("guard",),
-    "song_maker/": ("guard",),
-    "songbook/": ("guard",),
-}
-
-
 def checked_sources(check, ends=(".h", ".cpp")):
     """(relative path, path, body) of each source under velmora/ that `check` reads: all but
-    the guard's own header and the temporary exclusions."""
+    the guard's own headers."""
     for rel, path in sources():
         shown = rel.replace(os.sep, "/")
-        if (not shown.endswith(ends) or shown == GUARD_HEADER
-                or any(shown.startswith(folder) and check in checks
-                       for folder, checks in TEMPORARY_EXCLUSIONS.items())):
+        if not shown.endswith(ends) or shown in GUARD_HEADERS:
             continue
         with open(path, encoding="utf-8", errors="replace") as f:
             yield shown, path, f.read()
 
 
-GUARD_HEADER = "ui/guard.h"
+GUARD_HEADERS = ("base/guard.h", "ui/guard.h")
 CONNECT = re.compile(r"(?<![\w])connect\s*\(")
 # What may stand right before `connect(`: a guard's connection (the host window's context, or
-# window_guard() of the other windows), the database's connect, and the two declarations that
-# stop a bare connect from compiling.
-CONNECT_ALLOWED = re.compile(r"(?:\b_?ctx\.|\bwindow_guard\(\)\.|\b_?guard\.|\bdb::|void |HostObject::|using Guard::)$")
+# window_guard() of the other windows, logged_guard() or a guard of a room's own), the database's
+# connect (its calls and its declaration), and the two declarations that stop a bare connect from
+# compiling.
+CONNECT_ALLOWED = re.compile(r"(?:\b_?ctx\.|\b(?:window|logged)_guard\(\)\.|\b_?guard\.|\bdb::|Database> |void |HostObject::|using Guard::)$")
 
 
 def check_guard(text):
@@ -483,7 +456,7 @@ def check_entries():
 
 
 # The guard's calls that take a name, and the name among their arguments.
-GUARDED_CALL = re.compile(r"(?:\b_?ctx|\bwindow_guard\(\)|\b_?guard)\s*\.\s*"
+GUARDED_CALL = re.compile(r"(?:\b_?ctx|\b(?:window|logged)_guard\(\)|\b_?guard)\s*\.\s*"
                           r"(connect|guard|guarded|later|add_action|post)\s*\(")
 NAME_ARG = re.compile(r'^\s*"(\w*)"\s*$')
 # A definition at the left margin, whose name is the last one before its `(`.

@@ -3,6 +3,7 @@
 #include "velmora/base/log.h"
 #include "velmora/platform/processes/thread_stack.h"
 #include "velmora/base/threads.h"
+#include "velmora/base/guard.h"
 
 #include <chrono>
 
@@ -29,7 +30,7 @@ FreezeWatch::FreezeWatch(QObject* parent) : QObject(parent), _shared(std::make_s
     _shared->last.store(monotonic());
     platform::prepare_stack_capture();
     _timer.setInterval(TICK_MS);
-    connect(&_timer, &QTimer::timeout, this, [this] { _tick(); });
+    logged_guard().connect(&_timer, &QTimer::timeout, this, "_tick", &FreezeWatch::_tick);
 }
 
 FreezeWatch::~FreezeWatch() { stop(); }

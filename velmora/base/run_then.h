@@ -4,6 +4,7 @@
 #include "velmora/base/dropped.h"
 #include "velmora/base/standby_workers.h"
 #include "velmora/base/threads.h"
+#include "velmora/base/guard.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -32,15 +33,12 @@ void answer_later(const QString& name, const std::shared_ptr<QPointer<QObject>>&
                   std::function<void(R)> done) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
-    QMetaObject::invokeMethod(
-        app,
-        [name, target, result = std::move(result), done = std::move(done)] {
-            if (*target)
-                run_guarded([&] { done(std::move(*result)); });
-            else
-                log_dropped_result(name);
-        },
-        Qt::QueuedConnection);
+    logged_guard().post(app, "answer_later", [name, target, result = std::move(result), done = std::move(done)] {
+        if (*target)
+            done(std::move(*result));
+        else
+            log_dropped_result(name);
+    });
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 #include "velmora/library/scan.h"
 #include "velmora/mpvplayer/device_watch.h"
 #include "velmora/platform/processes/priority.h"
+#include "velmora/base/guard.h"
 
 #include <QFileInfo>
 
@@ -63,15 +64,17 @@ BackgroundMusic::BackgroundMusic(KaraokeView* engine_, const QString& mpv_path_,
     };
     _last_tick = now();
     _mailbox = std::make_shared<Mailbox>(this);
-    connect(this, &BackgroundMusic::scan_arrived, this, [this](int gen, const QStringList& found, qlonglong at) {
+    logged_guard().connect(this, &BackgroundMusic::scan_arrived, this, "BackgroundMusic",
+                           [this](int gen, const QStringList& found, qlonglong at) {
         on_scanned(gen, found, at < 0 ? std::nullopt : std::optional<qsizetype>(qsizetype(at)));
     });
-    connect(this, &BackgroundMusic::analysis_arrived, this, &BackgroundMusic::on_analysis);
-    connect(&_track_lyrics, &TrackLyrics::ready, this, &BackgroundMusic::lyrics_ready);
+    logged_guard().connect(this, &BackgroundMusic::analysis_arrived, this, "on_analysis",
+                           &BackgroundMusic::on_analysis);
+    logged_guard().connect(&_track_lyrics, &TrackLyrics::ready, this, "lyrics_ready", &BackgroundMusic::lyrics_ready);
     _timer = new QTimer(this);
     _timer->setTimerType(Qt::PreciseTimer);
     _timer->setInterval(TICK_MS);
-    connect(_timer, &QTimer::timeout, this, [this] { tick(); });
+    logged_guard().connect(_timer, &QTimer::timeout, this, "tick", [this] { tick(); });
     // A karaoke change runs a step at once; an engine that announces nothing leaves the step
     // to the timer.
     if (_engine) _engine->on_state_changed(this, [this] { tick(); });
@@ -177,16 +180,17 @@ void BackgroundMusic::start() {
             mpvplayer::MpvProcess* p = &player;
             // Silent on the null output while its device is away, back on it when it returns.
             auto* watch = mpvplayer::DeviceWatch::attach(*p, QStringLiteral("background music"));
-            connect(watch, &mpvplayer::DeviceWatch::lost, this, tell);
-            connect(watch, &mpvplayer::DeviceWatch::back, this, tell);
+            logged_guard().connect(watch, &mpvplayer::DeviceWatch::lost, this, "start", tell);
+            logged_guard().connect(watch, &mpvplayer::DeviceWatch::back, this, "start", tell);
             Deck* dp = &d;
-            connect(p, &mpvplayer::MpvProcess::property_changed, this,
+            logged_guard().connect(p, &mpvplayer::MpvProcess::property_changed, this, "on_prop",
                     [this, dp](const QString& name, const json::Json& value) { on_prop(*dp, name, value); });
-            connect(p, &mpvplayer::MpvProcess::end_file, this,
+            logged_guard().connect(p, &mpvplayer::MpvProcess::end_file, this, "on_end",
                     [this, dp](const QString& reason, const QString& err) { on_end(*dp, reason, err); });
-            connect(p, &mpvplayer::MpvProcess::file_loaded, this, [this, dp] { on_loaded(*dp); });
-            connect(p, &mpvplayer::MpvProcess::ready, this, [this, dp] { _on_ready(*dp); });
-            connect(p, &mpvplayer::MpvProcess::crashed, this,
+            logged_guard().connect(p, &mpvplayer::MpvProcess::file_loaded, this, "on_loaded",
+                                   [this, dp] { on_loaded(*dp); });
+            logged_guard().connect(p, &mpvplayer::MpvProcess::ready, this, "_on_ready", [this, dp] { _on_ready(*dp); });
+            logged_guard().connect(p, &mpvplayer::MpvProcess::crashed, this, "start",
                     [](const QString& text) { log::warning(bgm_log(), QStringLiteral("bgm: %1").arg(text)); });
         });
     }

@@ -3,6 +3,7 @@
 #include "velmora/bgm/handover.h"
 
 #include "velmora/bgm/engine.h"
+#include "velmora/base/guard.h"
 
 #include <QMetaObject>
 
@@ -13,7 +14,7 @@ bool Mailbox::post(std::function<void()> f) {
     std::lock_guard<std::mutex> lock(_mutex);
     if (_receiver == nullptr) return false;
     // Posted while the receiver is alive; the toolkit drops the call if it goes before it runs.
-    QMetaObject::invokeMethod(_receiver, std::move(f), Qt::QueuedConnection);
+    logged_guard().post(_receiver, "post", std::move(f));
     return true;
 }
 

@@ -4,7 +4,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
-#include "velmora/base/threads.h"
+#include "velmora/base/guard.h"
 
 #include <cmath>
 
@@ -21,7 +21,7 @@ BgmScreens::BgmScreens(BackgroundMusic* bgm_, Outputs outputs_, QObject* parent)
     : QObject(parent), bgm(bgm_), outputs(std::move(outputs_)) {
     _t = new QTimer(this);
     _t->setInterval(100);
-    connect(_t, &QTimer::timeout, this, [this] { threads::run_guarded([this] { update(); }); });
+    logged_guard().connect(_t, &QTimer::timeout, this, "update", [this] { update(); });
     _t->start();
 }
 
@@ -43,8 +43,9 @@ screens::Screen* BgmScreens::_screen(BgmvHost* w) {
     s.p = p;
     // A record lives as long as its player: a player made later at the same address must not
     // inherit it (it would never be wired).
-    connect(p, &QObject::destroyed, this, [this, p] { _screens.remove(p); });
-    connect(p, &mpvplayer::MpvProcess::property_changed, this, [this, p](const QString& name, const json::Json& v) {
+    logged_guard().connect(p, &QObject::destroyed, this, "_screen", [this, p] { _screens.remove(p); });
+    logged_guard().connect(p, &mpvplayer::MpvProcess::property_changed, this, "_screen",
+                           [this, p](const QString& name, const json::Json& v) {
         if (name != QLatin1String("time-pos")) return;
         auto r = _screens.find(p);
         if (r == _screens.end()) return;
@@ -56,7 +57,7 @@ screens::Screen* BgmScreens::_screen(BgmvHost* w) {
             if (ok) r->tpos = x;
         }
     });
-    connect(p, &mpvplayer::MpvProcess::ready, this, [this, p] {
+    logged_guard().connect(p, &mpvplayer::MpvProcess::ready, this, "reset", [this, p] {
         auto r = _screens.find(p);
         if (r != _screens.end()) reset(*r);
     });

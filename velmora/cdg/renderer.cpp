@@ -5,8 +5,8 @@
 
 #include "velmora/base/errors.h"
 #include "velmora/base/log.h"
-#include "velmora/base/threads.h"
 #include "velmora/platform/files/outside_files.h"
+#include "velmora/base/guard.h"
 
 #include <QFile>
 
@@ -39,7 +39,7 @@ CdgRenderer::CdgRenderer(MonoClock mono) : _mono_clock(std::move(mono)), _timer(
     _mono = _mono_clock();
     _timer->setInterval(TICK_MS);
     _timer->setTimerType(Qt::PreciseTimer);
-    connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { tick(false); }); });
+    logged_guard().connect(_timer, &QTimer::timeout, this, "tick", [this] { tick(false); });
 }
 
 CdgRenderer::~CdgRenderer() = default;

@@ -70,7 +70,7 @@ private:
                 _waiting.pop_front();
             }
             try {
-                const std::unique_ptr<SQLite::Database> con = connect(file);
+                const std::unique_ptr<SQLite::Database> con = db::connect(file);
                 int log_pages = -1;
                 int copied = -1;
                 sqlite3_wal_checkpoint_v2(con->getHandle(), "main", SQLITE_CHECKPOINT_PASSIVE, &log_pages, &copied);
@@ -197,7 +197,7 @@ std::unique_ptr<SQLite::Database> with_schema(const QString& path, bool for_show
         platform::make_private_file(path);
         for (const char* side : {"-wal", "-shm"}) platform::restrict_file(path + QLatin1String(side));
     }
-    auto con = connect(path);
+    auto con = db::connect(path);
     // The start's schema step, on the GUI thread before the window shows: its commit does not
     // wait for the disk, and its close leaves the log as it is for the show's connection, which
     // opens next: no checkpoint at the close (a sync of the log and one of the file) and no new
@@ -222,7 +222,7 @@ void prepare_db(const QString& path) { with_schema(path, true); }
 
 void check_db(const QString& path) {
     try {
-        auto con = connect(path);
+        auto con = db::connect(path);
         quick_check(*con);
     } catch (...) {
         log::exception(lcDb(), QStringLiteral("Database integrity check failed"));

@@ -3,6 +3,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
+#include "velmora/base/guard.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -86,13 +87,10 @@ void DiskSync::committed(bool checkpoint) {
     // file system that holds a file's writes while it syncs that file (FUSE ones do).
     if (QThread::currentThread() == thread() && QAbstractEventDispatcher::instance()) {
         if (!_release_posted.exchange(true))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    _release_posted = false;
-                    _release();
-                },
-                Qt::QueuedConnection);
+            logged_guard().post(this, "_release", [this] {
+                _release_posted = false;
+                _release();
+            });
         return;
     }
     _release();

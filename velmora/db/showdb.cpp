@@ -4,7 +4,7 @@
 
 namespace velmora::db {
 
-ShowDB::ShowDB(const QString& path) : _owned(connect(path)), _con(_owned.get()), _kept(*_con) {
+ShowDB::ShowDB(const QString& path) : _owned(db::connect(path)), _con(_owned.get()), _kept(*_con) {
     const QString file = database_file(*_con);
     if (file.isEmpty()) {
         tune_for_gui(*_con);

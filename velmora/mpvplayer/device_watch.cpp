@@ -1,6 +1,7 @@
 #include "velmora/mpvplayer/device_watch.h"
 #include "velmora/mpvplayer/log.h"
 #include "velmora/mpvplayer/mpv_process.h"
+#include "velmora/base/guard.h"
 
 namespace velmora::mpvplayer {
 
@@ -37,10 +38,10 @@ DeviceWatch* DeviceWatch::attach(MpvProcess& player, const QString& use) { retur
 
 DeviceWatch::DeviceWatch(MpvProcess& player, const QString& use) : QObject(&player), _player(player), _use(use) {
     _r.device = AUTO;
-    connect(&player, &MpvProcess::property_changed, this,
+    logged_guard().connect(&player, &MpvProcess::property_changed, this, "_on_prop",
             [this](const QString& name, const json::Json& value) { _on_prop(name, value); });
     // A new process reports its output and its list afresh; what was lost stays lost until then.
-    connect(&player, &MpvProcess::ready, this, [this] {
+    logged_guard().connect(&player, &MpvProcess::ready, this, "DeviceWatch", [this] {
         _r.listed.reset();
         _r.ao.clear();
         _reloading = false;

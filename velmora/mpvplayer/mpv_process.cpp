@@ -7,6 +7,7 @@
 #include "velmora/platform/processes/child_process.h"
 #include "velmora/platform/windows/window_system.h"
 #include "velmora/base/text.h"
+#include "velmora/base/guard.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
@@ -65,10 +66,10 @@ MpvProcess::MpvProcess(const QString& name, const QString& mpv_path, const QStri
     : QObject(parent), _name(name), _mpv_path(mpv_path), _base_args(args), _observe(observe) {
     _connect_timer = new QTimer(this);
     _connect_timer->setInterval(_timings.connect_interval_ms);
-    connect(_connect_timer, &QTimer::timeout, this, [this] { _try_connect(); });
+    logged_guard().connect(_connect_timer, &QTimer::timeout, this, "_try_connect", [this] { _try_connect(); });
     _restart_timer = new QTimer(this);
     _restart_timer->setSingleShot(true);
-    connect(_restart_timer, &QTimer::timeout, this, [this] {
+    logged_guard().connect(_restart_timer, &QTimer::timeout, this, "_spawn", [this] {
         if (!_stopping) _spawn();
     });
 }
@@ -134,11 +135,11 @@ void MpvProcess::_pace_next_after_start() {
     auto next = [turn] {
         if (turn != paced_turn) return;
         ++paced_turn;
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { _spawn_next_paced(); });
+        logged_guard().later(0, QCoreApplication::instance(), "_spawn_next_paced", [] { _spawn_next_paced(); });
     };
-    connect(this, &MpvProcess::ready, app, next, Qt::SingleShotConnection);
-    connect(this, &MpvProcess::crashed, app, next, Qt::SingleShotConnection);
-    QTimer::singleShot(PACED_START_WAIT_MS, app, next);
+    logged_guard().connect(this, &MpvProcess::ready, app, "_pace_next_after_start", next, Qt::SingleShotConnection);
+    logged_guard().connect(this, &MpvProcess::crashed, app, "_pace_next_after_start", next, Qt::SingleShotConnection);
+    logged_guard().later(PACED_START_WAIT_MS, app, "_pace_next_after_start", next);
 }
 
 void MpvProcess::start(std::optional<qint64> wid) {
@@ -149,7 +150,8 @@ void MpvProcess::start(std::optional<qint64> wid) {
         _spawn_paced = true;
         auto& queue = paced_queue();
         queue.emplace_back(this);
-        if (queue.size() == 1) QTimer::singleShot(0, QCoreApplication::instance(), [] { _spawn_next_paced(); });
+        if (queue.size() == 1)
+            logged_guard().later(0, QCoreApplication::instance(), "_spawn_next_paced", [] { _spawn_next_paced(); });
         return;
     }
     _spawn();
@@ -202,12 +204,15 @@ void MpvProcess::_spawn() {
     // The handlers are bound to their own process: a late report of an earlier process never
     // restarts or replaces this one.
     const QString socket_file = config::IS_WINDOWS ? QString() : _ipc_name;
-    connect(p, &QProcess::readyReadStandardOutput, this, [this, p] { _drain_output(p); });
-    connect(p, &QProcess::finished, this, [this, p, socket_file](int code, QProcess::ExitStatus) {
+    logged_guard().connect(p, &QProcess::readyReadStandardOutput, this, "_drain_output",
+                           [this, p] { _drain_output(p); });
+    logged_guard().connect(p, &QProcess::finished, this, "_on_finished",
+                           [this, p, socket_file](int code, QProcess::ExitStatus) {
         if (!socket_file.isEmpty()) platform::remove_private_file(socket_file);
         _on_finished(p, code);
     });
-    connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError err) { _on_proc_error(p, err); });
+    logged_guard().connect(p, &QProcess::errorOccurred, this, "_on_proc_error",
+                           [this, p](QProcess::ProcessError err) { _on_proc_error(p, err); });
     log::info(lcMpv(), QStringLiteral("Starting mpv [%1]").arg(_name));
     p->start(_mpv_path, _command_line);
     _connect_deadline = _clock() + _timings.connect_deadline_s;
@@ -229,11 +234,12 @@ void MpvProcess::_try_connect() {
     if (!sock) {
         auto* s = new QLocalSocket(this);
         sock = s;
-        connect(s, &QLocalSocket::readyRead, this, [this] { _on_ready_read(); });
-        connect(s, &QLocalSocket::disconnected, this, [this, s] { _on_disconnected(s); });
+        logged_guard().connect(s, &QLocalSocket::readyRead, this, "_on_ready_read", [this] { _on_ready_read(); });
+        logged_guard().connect(s, &QLocalSocket::disconnected, this, "_on_disconnected",
+                               [this, s] { _on_disconnected(s); });
         // The ready sequence follows the socket's own report, so a connection that completes
         // after an attempt's short wait still makes the player ready.
-        connect(s, &QLocalSocket::connected, this, [this, s] {
+        logged_guard().connect(s, &QLocalSocket::connected, this, "_ready_sequence", [this, s] {
             if (s == sock && !_connected) _ready_sequence();
         });
     }
@@ -389,7 +395,7 @@ void MpvProcess::recycle() {
     if (old_proc) disconnect(old_proc, nullptr, this, nullptr);
     // From here on nothing of the old process reaches the player.
     const QString old_file = config::IS_WINDOWS ? QString() : _ipc_name;
-    QTimer::singleShot(_timings.recycle_grace_ms, this,
+    logged_guard().later(_timings.recycle_grace_ms, this, "recycle",
                        [s = QPointer<QLocalSocket>(old_sock), p = QPointer<QProcess>(old_proc), old_file] {
                            if (s) {
                                s->abort();
@@ -397,7 +403,8 @@ void MpvProcess::recycle() {
                            }
                            if (p) {
                                if (p->state() != QProcess::NotRunning) {
-                                   QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+                                   logged_guard().connect(p.data(), &QProcess::finished, p.data(), "deleteLater",
+                                                          &QObject::deleteLater);
                                    p->kill();
                                } else {
                                    p->deleteLater();

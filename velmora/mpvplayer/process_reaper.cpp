@@ -1,6 +1,7 @@
 #include "velmora/mpvplayer/process_reaper.h"
 
 #include "velmora/platform/processes/child_process.h"
+#include "velmora/base/guard.h"
 
 #include <QDeadlineTimer>
 #include <QLocalSocket>
@@ -45,11 +46,12 @@ void ProcessReaper::take(QProcess* process, QLocalSocket* channel, int grace_ms,
     process->setParent(&holder());
     // Its output is read and dropped, so a full pipe never holds it up.
     process->setReadChannel(QProcess::StandardOutput);
-    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process] { process->readAll(); });
+    logged_guard().connect(process, &QProcess::readyReadStandardOutput, process, "take",
+                           [process] { process->readAll(); });
     QPointer<QLocalSocket> kept_channel(channel);
-    QObject::connect(process, &QProcess::finished, process,
+    logged_guard().connect(process, &QProcess::finished, process, "done",
                      [process, kept_channel, socket_file] { done(process, kept_channel, socket_file); });
-    QTimer::singleShot(grace_ms, process, [process] {
+    logged_guard().later(grace_ms, process, "take", [process] {
         if (process->state() != QProcess::NotRunning) process->kill();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "velmora/base/log.h"
 #include "velmora/config/paths.h"
+#include "velmora/base/guard.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -130,12 +131,13 @@ struct Response::Impl {
             QTimer timer;
             timer.setSingleShot(true);
             auto wake = [&loop] { loop.quit(); };
-            QObject::connect(reply, &QNetworkReply::readyRead, &loop, wake);
-            QObject::connect(reply, &QNetworkReply::finished, &loop, wake);
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, wake);
-            QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, wake);
-            QObject::connect(reply, &QNetworkReply::encrypted, &loop, wake);
-            QObject::connect(&timer, &QTimer::timeout, &loop, [this, &loop] {
+            const Guard& guard = logged_guard();
+            guard.connect(reply, &QNetworkReply::readyRead, &loop, "wake", wake);
+            guard.connect(reply, &QNetworkReply::finished, &loop, "wake", wake);
+            guard.connect(reply, &QNetworkReply::metaDataChanged, &loop, "wake", wake);
+            guard.connect(reply, &QNetworkReply::uploadProgress, &loop, "wake", wake);
+            guard.connect(reply, &QNetworkReply::encrypted, &loop, "wake", wake);
+            guard.connect(&timer, &QTimer::timeout, &loop, "abort", [this, &loop] {
                 timed_out = true;
                 reply->abort();
                 loop.quit();
@@ -246,11 +248,11 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
     // with a body starts only from the event loop, and the limit set before it started never
     // reaches the layer that reads the socket: so it is set once more, queued behind the start.
     reply->setReadBufferSize(READ_BUFFER_BYTES);
-    QMetaObject::invokeMethod(reply, [reply] { reply->setReadBufferSize(READ_BUFFER_BYTES); }, Qt::QueuedConnection);
+    logged_guard().post(reply, "urlopen", [reply] { reply->setReadBufferSize(READ_BUFFER_BYTES); });
     impl->reply = reply;
     impl->at = url;
     Response::Impl* raw = impl.get();
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [raw, reply](const QUrl& to) {
+    logged_guard().connect(reply, &QNetworkReply::redirected, reply, "urlopen", [raw, reply](const QUrl& to) {
         const QUrl from = raw->at;  // the reply's url() already names the target here
         if (from.scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https"))
             raw->refused = QStringLiteral("Refused a redirect from https to %1").arg(to.scheme());
@@ -265,7 +267,7 @@ std::unique_ptr<Response> urlopen(const Request& req, double timeout) {
         }
     });
 
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [raw, reply, follow] {
+    logged_guard().connect(reply, &QNetworkReply::metaDataChanged, reply, "urlopen", [raw, reply, follow] {
         if (!raw->has_status()) return;
         if (!follow) {
             raw->final_headers = true;

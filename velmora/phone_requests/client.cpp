@@ -8,6 +8,7 @@
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
 #include "velmora/net/service.h"
+#include "velmora/base/guard.h"
 
 #include <QThread>
 #include <QTimer>
@@ -36,9 +37,9 @@ std::shared_ptr<detail::SyncRelay> make_relay() {
 LiveRequests::LiveRequests(LiveHost& host, QObject* parent) : QObject(parent), _host(host), _relay(make_relay()) {
     qRegisterMetaType<velmora::phone_requests::SyncResult>();
     _timer = new QTimer(this);
-    connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { tick(); }); });
-    connect(_relay.get(), &detail::SyncRelay::synced, this, &LiveRequests::synced);
-    connect(this, &LiveRequests::synced, this, threads::guard([this](const SyncResult& r) { on_synced(r); }));
+    logged_guard().connect(_timer, &QTimer::timeout, this, "tick", &LiveRequests::tick);
+    logged_guard().connect(_relay.get(), &detail::SyncRelay::synced, this, "synced", &LiveRequests::synced);
+    logged_guard().connect(this, &LiveRequests::synced, this, "on_synced", &LiveRequests::on_synced);
 }
 
 LiveRequests::~LiveRequests() = default;
@@ -54,7 +55,7 @@ std::shared_ptr<const net::ServiceClient> LiveRequests::_client() const {
 void LiveRequests::startup() {
     if (!enabled()) return;
     _timer->start(SYNC_MS);
-    QTimer::singleShot(FIRST_SYNC_MS, this, threads::guard([this] { tick(); }));
+    logged_guard().later(FIRST_SYNC_MS, this, "tick", [this] { tick(); });
 }
 
 void LiveRequests::apply() {
@@ -76,8 +77,7 @@ void LiveRequests::send(json::Json payload) {
     if (_relay->busy.load()) {
         // A closing record waits for the sync in flight and goes once; a regular one is dropped.
         if (!json::truthy(payload.value("open", json::Json())))
-            QTimer::singleShot(CLOSE_RETRY_MS, this,
-                               threads::guard([this, payload = std::move(payload)] { send(payload); }));
+            logged_guard().later(CLOSE_RETRY_MS, this, "send", [this, payload = std::move(payload)] { send(payload); });
         return;
     }
     json::Json marks;

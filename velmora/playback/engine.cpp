@@ -5,6 +5,7 @@
 #include "velmora/base/log.h"
 #include "velmora/platform/windows/window_system.h"
 #include "velmora/playback/refusals.h"
+#include "velmora/base/guard.h"
 
 #include <QFileInfo>
 #include <QTimer>
@@ -56,23 +57,23 @@ int truncate_int(double v) {
 
 PlaybackEngine::PlaybackEngine(const QString& mpv_path_, const QString& hwdec_)
     : QObject(nullptr), _player(this, mpv_path_, hwdec_) {
-    connect(&_outputs, &SoundOutputs::error, this, &PlaybackEngine::error);
-    connect(&_outputs, &SoundOutputs::status, this, &PlaybackEngine::status);
+    logged_guard().connect(&_outputs, &SoundOutputs::error, this, "error", &PlaybackEngine::error);
+    logged_guard().connect(&_outputs, &SoundOutputs::status, this, "status", &PlaybackEngine::status);
 
     _fade_timer = new QTimer(this);
     _fade_timer->setInterval(50);
-    connect(_fade_timer, &QTimer::timeout, this, [this] { fade_step(); });
+    logged_guard().connect(_fade_timer, &QTimer::timeout, this, "fade_step", [this] { fade_step(); });
 
     _sync_timer = new QTimer(this);
     _sync_timer->setInterval(350);
-    connect(_sync_timer, &QTimer::timeout, this, [this] { sync_mirrors(); });
+    logged_guard().connect(_sync_timer, &QTimer::timeout, this, "sync_mirrors", [this] { sync_mirrors(); });
     _sync_timer->start();
 
     _last_tp_wall = _clock();
     _hang_ping_at = 0.0;
     _hang_timer = new QTimer(this);
     _hang_timer->setInterval(2000);
-    connect(_hang_timer, &QTimer::timeout, this, [this] { check_hung(); });
+    logged_guard().connect(_hang_timer, &QTimer::timeout, this, "check_hung", [this] { check_hung(); });
     _hang_timer->start();
 }
 
@@ -103,14 +104,14 @@ MpvProcess* PlaybackEngine::create_master(std::optional<qint64> wid, const QStri
     return _player.create_master(wid, args, [this](MpvProcess& player) {
         // The watch hears each report first: a song's "current-ao" then finds it up to date.
         _outputs.watch_master(player);
-        connect(&player, &MpvProcess::property_changed, this,
+        logged_guard().connect(&player, &MpvProcess::property_changed, this, "on_master_prop",
                 [this](const QString& name, const json::Json& value) { on_master_prop(name, value); });
-        connect(&player, &MpvProcess::end_file, this,
+        logged_guard().connect(&player, &MpvProcess::end_file, this, "on_master_end",
                 [this](const QString& reason, const QString& err) { on_master_end(reason, err); });
         // Its first connection sends what was asked of it while it started (a song loaded then).
-        connect(&player, &MpvProcess::ready, this,
+        logged_guard().connect(&player, &MpvProcess::ready, this, "on_master_ready",
                 [this, first = std::make_shared<bool>(true)] { on_master_ready(std::exchange(*first, false)); });
-        connect(&player, &MpvProcess::crashed, this, [this](const QString& text) {
+        logged_guard().connect(&player, &MpvProcess::crashed, this, "create_master", [this](const QString& text) {
             _on_master_down();
             Q_EMIT error(text);
         });
@@ -141,7 +142,7 @@ QString PlaybackEngine::karaoke_device() const {
 }
 
 QMetaObject::Connection PlaybackEngine::on_state_changed(QObject* context, std::function<void()> step) {
-    return connect(this, &PlaybackEngine::state_changed, context, std::move(step));
+    return logged_guard().connect(this, &PlaybackEngine::state_changed, context, "on_state_changed", std::move(step));
 }
 
 // ---- the filter chain ----------------------------------------------------------------------

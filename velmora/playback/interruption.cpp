@@ -1,6 +1,7 @@
 #include "velmora/playback/interruption.h"
 
 #include "velmora/playback/engine.h"
+#include "velmora/base/guard.h"
 
 #include <QTimer>
 
@@ -11,9 +12,10 @@ namespace velmora::playback {
 Interruption::Interruption(PlaybackEngine& engine, QObject* parent)
     : QObject(parent), _engine(engine), _deadline(new QTimer(this)) {
     _deadline->setSingleShot(true);
-    connect(_deadline, &QTimer::timeout, this, [this] { _deadline_passed(); });
+    logged_guard().connect(_deadline, &QTimer::timeout, this, "_deadline_passed", [this] { _deadline_passed(); });
     // Queued: the song's other listeners see its end first.
-    connect(&_engine, &PlaybackEngine::song_ended, this, [this] { _song_gone(); }, Qt::QueuedConnection);
+    logged_guard().connect(&_engine, &PlaybackEngine::song_ended, this, "_song_gone",
+                           [this] { _song_gone(); }, Qt::QueuedConnection);
 }
 
 bool Interruption::begin(qint64 qid, double seconds) {

@@ -2,6 +2,7 @@
 #include "velmora/playback/log.h"
 
 #include "velmora/base/log.h"
+#include "velmora/base/guard.h"
 
 #include <QObject>
 
@@ -48,10 +49,10 @@ MpvProcess* KaraokePlayer::add_mirror(const QString& name, std::optional<qint64>
     QStringList args{QStringLiteral("--hwdec=") + _hwdec, QStringLiteral("--aid=no"), QStringLiteral("--mute=yes")};
     args << extra;
     auto* player = new MpvProcess(name, _mpv_path, args, MIRROR_OBSERVE, _owner);
-    QObject::connect(player, &MpvProcess::property_changed, _owner,
+    logged_guard().connect(player, &MpvProcess::property_changed, _owner, "on_mirror_prop",
                      [this, name](const QString& prop, const json::Json& value) { on_mirror_prop(name, prop, value); });
-    QObject::connect(player, &MpvProcess::ready, _owner, std::move(ready));
-    QObject::connect(player, &MpvProcess::crashed, _owner,
+    logged_guard().connect(player, &MpvProcess::ready, _owner, "add_mirror", std::move(ready));
+    logged_guard().connect(player, &MpvProcess::crashed, _owner, "add_mirror",
                      [](const QString& text) { log::warning(lcPlayback(), text); });
     _mirrors.emplace_back(name, player);
     player->set_timings(_timings);

@@ -4,6 +4,7 @@
 #include "velmora/playback/log.h"
 
 #include "velmora/base/log.h"
+#include "velmora/base/guard.h"
 
 #include <QFileInfo>
 
@@ -23,8 +24,10 @@ QStringList SoundOutputs::master_options() const {
 }
 
 void SoundOutputs::tell(mpvplayer::DeviceWatch* watch) {
-    connect(watch, &mpvplayer::DeviceWatch::lost, this, [this](const QString& text) { Q_EMIT error(text); });
-    connect(watch, &mpvplayer::DeviceWatch::back, this, [this](const QString& text) { Q_EMIT status(text); });
+    logged_guard().connect(watch, &mpvplayer::DeviceWatch::lost, this, "error",
+                           [this](const QString& text) { Q_EMIT error(text); });
+    logged_guard().connect(watch, &mpvplayer::DeviceWatch::back, this, "status",
+                           [this](const QString& text) { Q_EMIT status(text); });
 }
 
 void SoundOutputs::watch_master(MpvProcess& master) {
@@ -44,7 +47,8 @@ void SoundOutputs::create_sfx(int vol, const QString& mpv_path, const mpvplayer:
     _sfx = new MpvProcess(QStringLiteral("sfx"), mpv_path, args, mpvplayer::DEVICE_OBSERVE, _owner);
     _sfx_watch = mpvplayer::DeviceWatch::attach(*_sfx, QStringLiteral("sound effects"));
     tell(_sfx_watch);
-    connect(_sfx, &MpvProcess::crashed, this, [](const QString& text) { log::warning(lcPlayback(), text); });
+    logged_guard().connect(_sfx, &MpvProcess::crashed, this, "create_sfx",
+                           [](const QString& text) { log::warning(lcPlayback(), text); });
     _sfx->set_timings(timings);
     _sfx->start(std::nullopt);
 }

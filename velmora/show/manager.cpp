@@ -6,6 +6,7 @@
 #include "velmora/db/connection.h"
 #include "velmora/base/log.h"
 #include "velmora/base/text.h"
+#include "velmora/base/guard.h"
 
 #include <QDateTime>
 #include <sqlite3.h>
@@ -68,7 +69,7 @@ ShowManager::ShowManager(ShowDB& sdb) : QObject(nullptr), _db(sdb) {
     tx.commit();
     _last_touch = 0.0;
 
-    connect(this, &ShowManager::changed, this, &ShowManager::_touch);
+    logged_guard().connect(this, &ShowManager::changed, this, "_touch", &ShowManager::_touch);
 }
 
 double ShowManager::wall_time() const { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }

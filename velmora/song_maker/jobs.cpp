@@ -2,6 +2,7 @@
 
 #include "velmora/base/threads.h"
 #include "velmora/config/settings.h"
+#include "velmora/base/guard.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,7 +22,7 @@ double now_seconds() { return static_cast<double>(QDateTime::currentMSecsSinceEp
 void post(std::function<void()> fn) {
     QObject* home = QCoreApplication::instance();
     if (!home) return;
-    QMetaObject::invokeMethod(home, [fn = std::move(fn)] { threads::run_guarded(fn); }, Qt::QueuedConnection);
+    logged_guard().post(home, "post", std::move(fn));
 }
 
 }  // namespace
@@ -113,10 +114,10 @@ void RunContext::done(const Job& job) const {
 
 SongMaker::SongMaker(SongMakerHost& host_, QObject* parent)
     : QObject(parent), host(host_), _settings(host_.maker_settings()) {
-    connect(this, &SongMaker::finished, this, threads::guard([this](int jid) { on_finished(jid); }));
+    logged_guard().connect(this, &SongMaker::finished, this, "on_finished", &SongMaker::on_finished);
     clock = now_seconds;
     pause = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
-    after = [this](int ms, std::function<void()> fn) { QTimer::singleShot(ms, this, threads::guard(std::move(fn))); };
+    after = [this](int ms, std::function<void()> fn) { logged_guard().later(ms, this, "SongMaker", std::move(fn)); };
 }
 
 SongMaker::~SongMaker() = default;

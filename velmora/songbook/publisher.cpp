@@ -8,6 +8,7 @@
 #include "velmora/config/settings.h"
 #include "velmora/songbook/common.h"
 #include "velmora/picks/picks.h"
+#include "velmora/base/guard.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -61,10 +62,10 @@ SongbookPublisher::SongbookPublisher(config::Settings& settings_, QObject* paren
       _relay(make_relay()) {
     _timer = new QTimer(this);
     _timer->setSingleShot(true);
-    connect(_timer, &QTimer::timeout, this, [this] { threads::run_guarded([this] { _timer_fired(); }); });
-    connect(_relay.get(), &detail::PublishRelay::finished, this, &SongbookPublisher::finished);
-    connect(this, &SongbookPublisher::finished, this,
-            threads::guard([this](bool ok, const QString& msg, const QString& url) { end_run(ok, msg, url); }));
+    logged_guard().connect(_timer, &QTimer::timeout, this, "_timer_fired", &SongbookPublisher::_timer_fired);
+    logged_guard().connect(_relay.get(), &detail::PublishRelay::finished, this, "finished",
+                           &SongbookPublisher::finished);
+    logged_guard().connect(this, &SongbookPublisher::finished, this, "end_run", &SongbookPublisher::end_run);
 }
 
 SongbookPublisher::~SongbookPublisher() = default;

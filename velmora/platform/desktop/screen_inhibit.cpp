@@ -1,7 +1,7 @@
 #include "velmora/platform/desktop/screen_inhibit.h"
 
 #include "velmora/base/log.h"
-#include "velmora/base/threads.h"
+#include "velmora/base/guard.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -24,7 +24,7 @@ ScreenInhibit::ScreenInhibit(QString app_name, QDBusConnection bus, QObject* par
     : QObject(parent), _app_name(std::move(app_name)), _bus(std::move(bus)) {
     // The program's close lets go before the end, while the event loop still sends messages.
     if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, threads::guard([this](auto&&...) { set_wanted(false); }));
+        logged_guard().connect(app, &QCoreApplication::aboutToQuit, this, "set_wanted", [this] { set_wanted(false); });
 }
 
 ScreenInhibit::~ScreenInhibit() { _release(); }
@@ -47,7 +47,8 @@ void ScreenInhibit::_ask() {
     call << _app_name << REASON;
     _asking = true;
     auto* watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, threads::guard([this](QDBusPendingCallWatcher* w) {
+    logged_guard().connect(watcher, &QDBusPendingCallWatcher::finished, this, "_ask",
+                           [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         _asking = false;
         const QDBusPendingReply<uint> reply = *w;
@@ -61,7 +62,7 @@ void ScreenInhibit::_ask() {
             if (!_wanted) _release();
         }
         Q_EMIT answered();
-    }));
+    });
 }
 
 void ScreenInhibit::_release() {

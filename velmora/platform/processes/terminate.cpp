@@ -1,4 +1,5 @@
 #include "velmora/platform/processes/terminate.h"
+#include "velmora/base/guard.h"
 
 #include <QSocketNotifier>
 
@@ -25,7 +26,8 @@ void on_end_request(QObject* context, std::function<void()> on_request) {
     if (g_pipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0) return;
     auto* notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [on_request = std::move(on_request)] {
+    logged_guard().connect(notifier, &QSocketNotifier::activated, context, "on_end_request",
+                           [on_request = std::move(on_request)] {
         char buf[16];
         ssize_t r = ::read(g_pipe[1], buf, sizeof buf);
         (void)r;

@@ -10,7 +10,7 @@
 #include "velmora/ui/audience/output_window/log.h"
 
 #include "velmora/base/log.h"
-#include "velmora/base/threads.h"
+#include "velmora/ui/guard.h"
 #include "velmora/ui/audience/video_surface.h"
 #include "velmora/ui/widgets/screen_order.h"
 
@@ -93,7 +93,7 @@ void OutputWindow::_finish_fx() {
     Q_EMIT fx_finished();
     ++_fx_count;
     if (_fx_count >= FX_RECYCLE_EVERY)
-        QTimer::singleShot(RECYCLE_DELAY_MS, this, threads::guard([this] { _maybe_recycle_fx(); }));
+        window_guard().later(RECYCLE_DELAY_MS, this, "_maybe_recycle_fx", [this] { _maybe_recycle_fx(); });
 }
 
 void OutputWindow::_maybe_recycle_fx() {
@@ -122,8 +122,8 @@ void OutputWindow::start_bgm_player() {
     bgmv = new mpvplayer::MpvProcess(QStringLiteral("bgmv%1").arg(index + 1), _mpv_path, args,
                                      {QStringLiteral("time-pos")}, this);
     bgmv->set_timings(fx->timings());  // the window's players wait alike
-    connect(bgmv, &mpvplayer::MpvProcess::crashed, this,
-            threads::guard([](const QString& text) { log::warning(lcOutput(), text); }));
+    window_guard().connect(bgmv, &mpvplayer::MpvProcess::crashed, this, "start_bgm_player",
+                           [](const QString& text) { log::warning(lcOutput(), text); });
     bgmv->start(qint64(bgm_surface->wid()));
 }
 

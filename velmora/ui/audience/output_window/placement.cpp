@@ -21,7 +21,7 @@
 #include "velmora/ui/audience/output_window/log.h"
 
 #include "velmora/base/log.h"
-#include "velmora/base/threads.h"
+#include "velmora/ui/guard.h"
 #include "velmora/platform/windows/window_system.h"
 #include "velmora/ui/audience/output_window/screen_logic.h"
 #include "velmora/ui/audience/video_surface.h"
@@ -102,12 +102,12 @@ void OutputWindow::place(int screen_idx) {
         _renew_native_surfaces();
         if (screen_index >= 0) {
             raise();
-            QTimer::singleShot(SEEN_CHECK_MS, this, threads::guard([this] { make_sure_seen(); }));
+            window_guard().later(SEEN_CHECK_MS, this, "make_sure_seen", [this] { make_sure_seen(); });
         }
     }
     _placing = false;
     _resize_marquee();
-    QTimer::singleShot(0, this, threads::guard([this](auto&&...) { keep_above_host(); }));
+    window_guard().later(0, this, "keep_above_host", [this] { keep_above_host(); });
     surfaces_moved(before);
     if (rebuilt) Q_EMIT window_rebuilt();
 }
@@ -242,7 +242,7 @@ void OutputWindow::keep_above_host() {
 
 void OutputWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    QTimer::singleShot(0, this, threads::guard([this](auto&&...) { keep_above_host(); }));
+    window_guard().later(0, this, "keep_above_host", [this] { keep_above_host(); });
 }
 
 void OutputWindow::moveEvent(QMoveEvent* event) {
@@ -251,7 +251,7 @@ void OutputWindow::moveEvent(QMoveEvent* event) {
         _own_timer = new QTimer(this);
         _own_timer->setSingleShot(true);
         _own_timer->setInterval(OWNER_AFTER_MOVE_MS);
-        connect(_own_timer, &QTimer::timeout, this, threads::guard([this](auto&&...) { keep_above_host(); }));
+        window_guard().connect(_own_timer, &QTimer::timeout, this, "keep_above_host", [this] { keep_above_host(); });
     }
     _own_timer->start();
 }

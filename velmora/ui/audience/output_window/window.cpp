@@ -4,7 +4,7 @@
 #include "velmora/ui/audience/output_window.h"
 
 #include "velmora/base/log.h"
-#include "velmora/base/threads.h"
+#include "velmora/ui/guard.h"
 #include "velmora/ui/audience/output_window/log.h"
 #include "velmora/platform/windows/window_owner.h"
 #include "velmora/platform/windows/window_system.h"
@@ -74,9 +74,8 @@ OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString
     fx = new mpvplayer::MpvProcess(QStringLiteral("fx%1").arg(index + 1), mpv_path, fx_args,
                                    index == 0 ? mpvplayer::DEVICE_OBSERVE : QStringList{}, this);
     if (index == 0) fx_device = mpvplayer::DeviceWatch::attach(*fx, QStringLiteral("clips"));
-    connect(fx, &mpvplayer::MpvProcess::end_file, this,
-            threads::guard([this](const QString& reason, const QString& err) { fx_end(reason, err); }));
-    connect(fx, &mpvplayer::MpvProcess::crashed, this, threads::guard([this](const QString&) { _finish_fx(); }));
+    window_guard().connect(fx, &mpvplayer::MpvProcess::end_file, this, "fx_end", &OutputWindow::fx_end);
+    window_guard().connect(fx, &mpvplayer::MpvProcess::crashed, this, "_finish_fx", [this] { _finish_fx(); });
 
     fx_playing = false;
     _hwdec = hwdec;
@@ -87,7 +86,7 @@ OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString
 
     _fx_watch = new QTimer(this);
     _fx_watch->setInterval(FX_WATCH_MS);
-    connect(_fx_watch, &QTimer::timeout, this, threads::guard([this](auto&&...) { fx_check(); }));
+    window_guard().connect(_fx_watch, &QTimer::timeout, this, "fx_check", &OutputWindow::fx_check);
 
     // The players' surfaces get their native windows now, before anything is shown; the
     // music-video surface gets its own when its player first starts.
@@ -96,11 +95,11 @@ OutputWindow::OutputWindow(int index_, cdg::CdgRenderer& renderer, const QString
     // Remembers the top-level native window they were made in.
     _renew_native_surfaces();
 
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, threads::guard([this](QWindow* now) {
+    window_guard().connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, "OutputWindow", [this](QWindow* now) {
         if (!now) return;
         QWidget* top = QWidget::find(now->winId());
         if (top && !qobject_cast<OutputWindow*>(top->window())) _keyboard_owner = now;
-    }));
+    });
 }
 
 OutputWindow::~OutputWindow() = default;

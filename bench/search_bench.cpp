@@ -117,6 +117,21 @@ void search(benchmark::State& state, const char* text) {
     state.counters["fuzzy"] = r.fuzzy ? 1 : 0;
 }
 
+// Every song's search text, as the floor scans them.
+std::vector<std::string> search_texts(SQLite::Database& con) {
+    std::vector<std::string> all;
+    SQLite::Statement st(con, "SELECT search FROM songs");
+    while (st.executeStep()) all.push_back(st.getColumn(0).getString());
+    return all;
+}
+
+// The floor's scan: the texts that hold "river".
+size_t floor_scan(const std::vector<std::string>& all) {
+    size_t hits = 0;
+    for (const std::string& t : all) hits += memmem(t.data(), t.size(), "river", 5) != nullptr;
+    return hits;
+}
+
 // The floor: one case-insensitive substring scan of every search text, as the simplest search
 // of the same texts would make it. Search texts hold no capitals (they are folded), so the scan
 // compares bytes: the fastest such scan there is.
@@ -124,14 +139,10 @@ void raw_scan(benchmark::State& state) {
     const int songs = int(state.range(0));
     static std::map<int, std::vector<std::string>> texts;
     std::vector<std::string>& all = texts[songs];
-    if (all.empty()) {
-        SQLite::Statement st(library(songs), "SELECT search FROM songs");
-        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
-    }
+    if (all.empty()) all = search_texts(library(songs));
     size_t hits = 0;
     for (auto _ : state) {
-        hits = 0;
-        for (const std::string& t : all) hits += memmem(t.data(), t.size(), "river", 5) != nullptr;
+        hits = floor_scan(all);
         benchmark::DoNotOptimize(hits);
     }
     state.counters["total"] = double(hits);
@@ -175,11 +186,7 @@ void ratios(benchmark::State& state) {
     const int songs = int(state.range(0));
     SQLite::Database& con = library(songs);
     auto writer = db::connect(QString::fromStdString(con.getFilename()));
-    std::vector<std::string> all;
-    {
-        SQLite::Statement st(con, "SELECT search FROM songs");
-        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
-    }
+    const std::vector<std::string> all = search_texts(con);
     struct Case {
         const char* name;
         const char* typed;
@@ -196,9 +203,7 @@ void ratios(benchmark::State& state) {
     QElapsedTimer t;
     for (auto _ : state) {
         t.start();
-        size_t hits = 0;
-        for (const std::string& text : all) hits += memmem(text.data(), text.size(), "river", 5) != nullptr;
-        benchmark::DoNotOptimize(hits);
+        benchmark::DoNotOptimize(floor_scan(all));
         floor_ns += double(t.nsecsElapsed());
         for (Case& c : cases) {
             if (c.mode != TYPING) write_one_song(*writer, songs, c.mode, n++);
@@ -227,11 +232,7 @@ void table(benchmark::State& state) {
     const int songs = int(state.range(0));
     SQLite::Database& con = library(songs);
     auto writer = db::connect(QString::fromStdString(con.getFilename()));
-    std::vector<std::string> all;
-    {
-        SQLite::Statement st(con, "SELECT search FROM songs");
-        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
-    }
+    const std::vector<std::string> all = search_texts(con);
     enum Write { NONE, OTHER_TABLE, SONG_ADDED, SONG_CHANGED };
     struct Case {
         const char* name;
@@ -253,9 +254,7 @@ void table(benchmark::State& state) {
     QElapsedTimer t;
     for (auto _ : state) {
         t.start();
-        size_t hits = 0;
-        for (const std::string& text : all) hits += memmem(text.data(), text.size(), "river", 5) != nullptr;
-        benchmark::DoNotOptimize(hits);
+        benchmark::DoNotOptimize(floor_scan(all));
         floor_ms.push_back(double(t.nsecsElapsed()) / 1e6);
         for (Case& c : cases) {
             qint64 before = -1;
@@ -314,20 +313,14 @@ void reload(benchmark::State& state) {
     const int songs = int(state.range(0));
     SQLite::Database& con = library(songs);
     auto writer = db::connect(QString::fromStdString(con.getFilename()));
-    std::vector<std::string> all;
-    {
-        SQLite::Statement st(con, "SELECT search FROM songs");
-        while (st.executeStep()) all.push_back(st.getColumn(0).getString());
-    }
+    const std::vector<std::string> all = search_texts(con);
     window_search(con, "river");
     double floor_ns = 0, first_ns = 0, beside_ns = 0;
     QElapsedTimer t;
     int64_t n = 0;
     for (auto _ : state) {
         t.start();
-        size_t hits = 0;
-        for (const std::string& text : all) hits += memmem(text.data(), text.size(), "river", 5) != nullptr;
-        benchmark::DoNotOptimize(hits);
+        benchmark::DoNotOptimize(floor_scan(all));
         floor_ns += double(t.nsecsElapsed());
         db::exec(*writer, "UPDATE songs SET size = coalesce(size, 0) + 1 WHERE id = ?", 1 + n++ * 7919 % songs);
         t.start();

@@ -4,6 +4,7 @@
 // to the private members its class names it a friend for; the classes' public parts keep only
 // what the window and the other concerns call.
 
+#include "velmora/ui/main_window/admin/online_songbook.h"
 #include "velmora/ui/main_window/admin/sheet_requests.h"
 #include "velmora/ui/main_window/admin/show_backups.h"
 #include "velmora/ui/main_window/admin/song_maker_link.h"
@@ -52,6 +53,16 @@ public:
 
 private:
     ui::SheetRequests& _of;
+};
+
+template <>
+class Probe<ui::OnlineSongbook> {
+public:
+    explicit Probe(ui::OnlineSongbook& of) : _of(of) {}
+    VELMORA_PROBE(publisher)
+
+private:
+    ui::OnlineSongbook& _of;
 };
 
 template <>
@@ -322,6 +333,7 @@ public:
     VELMORA_PROBE(wait_estimates)
     VELMORA_PROBE(rotation_control)
     VELMORA_PROBE(songbook_export)
+    VELMORA_PROBE(online_songbook)
     VELMORA_PROBE(queue_control)
     VELMORA_PROBE(settings_apply)
     VELMORA_PROBE(launchers)
@@ -335,7 +347,6 @@ public:
     VELMORA_PROBE(ffmpeg_path)
     VELMORA_PROBE(playback)
     VELMORA_PROBE(wave_loader)
-    VELMORA_PROBE(songbook_publisher)
     VELMORA_PROBE(crash_report)
     VELMORA_PROBE(lib_panel)
     VELMORA_PROBE(preview_panel)

@@ -187,7 +187,7 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
 
     // The not-connected warning is recorded and shown once.
     w.poll_requests();
-    EXPECT_EQ(test::probe(w).sheet_requests().requests_state().error, QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
+    EXPECT_EQ(test::probe(w).sheet_requests().request_links().sheet_error, QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
     EXPECT_EQ(w.statusBar()->currentMessage(),
               QStringLiteral("\u26A0 ") + QString::fromLatin1(ui::host_logic::FORM_NOT_CONNECTED));
     w.statusBar()->clearMessage();
@@ -200,11 +200,11 @@ TEST(LookAheadWindow, RequestsButtonAndIntakeRecords) {
     const QString long_err(130, QLatin1Char('e'));
     test::probe(w).sheet_requests().on_requests_fetched(QString(), long_err, url);
     test::probe(w).sheet_requests().on_requests_fetched(QString(), long_err, url);
-    EXPECT_EQ(test::probe(w).sheet_requests().requests_state().error, QString(117, QLatin1Char('e')) + QStringLiteral("..."));
+    EXPECT_EQ(test::probe(w).sheet_requests().request_links().sheet_error, QString(117, QLatin1Char('e')) + QStringLiteral("..."));
     EXPECT_EQ(logs.count(QStringLiteral("requests fetch failed: ") + long_err), 1);
     const QString err119(119, QLatin1Char('f'));
     test::probe(w).sheet_requests().on_requests_fetched(QString(), err119, url);
-    EXPECT_EQ(test::probe(w).sheet_requests().requests_state().error, err119);
+    EXPECT_EQ(test::probe(w).sheet_requests().request_links().sheet_error, err119);
     EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests"));
     EXPECT_TRUE(test::probe(w).widgets().requests.btn_requests->styleSheet().isEmpty());
 
@@ -292,7 +292,7 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
     ASSERT_TRUE(test::wait_until([&] { return seen() == 2 && !test::probe(test::probe(w).sheet_requests()).req_matching(); }));
     ASSERT_EQ(requests::pending(host.db().con()).size(), 1);
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("\U0001F4E5 1 new request: Sam - Jolene"));
-    EXPECT_GT(test::probe(w).sheet_requests().requests_state().last_ok, 0.0);
+    EXPECT_GT(test::probe(w).sheet_requests().request_links().sheet_last_ok, 0.0);
     EXPECT_EQ(test::probe(w).widgets().requests.btn_requests->text(), QStringLiteral("\U0001F4E5 Requests (1)"));
 
     // Later polls take only the new rows.
@@ -306,9 +306,9 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
     // A web page instead of the sheet is recorded, not stored, and the count stays.
     serve(QStringLiteral("<html><body>Sign in</body></html>"), "text/html");
     w.poll_requests();
-    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).sheet_requests().requests_state().error.isEmpty(); }));
+    ASSERT_TRUE(test::wait_until([&] { return !test::probe(w).sheet_requests().request_links().sheet_error.isEmpty(); }));
     EXPECT_TRUE(
-        test::probe(w).sheet_requests().requests_state().error.startsWith(QStringLiteral("That link isn't a published sheet.")));
+        test::probe(w).sheet_requests().request_links().sheet_error.startsWith(QStringLiteral("That link isn't a published sheet.")));
     EXPECT_EQ(seen(), 4);
 
     // A batch whose starting count no longer matches (the link changed meanwhile) is dropped.
@@ -322,7 +322,7 @@ TEST(LookAheadWindow, SheetIntakeAgainstALocalServer) {
     w.poll_requests();
     ASSERT_TRUE(test::wait_until([&] { return seen() == 1 && !test::probe(test::probe(w).sheet_requests()).req_matching(); }));
     EXPECT_EQ(requests::pending(host.db().con()).size(), 3);
-    EXPECT_TRUE(test::probe(w).sheet_requests().requests_state().error.isEmpty());
+    EXPECT_TRUE(test::probe(w).sheet_requests().request_links().sheet_error.isEmpty());
 }
 
 TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects) {
@@ -356,7 +356,7 @@ TEST(LookAheadWindow, LinkSetupConnectsKeepsTheCountForTheSameLinkAndDisconnects
     test::probe(test::probe(w).sheet_requests()).set_requests_error(QStringLiteral("old"));
     EXPECT_TRUE(enter(link));
     EXPECT_EQ(host.settings().get("requests_rows_seen", 0).get<int>(), 5);
-    EXPECT_TRUE(test::probe(w).sheet_requests().requests_state().error.isEmpty());
+    EXPECT_TRUE(test::probe(w).sheet_requests().request_links().sheet_error.isEmpty());
 
     // Disconnect: link emptied, count reset, no poll, the not-connected look.
     ASSERT_TRUE(test::wait_until([&] { return !test::probe(test::probe(w).sheet_requests()).req_matching(); }));

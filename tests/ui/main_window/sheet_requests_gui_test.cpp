@@ -87,7 +87,8 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     sheet.poll_requests();
     sheet.poll_requests();
     EXPECT_EQ(said, QStringList{QStringLiteral("\u26A0 ") + warning});
-    EXPECT_EQ(sheet.requests_state().error, warning);
+    EXPECT_EQ(sheet.request_links().sheet_error, warning);
+    EXPECT_FALSE(sheet.request_links().phone_on);  // the phone client never started
     EXPECT_EQ(button->text(), QStringLiteral("\u26A0 Requests"));
 
     // Connected: the read is matched with tonight's names on the worker and stored here; a first
@@ -103,8 +104,8 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     EXPECT_EQ(seen(), 2);
     ASSERT_EQ(requests::pending(sdb.con()).size(), 1);
     EXPECT_EQ(said, QStringList{QStringLiteral("\U0001F4E5 1 new request: Sam - Jolene")});
-    EXPECT_GT(sheet.requests_state().last_ok, 0.0);
-    EXPECT_TRUE(sheet.requests_state().error.isEmpty());
+    EXPECT_GT(sheet.request_links().sheet_last_ok, 0.0);
+    EXPECT_TRUE(sheet.request_links().sheet_error.isEmpty());
     EXPECT_EQ(button->text(), QStringLiteral("\U0001F4E5 Requests (1)"));
 
     // A sheet read from the link before the current one is not the new sheet's first read:
@@ -112,15 +113,15 @@ TEST(SheetRequests, ReadStoredAndCountedOverTheirHostAlone) {
     const QString old_url = requests::csv_url(link);
     settings.set("requests_url", QString(link).replace(QStringLiteral("/e/K/"), QStringLiteral("/e/L/")).toStdString());
     said.clear();
-    const double last_ok = sheet.requests_state().last_ok;
+    const double last_ok = sheet.request_links().sheet_last_ok;
     sheet.on_requests_fetched(head + QStringLiteral("%1,Al - Crown,\r\n").arg(stamp(1)), QString(), old_url);
     sheet.on_requests_fetched(QString(), QStringLiteral("timed out"), old_url);
     EXPECT_FALSE(test::probe(sheet).req_matching());
     EXPECT_EQ(names_asked, 1);
     EXPECT_EQ(requests::pending(sdb.con()).size(), 1);
     EXPECT_EQ(seen(), 2);
-    EXPECT_EQ(sheet.requests_state().last_ok, last_ok);
-    EXPECT_TRUE(sheet.requests_state().error.isEmpty());
+    EXPECT_EQ(sheet.request_links().sheet_last_ok, last_ok);
+    EXPECT_TRUE(sheet.request_links().sheet_error.isEmpty());
     EXPECT_TRUE(said.isEmpty());
 }
 

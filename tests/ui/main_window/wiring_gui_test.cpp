@@ -74,9 +74,9 @@ TEST_F(WiringTest, TimersAsMadeByTheConstructor) {
         EXPECT_EQ(r.timer->isSingleShot(), r.single_shot) << r.name;
         EXPECT_EQ(r.timer->isActive(), r.running) << r.name;
     }
-    EXPECT_EQ(test::probe(w).sheet_requests().requests_state().last_ok, 0.0);
-    EXPECT_TRUE(test::probe(w).sheet_requests().requests_state().error.isEmpty());
-    EXPECT_NE(test::probe(w).songbook_publisher(), nullptr);
+    EXPECT_EQ(test::probe(w).sheet_requests().request_links().sheet_last_ok, 0.0);
+    EXPECT_TRUE(test::probe(w).sheet_requests().request_links().sheet_error.isEmpty());
+    EXPECT_NE(test::probe(test::probe(w).online_songbook()).publisher(), nullptr);
     EXPECT_NE(test::probe(w).phone_requests_host().client(), nullptr);
 }
 
@@ -116,7 +116,7 @@ TEST_F(WiringTest, ShowSignalsReachTheirHandlers) {
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Loudness on"));
     Q_EMIT host.library().status(QStringLiteral("Scanning 3 folders"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Scanning 3 folders"));
-    Q_EMIT test::probe(w).songbook_publisher()->status(QStringLiteral("Songbook updated"));
+    Q_EMIT test::probe(test::probe(w).online_songbook()).publisher()->status(QStringLiteral("Songbook updated"));
     EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("Songbook updated"));
 
     // A burst of show changes costs one redraw.
@@ -177,8 +177,8 @@ TEST_F(WiringTest, TheBlocksButtonsReachTheirConcerns) {
 TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     test::HostWindow host(QByteArray(R"({"songbook_enabled": true, "songbook_slug": "friday-night"})"));
     MainWindow& w = host.window();
-    ASSERT_TRUE(test::probe(w).songbook_publisher()->_timer->isActive());  // the first publish waits 30 s
-    EXPECT_EQ(test::probe(w).songbook_publisher()->_timer->interval(), 30000);
+    ASSERT_TRUE(test::probe(test::probe(w).online_songbook()).publisher()->_timer->isActive());  // the first publish waits 30 s
+    EXPECT_EQ(test::probe(test::probe(w).online_songbook()).publisher()->_timer->interval(), 30000);
     int delivered = 0;
     QObject context;
     QObject::connect(&host.library(), &library::LibraryManager::changed, &context, [&] { ++delivered; });
@@ -186,7 +186,7 @@ TEST_F(WiringTest, LibraryChangesFromAWorkerStartTheRefreshOnce) {
     std::thread([&] { Q_EMIT host.library().changed(); }).join();
     ASSERT_TRUE(test::wait_until([&] { return delivered == 1; }));
     ASSERT_TRUE(test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->isActive());
-    EXPECT_EQ(test::probe(w).songbook_publisher()->_timer->interval(), 90000);
+    EXPECT_EQ(test::probe(test::probe(w).online_songbook()).publisher()->_timer->interval(), 90000);
     QElapsedTimer since_first;
     since_first.start();
     const int first_left = test::probe(w).timer_for(ui::WindowTimer::RefreshLibraryKeepView)->remainingTime();

@@ -18,6 +18,7 @@
 #include "velmora/ui/main_window/engines/music_control.h"
 #include "velmora/ui/main_window/show/next_song_check.h"
 #include "velmora/ui/main_window/admin/night_admin.h"
+#include "velmora/ui/main_window/admin/online_songbook.h"
 #include "velmora/ui/main_window/admin/phone_requests_host.h"
 #include "velmora/ui/main_window/show/queue_control.h"
 #include "velmora/ui/main_window/show/rotation_control.h"
@@ -52,7 +53,6 @@
 #include "velmora/library/manager.h"
 #include "velmora/net/crash_report/reporter.h"
 #include "velmora/show/manager.h"
-#include "velmora/songbook/publisher.h"
 #include "velmora/ui/bgm_window/bgm_window.h"
 #include "velmora/ui/onboarding/onboarding.h"
 
@@ -297,6 +297,8 @@ void MainWindow::_make_admin_concerns() {
     // backups and the night came with the transport).
     _imports = std::make_unique<HistoryImports>(HistoryImports::Host{_ctx});
     _songbook_export = std::make_unique<SongbookExport>(SongbookExport::Host{_ctx});
+    // The online songbook, whose publisher the wiring starts.
+    _songbook = std::make_unique<OnlineSongbook>(OnlineSongbook::Host{_ctx});
     // The close, over what it ends or waits for; the window's timers stop by its signal (_wire).
     _close = std::make_unique<WindowClose>(WindowClose::Host{
         .ctx = _ctx,
@@ -510,9 +512,11 @@ void MainWindow::_wire() {
     _ctx.connect(&library, &library::LibraryManager::folder_gone, this, "recheck",
                  [this](const QString&) { _next_check->recheck(); });
 
-    // The show administration's notices: saved colours, the close's layout save and its archive,
-    // the phone client's new requests.
+    // The show administration's notices: saved colours and songbook settings, the close's layout
+    // save and its archive, the phone client's new requests.
     _ctx.connect(_settings_apply.get(), &SettingsApply::theme_changed, this, "apply_theme", &MainWindow::apply_theme);
+    _ctx.connect(_settings_apply.get(), &SettingsApply::songbook_changed, _songbook.get(), "publish_now",
+                 &OnlineSongbook::publish_now);
     _ctx.connect(_close.get(), &WindowClose::saving_layout, _library_panel.get(), "save_library_header",
                  &LibraryPanel::save_library_header);
     _ctx.connect(_close.get(), &WindowClose::archiving_started, this, "_wire", [this] {
@@ -525,7 +529,7 @@ void MainWindow::_wire() {
                  &SheetRequests::refresh_inbox);
 
     // The online songbook follows the library in the background.
-    _start_songbook();
+    _songbook->start();
     _phone->start();
 
     _ctx.connect(&library, &library::LibraryManager::status, this, "status", [this](const QString& t) { status(t); });

@@ -22,9 +22,9 @@
 //   window_music.cpp    what its music control may use of it (the control: engines/music_control.h)
 //   window_admin.cpp    open_settings, handed on to the settings' application
 //   window_requests.cpp making the phone requests, the Song Maker link and the SheetRequests,
-//                       handing on to them, the inbox's key hand-over
-//   window_songbook.cpp the online songbook's publisher: start, library changes, saved settings
-//   services.cpp        what the windows it opens may use of it, the inbox's hand-overs, the tour's spots
+//                       the Requests Inbox's entries, handed on to them, the rotation, the
+//                       library panel and the queue
+//   services.cpp        what the windows it opens may use of it, the tour's spots
 //   command_table.cpp   what answers each command of the menus and keys (command_table())
 //   host_context.cpp    what every concern shares: opening a file or folder in the system's own
 //                       program, the clocks, what the other windows get (HostContext)
@@ -96,6 +96,8 @@
 //   window_close.cpp    the orderly close and the close's archive (WindowClose, window_close.h),
 //                       made by the constructor
 //   songbook_export.cpp the song book as one CSV file (SongbookExport, songbook_export.h)
+//   online_songbook.cpp the online songbook's publisher: its start, the library's changes, saved
+//                       settings (OnlineSongbook, online_songbook.h)
 //
 // engines/ (the engines' wiring: background music, the soundboard):
 //   music_control.cpp   the background-music engine, its start, volume, options' save and the
@@ -152,7 +154,6 @@ namespace library { class LibraryManager; }
 namespace show { class ShowManager; }
 namespace playback { class PlaybackEngine; }
 namespace waveform { class WaveformLoader; }
-namespace songbook { class SongbookPublisher; }
 namespace net::crash_report { class CrashReporter; }
 }  // namespace velmora
 
@@ -178,6 +179,7 @@ class MusicControl;
 class NextSongCheck;
 class NightAdmin;
 class OneRowWheel;
+class OnlineSongbook;
 class PhoneRequestsHost;
 class QueueControl;
 class RotationControl;
@@ -264,10 +266,6 @@ public:
 
     // What the windows the host opens may use of it (services.cpp), made afresh at each call.
     HostServices services() override;
-private:
-    // Whether a karaoke song or a music track is loaded.
-    bool _show_playing() const;
-public:
 
     // ---- status line ----------------------------------------------------------------------
     // Writes "status: <msg>" to the log and shows the text in the status bar for 10 s (an empty
@@ -283,19 +281,15 @@ public:
     void update_requests_badge() override;
     bool setup_requests() override;
     void apply_key_to_last(qint64 sid, int semitones) override;
-    // The Requests Inbox's hand-overs (services.cpp).
+    // The Requests Inbox's hand-overs (window_requests.cpp): the singer to the rotation, the
+    // search to the library panel, how the sheet and the phone link stand to the sheet's
+    // requests.
     void select_singer(qint64 sid, std::optional<int> note_key) override;
     void search_library(const QString& text) override;
     requests_inbox::RequestLinks request_links() const override;
     // The widget of each spot the tour shows (services.cpp).
     QWidget* tour_target(onboarding::TourSpot spot) override;
     QString player_path() const override { return mpv_path; }
-
-    // ---- online songbook (window_songbook.cpp) ----------------------------------------------
-private:
-    // Makes the publisher, wires its status lines and the library's changes to it, starts it.
-    void _start_songbook();
-public:
 
     // ---- show control ---------------------------------------------------------------------
     // Key, tempo, sync, volume, mute and the house EQ of the playing song, the 100 ms tick and
@@ -420,6 +414,9 @@ private:
     RotationControl& rotation_control() { return *_rotation; }
     // The song book as one CSV file (songbook_export.h); made by the constructor.
     SongbookExport& songbook_export() { return *_songbook_export; }
+    // The online songbook's publisher, started by the wiring (online_songbook.h); made by the
+    // constructor with the show administration.
+    OnlineSongbook& online_songbook() { return *_songbook; }
     // The selected singer's queue: its rows, key and tempo, order and menu, queueing songs with
     // the check for doubles and the question which singer, songs dropped on a singer and the
     // dropped files (queue_control.h); made by the constructor. queue_songs and
@@ -440,15 +437,14 @@ private:
     // with the show administration, after the close.
     UpdateOffers& updates() { return *_updates; }
     // The show's core objects the window was built over, and the parts it started (null until
-    // started: the player engine and waveform loader with the players, the publisher with the
-    // online songbook; the crash reporter is null when it could not start).
+    // started: the player engine and waveform loader with the players; the crash reporter is null
+    // when it could not start).
     config::Settings& app_settings() { return settings; }
     show::ShowManager& show_manager() { return show_mgr; }
     library::LibraryManager& library_manager() { return library; }
     const QString& ffmpeg_path() const { return ffmpeg; }
     playback::PlaybackEngine* playback() const { return engine; }
     waveform::WaveformLoader* wave_loader() const { return waveloader; }
-    songbook::SongbookPublisher* songbook_publisher() const { return songbook; }
     const std::shared_ptr<net::crash_report::CrashReporter>& crash_report() const { return crash_reporter; }
     // What tests read of the blocks and panels (null before _build_ui): the panels, the controls
     // and soundboard blocks and the central stack (named widgets, below).
@@ -493,7 +489,6 @@ private:
 
     playback::PlaybackEngine* engine = nullptr;
     waveform::WaveformLoader* waveloader = nullptr;
-    songbook::SongbookPublisher* songbook = nullptr;
     std::shared_ptr<net::crash_report::CrashReporter> crash_reporter;
     ShowSelection _selection;
     HostHooks _hooks;
@@ -568,6 +563,7 @@ private:
     std::unique_ptr<HistoryImports> _imports;
     std::unique_ptr<NightAdmin> _night;
     std::unique_ptr<SongbookExport> _songbook_export;
+    std::unique_ptr<OnlineSongbook> _songbook;
     std::unique_ptr<WindowClose> _close;
     std::unique_ptr<UpdateOffers> _updates;
     // _make_menus.

@@ -1,5 +1,6 @@
 // The sign-up sheet's requests: reading the sheet, matching and storing its new rows, the count
-// on the Requests button, the link's setup and the Requests Inbox (sheet_requests.h).
+// on the Requests button, the link's setup, the Requests Inbox and how the sheet and the phone
+// link stand for it (sheet_requests.h).
 
 #include "velmora/ui/main_window/admin/sheet_requests.h"
 
@@ -256,6 +257,18 @@ bool SheetRequests::setup_requests() {
     }
     update_requests_badge();
     return !link.isEmpty();
+}
+
+requests_inbox::RequestLinks SheetRequests::request_links() const {
+    requests_inbox::RequestLinks links;
+    links.sheet_last_ok = _state.last_ok;
+    links.sheet_error = _state.error;
+    const phone_requests::LiveRequests* live = _host.phone.client();
+    if (live && live->enabled()) {
+        links.phone_on = true;
+        links.phone_error = live->state.error;
+    }
+    return links;
 }
 
 }  // namespace velmora::ui

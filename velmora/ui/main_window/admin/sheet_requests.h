@@ -2,14 +2,16 @@
 // The host window's sign-up sheet requests: reading the published sheet (the window's 30 s
 // timer asks), matching its new rows with tonight's singers on a "form-requests" worker and
 // storing them, the sheet's last good read and last error, the count on the Requests button, the
-// sheet link's setup, and the Requests Inbox, made on its first opening and kept. The window makes
-// it after the phone requests and hands it only what it uses (SheetRequests::Host).
+// sheet link's setup, the Requests Inbox, made on its first opening and kept, and how the sheet
+// and the phone link stand for the inbox's status line. The window makes it after the phone
+// requests and hands it only what it uses (SheetRequests::Host).
 //
 // GUI thread only; the sheet's download and its matching run on workers and answer here queued.
 
 #include "velmora/ui/main_window/probe.h"
 #include "velmora/ui/main_window/host_context.h"
 #include "velmora/ui/main_window/host_widgets.h"
+#include "velmora/ui/requests_inbox/requests_host.h"
 
 #include <QList>
 #include <QObject>
@@ -76,7 +78,9 @@ public:
     // Reloads the Requests Inbox when it is made and visible.
     void refresh_inbox();
 
-    const RequestsState& requests_state() const { return _state; }
+    // How the sheet and the phone link stand, for the Requests Inbox's status line: the sheet's
+    // last good read and last error, whether phone requests are on and the client's failure.
+    requests_inbox::RequestLinks request_links() const;
 
 Q_SIGNALS:
     // The "form-requests" worker's result, delivered on the GUI thread.

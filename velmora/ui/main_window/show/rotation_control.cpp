@@ -140,6 +140,13 @@ void RotationControl::on_rotation_select(QListWidgetItem* cur, QListWidgetItem*)
     _host.queue.refresh_queue();
 }
 
+void RotationControl::select_singer(qint64 sid, std::optional<int> note_key) {
+    _host.selection.select(sid);
+    // The refresh draws the singer's row current and their queue.
+    _host.ctx.refresh_wanted();
+    _host.selection.leave_note_key(sid, note_key);
+}
+
 std::optional<qint64> RotationControl::current_singer() const {
     const QListWidgetItem* item = _host.ui.rotation_list->currentItem();
     if (!item) return std::nullopt;

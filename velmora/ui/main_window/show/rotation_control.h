@@ -1,10 +1,11 @@
 #pragma once
 // The host window's rotation of singers at work: drawing the rotation list, adding a typed
-// singer, selecting, storing a dragged order, the rotation list's right-click menu, starting a
-// singer's next song at once, renaming and removing (songs dropped on a singer row are the
-// queue's, queue_control.h). The list, its count, the add-singer edit and its completer's names
-// are the window's widgets (made by _build_rotation_panel, before this class); it is handed them
-// with the rest it uses of the window (RotationControl::Host).
+// singer, selecting (from the list, or the singer the Requests Inbox hands over), storing a
+// dragged order, the rotation list's right-click menu, starting a singer's next song at once,
+// renaming and removing (songs dropped on a singer row are the queue's, queue_control.h). The
+// list, its count, the add-singer edit and its completer's names are the window's widgets (made
+// by _build_rotation_panel, before this class); it is handed them with the rest it uses of the
+// window (RotationControl::Host).
 //
 // GUI thread only.
 
@@ -74,6 +75,10 @@ public:
 
     // ---- the list ----
     void on_rotation_select(QListWidgetItem* cur, QListWidgetItem* _prev);
+    // Makes `sid` the selected singer and redraws every view; `note_key`, when given, is the key
+    // change left for the next song queued for them (none drops one left before). The Requests
+    // Inbox's hand-over.
+    void select_singer(qint64 sid, std::optional<int> note_key);
     void on_rotation_reordered();
     // The rotation list's right-click menu for a singer row (none: the click was below the
     // rows), not yet shown; on_rotation_menu runs it.

@@ -1,5 +1,6 @@
 // The transport from the host window: Next Singer, Play/Pause, Stop, Stop All and Start Over,
-// and the window's answer to the engine's state (Transport, transport.h). The turns they start and stop are the TurnRunner's (turn_runner.h).
+// the window's answer to the engine's state, and whether a song or a music track is loaded
+// (Transport, transport.h). The turns they start and stop are the TurnRunner's (turn_runner.h).
 
 #include "velmora/ui/main_window/show/transport.h"
 
@@ -33,6 +34,12 @@ void Transport::on_next_singer() {
 void Transport::on_engine_state() {
     _host.ctx.live_labels_changed();
     _host.ctx.outputs_changed();
+}
+
+bool Transport::show_playing() const {
+    if (_host.ctx.engine.loaded()) return true;
+    const bgm::BackgroundMusic* music = _host.music.music();
+    return music && !music->current().isEmpty();
 }
 
 void Transport::on_play_pause() {

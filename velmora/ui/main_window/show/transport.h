@@ -1,7 +1,7 @@
 #pragma once
 // The host window's transport: Next Singer, Play/Pause, Stop, Stop All and Start Over, what the
-// window does on each change of the engine's state, and the engine's song state as the music
-// index reads it. The turns these buttons start and
+// window does on each change of the engine's state, the engine's song state as the music index
+// reads it, and whether a song or a music track is loaded (the other windows ask). The turns these buttons start and
 // stop are the TurnRunner's (turn_runner.h). The window makes it with the engine and hands it
 // only what it uses (Transport::Host).
 //
@@ -63,6 +63,9 @@ public:
     // A song is loaded and not paused, as the engine's last state change left it; any thread
     // (the music index's worker asks).
     bool song_running() const { return _song_loaded.load() && !_song_paused.load(); }
+    // Whether a karaoke song or a music track is loaded right now, as the engine and the music
+    // say (what the other windows' HostServices::playing asks); GUI thread.
+    bool show_playing() const;
 
 private:
     Host _host;

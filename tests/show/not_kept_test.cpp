@@ -77,7 +77,7 @@ TEST_F(ShowWritesTest, ChangesAreCommittedInOrderAndSyncedOffTheGuiThread) {
     const qint64 song = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/one.cdg"), {}, QStringLiteral("One"), {}, {}});
     ASSERT_TRUE(mgr->start_item(song));
     EXPECT_TRUE(mgr->save_position(42.5));
-    wait_synced();
+    ASSERT_TRUE(sdb->disk_sync()->flush());  // the commits, and the position written by "db-sync"
 
     // What a second connection reads is the host's last word on each, in the order made.
     EXPECT_EQ(stored_rotation(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Dee")}));
@@ -212,20 +212,115 @@ TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten)
     EXPECT_EQ(vfs->syncs_here(), 0);
 }
 
-TEST_F(ShowWritesTest, ThePlayPositionNeverWaitsForTheLock) {
+TEST_F(ShowWritesTest, ThePlayPositionIsWrittenAndSyncedByTheLogThreadNeverTheWindow) {
     const qint64 ann = *mgr->add_singer(QStringLiteral("Ann"));
     const qint64 song = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/one.cdg"), {}, {}, {}, {}});
     ASSERT_TRUE(mgr->start_item(song));
-    ASSERT_TRUE(mgr->save_position(10.0));
+    db::DiskSync& sync = *sdb->disk_sync();
+    ASSERT_TRUE(sync.flush());
+    const QString log = path + QStringLiteral("-wal");
+    const auto log_size = [&] { return QFileInfo(log).size(); };
+    const quint64 commits = sync.committed_count();
+    vfs->reset_counts();
 
+    // One position alone: what one write of it adds to the log.
+    qint64 before = log_size();
+    mgr->clock = 1'800'000'010.0;
+    ASSERT_TRUE(mgr->save_position(10.0));
+    ASSERT_TRUE(sync.flush());
+    const qint64 one_write = log_size() - before;
+    ASSERT_GT(one_write, 0);
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), QStringLiteral("10.0"));
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_saved_at")), QStringLiteral("1800000010"));
+
+    // Three while another connection holds the lock: the window neither waits nor writes, and
+    // only the newest is written once the lock is free.
     const auto other = db::connect(path);
     other->exec("BEGIN IMMEDIATE");
     const double waited = own_waits::total();
-    EXPECT_FALSE(mgr->save_position(13.0));  // skipped, not waited for
+    before = log_size();
+    for (const double secs : {13.0, 16.0, 19.04}) {
+        mgr->clock = 1'800'000'000.0 + secs;
+        EXPECT_TRUE(mgr->save_position(secs));
+    }
     EXPECT_EQ(own_waits::total(), waited);
     other->exec("COMMIT");
-    EXPECT_TRUE(mgr->save_position(16.0));  // the next one is the one kept
-    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), QStringLiteral("16.0"));
+    ASSERT_TRUE(sync.flush());
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), QStringLiteral("19.0"));
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_saved_at")), QStringLiteral("1800000019"));
+    EXPECT_EQ(log_size() - before, one_write) << "more than the newest position was written";
+
+    EXPECT_EQ(sync.committed_count(), commits) << "the window committed a position itself";
+    EXPECT_EQ(vfs->syncs_here(), 0);
+    EXPECT_EQ(vfs->syncs_elsewhere(), 2);  // one for each write
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_item")), QString::number(song));
+}
+
+TEST_F(ShowWritesTest, APositionHandedOverIsNeverWrittenOverTheNextSongsState) {
+    // The song ends, the next one starts, or the same one starts over while the log thread has
+    // the position and waits for the lock (the window's change holds it): what the change left
+    // stays, in the file.
+    const qint64 ann = *mgr->add_singer(QStringLiteral("Ann"));
+    const qint64 a = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/a.cdg"), {}, {}, {}, {}});
+    const qint64 b = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/b.cdg"), {}, {}, {}, {}});
+    struct Case {
+        const char* what;
+        std::optional<qint64> next;  // the song started after the first one ended
+    };
+    for (const Case& c : {Case{"ended", std::nullopt}, Case{"next song", b}, Case{"same song again", a}}) {
+        ASSERT_TRUE(mgr->start_item(a));
+        {
+            db::Transaction change(sdb->con());  // the lock, from before the position is handed over
+            ASSERT_TRUE(mgr->save_position(30.0));
+            mgr->finish_item(false);
+            if (c.next) {
+                ASSERT_TRUE(mgr->start_item(*c.next));
+            }
+            change.commit();
+        }
+        ASSERT_TRUE(sdb->disk_sync()->flush());
+        const auto other = db::connect(path);
+        const auto stored = [&](const char* k) {
+            SQLite::Statement st(*other, "SELECT coalesce(v, '<null>') FROM state WHERE k = ?");
+            st.bind(1, k);
+            return st.executeStep() ? db::text(st.getColumn(0)) : QStringLiteral("<none>");
+        };
+        EXPECT_EQ(stored("playing_item"), c.next ? QString::number(*c.next) : QStringLiteral("<null>")) << c.what;
+        EXPECT_EQ(stored("playing_pos"), c.next ? QStringLiteral("0") : QStringLiteral("<null>")) << c.what;
+        if (c.next) mgr->finish_item(false);
+    }
+}
+
+TEST_F(ShowWritesTest, ALatePositionWriteChangesNothingOnceItsSongNoLongerPlays) {
+    // The write itself, on a second connection of the same file, against what the window's
+    // connection stored last.
+    const auto late = db::connect(path);
+    const db::PlayPosition of_a{.item = 7, .secs = QStringLiteral("42.0"), .saved_at = 1'800'000'042};
+    struct Case {
+        std::optional<QString> playing;  // "playing_item" as stored
+        bool handed;                     // the position is still there to take
+        bool written;
+    };
+    const Case cases[] = {
+        {QStringLiteral("7"), true, true},
+        {QStringLiteral("8"), true, false},
+        {std::nullopt, true, false},
+        {QStringLiteral("7"), false, false},
+    };
+    for (const Case& c : cases) {
+        sdb->set_states({{QStringLiteral("playing_item"), c.playing},
+                         {QStringLiteral("playing_pos"), QStringLiteral("0")},
+                         {QStringLiteral("playing_saved_at"), QStringLiteral("1800000000")}});
+        const std::optional<qint64> wrote = db::write_play_position(*late, [&]() -> std::optional<db::PlayPosition> {
+            if (!c.handed) return std::nullopt;
+            return of_a;
+        });
+        EXPECT_EQ(wrote.has_value(), c.written) << c.playing.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), c.written ? QStringLiteral("42.0") : QStringLiteral("0"));
+        EXPECT_EQ(sdb->get_state(QStringLiteral("playing_saved_at")),
+                  c.written ? QStringLiteral("1800000042") : QStringLiteral("1800000000"));
+        EXPECT_EQ(sdb->get_state(QStringLiteral("playing_item")), c.playing);
+    }
 }
 
 TEST(NotKeptTest, TheSentenceNamesWhatWasNotKeptAndWhy) {

@@ -21,13 +21,21 @@
 // for it or read a stale copy. Commits stay on the GUI thread, in the order the host made them,
 // and only the wait for the disk leaves it.
 //
+// The play position of the song that plays (kept every few seconds for a crash resume) is this
+// thread's to write as well: the window hands over the newest one (keep_position) and never
+// commits it itself, so no song plays with a write of the window's to the log under way (on a
+// file system that holds a file's writes while another thread syncs it, that write would hold
+// the window, and the song's picture with it).
+//
 // Made on the GUI thread; owns the thread "db-sync" and that thread's connection. The counts
 // may be read on any thread.
 
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <optional>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +52,21 @@ namespace velmora::db {
 // next (the window's). True when the log was emptied. Logs what it did; a failure is logged,
 // never thrown. For the threads that run checkpoints ("db-sync", the library's bulk writers).
 bool checkpoint_log(SQLite::Database& con);
+
+// Where the song that plays has got to, for the state a crash resume reads ("playing_pos" and
+// "playing_saved_at", beside "playing_item").
+struct PlayPosition {
+    qint64 item = 0;        // the queue row playing, as "playing_item" names it
+    QString secs;           // its stored form ("83.4")
+    qint64 saved_at = 0;    // seconds since the epoch
+};
+
+// Writes a play position on `con` in one transaction: `take` is asked for it once the
+// transaction holds the write lock (none: nothing is written), and it is written only while the
+// state still names its item as the song that plays, so a late write after that song has ended
+// or another has started changes nothing. The item written, or none. Failures are thrown (the
+// program's database errors).
+std::optional<qint64> write_play_position(SQLite::Database& con, const std::function<std::optional<PlayPosition>()>& take);
 
 class DiskSync : public QObject {
     Q_OBJECT
@@ -77,9 +100,19 @@ public:
     // Commits counted so far, and how many of them are on the disk.
     quint64 committed_count() const { return _committed.load(); }
     quint64 synced_count() const { return _synced.load(); }
-    // Waits until every commit counted so far is on the disk or its sync has failed; true when
-    // it is on the disk. For the program's end, once the window has closed (it blocks).
+    // Waits until every commit counted so far is on the disk or its sync has failed, and a play
+    // position handed over has been written or dropped; true when the commits are on the disk.
+    // For the program's end, once the window has closed (it blocks), and for tests.
     bool flush();
+
+    // Hands over the play position of the song that plays (GUI thread, every few seconds): the
+    // thread writes it on its own connection (write_play_position), without the window waiting
+    // for the lock or the disk, and syncs it. Only the newest counts: one not yet written is
+    // replaced. One the database keeps busy past the busy wait is dropped (the next one comes).
+    void keep_position(PlayPosition p);
+    // A song starts or ends (called before that change's own transaction): a position handed
+    // over before and not yet written is dropped, never written after the change.
+    void play_changed();
 
 Q_SIGNALS:
     // The commits numbered up to `upto` are on the disk (emitted on the thread "db-sync").
@@ -95,6 +128,10 @@ private:
     void _run();
     // Lets the thread sync every commit counted so far.
     void _release();
+    // Writes the position handed over (write_play_position); true when it changed the file.
+    bool _write_position(SQLite::Database& con);
+    // The position written has been synced (or its sync failed): flush() may return.
+    void _position_synced();
 
     const QString _file;
     const int _checkpoint_pages;
@@ -110,6 +147,8 @@ private:
     bool _opened = false;            // the thread has opened its connection, or failed to
     bool _stop = false;
     bool _checkpoint = false;        // a checkpoint is asked for (under _lock)
+    std::optional<PlayPosition> _position;  // handed over, not yet taken (under _lock)
+    bool _writing_position = false;  // the thread is writing one, or syncing it (under _lock)
     std::thread _thread;
 };
 

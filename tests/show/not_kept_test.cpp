@@ -128,6 +128,33 @@ TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
     EXPECT_EQ(gui->execAndGet("SELECT COUNT(*) FROM singers WHERE name LIKE 'Singer %'").getInt(), i);
 }
 
+TEST_F(ShowWritesTest, TheWindowsCheckpointWaitsWhileTheLibrarysRunGoesOn) {
+    // As above, with the library's run of work going on: the window's commits take the log past
+    // its checkpoint size and no checkpoint comes until the run has ended.
+    db::DiskSync sync(path, 8);
+    const auto gui = db::connect(path);
+    db::tune_for_gui(*gui, sync);
+    QSignalSpy checkpointed(&sync, &db::DiskSync::checkpointed);
+    QSignalSpy synced(&sync, &db::DiskSync::synced);
+    const auto commit = [&](int i) {
+        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Singer %1").arg(i));
+        while (sync.synced_count() < sync.committed_count()) ASSERT_TRUE(synced.wait(30000));
+    };
+    const QString log = path + QStringLiteral("-wal");
+    const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
+    int i = 0;
+    {
+        const db::BulkRun run;
+        while (frames() < 12) commit(++i);
+    }
+    vfs->reset_counts();
+    commit(++i);  // the first commit after the run asks for it; each before did not
+    ASSERT_TRUE(checkpointed.wait(30000));
+    EXPECT_EQ(checkpointed.size(), 1);
+    EXPECT_TRUE(checkpointed.first().first().toBool());
+    EXPECT_EQ(vfs->syncs_here(), 0);
+}
+
 TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) {
     // The library's connection, checkpointed from 16 pages on, fills its log in batches as a copy
     // of songs into the library does; the batch that reaches 16 pages is its last.
@@ -138,7 +165,7 @@ TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) 
     const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
     while (frames() < 16) {
         bulk->exec("INSERT INTO scratch VALUES (zeroblob(12000))");
-        db::sync_log(*bulk);
+        db::batch_written(*bulk);
     }
     vfs->reset_counts();
     mgr->add_singer(QStringLiteral("Ann"));

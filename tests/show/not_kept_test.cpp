@@ -11,8 +11,11 @@
 #include "velmora/show/not_kept.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QSignalSpy>
 #include <QStringList>
+
+#include <functional>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -103,6 +106,54 @@ TEST_F(ShowWritesTest, TheCommitsOfOneActionAreSyncedTogetherOnceItEnds) {
                                               QStringLiteral("Dee")}));
 }
 
+TEST_F(ShowWritesTest, TheCommitsOfAnActionOverSeveralTurnsAreSyncedOnceTheyPause) {
+    // Commits that come each in a turn of the event loop of its own (as a song's start makes
+    // them), until `more` says no: the syncs made by the time the first is reported, and the
+    // commits. flush() then wakes the thread at once (it holds the event loop, and with it the
+    // settle's timer: otherwise it would wait for ever).
+    struct Run {
+        int commits = 0;
+        int syncs = 0;       // when the first sync was reported
+        int all_syncs = 0;   // once one more commit was flushed
+    };
+    const auto run = [&](db::SyncSettle settle, const std::function<bool(int)>& more) -> Run {
+        db::DiskSync sync(path, 1000, settle);
+        const auto gui = db::connect(path);
+        db::tune_for_gui(*gui, sync);
+        QSignalSpy synced(&sync, &db::DiskSync::synced);
+        EXPECT_TRUE(sdb->disk_sync()->flush());  // (the window's own, from the set-up)
+        vfs->reset_counts();
+        Run r;
+        static int runs = 0;
+        const int this_run = ++runs;
+        std::function<void()> step = [&] {
+            db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')",
+                     QStringLiteral("Run %1 turn %2").arg(this_run).arg(++r.commits));
+            if (more(r.commits)) QMetaObject::invokeMethod(&sync, step, Qt::QueuedConnection);
+        };
+        step();
+        EXPECT_TRUE(synced.wait(30000)) << "no sync";
+        QCoreApplication::removePostedEvents(&sync);  // (a step still posted stays undone)
+        r.syncs = vfs->syncs_elsewhere();
+        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Run %1 last").arg(this_run));
+        EXPECT_TRUE(sync.flush());
+        EXPECT_EQ(sync.synced_count(), sync.committed_count());
+        r.all_syncs = vfs->syncs_elsewhere();
+        EXPECT_EQ(vfs->syncs_here(), 0);
+        return r;
+    };
+    // An action of five turns, well inside a settle of a second: one sync, after its last commit.
+    const Run action = run({std::chrono::seconds(1), std::chrono::hours(1)}, [](int i) { return i < 5; });
+    EXPECT_EQ(action.commits, 5);
+    EXPECT_EQ(action.syncs, 1) << "the action's commits were not synced together";
+    EXPECT_EQ(action.all_syncs, 2);
+    // Commits that never pause: synced once the settle's bound has passed, while they still come.
+    const Run busy = run({std::chrono::hours(1), std::chrono::milliseconds(50)},
+                         [&](int) { return vfs->syncs_elsewhere() == 0; });
+    EXPECT_GE(busy.commits, 2);
+    EXPECT_GE(busy.syncs, 1);
+}
+
 TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
     // A connection readied as the window's, whose log is checkpointed from 8 pages on.
     db::DiskSync sync(path, 8);  // outlives the connection whose commits it counts
@@ -121,7 +172,10 @@ TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
     while (frames() < 8) commit(++i);  // the last one asks for the checkpoint
     ASSERT_TRUE(checkpointed.wait(30000));
     ASSERT_TRUE(checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
-    for (int more = 0; more < 5; ++more) commit(++i);
+    // Three more (two pages each after the new start's one): under the checkpoint size again, so
+    // no second checkpoint runs while the window commits (its copy emptying the log just before
+    // the window's next commit would leave that commit the new start).
+    for (int more = 0; more < 3; ++more) commit(++i);
 
     EXPECT_EQ(vfs->syncs_here(), 0);  // the log's new start was synced on "db-sync" too
     EXPECT_GT(vfs->syncs_elsewhere(), 0);

@@ -11,7 +11,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,8 +76,15 @@ std::optional<qint64> write_play_position(SQLite::Database& con, const std::func
     return p->item;
 }
 
-DiskSync::DiskSync(const QString& file, int checkpoint_pages)
-    : QObject(nullptr), _file(file), _checkpoint_pages(checkpoint_pages) {
+DiskSync::DiskSync(const QString& file, int checkpoint_pages, SyncSettle settle)
+    : QObject(nullptr), _file(file), _checkpoint_pages(checkpoint_pages), _settle(settle) {
+    _settle_timer = new QTimer(this);
+    _settle_timer->setSingleShot(true);
+    _settle_timer->setTimerType(Qt::PreciseTimer);
+    logged_guard().connect(_settle_timer, &QTimer::timeout, this, "_release", [this] {
+        _settling = false;
+        _release();
+    });
     _thread = threads::start_thread(QStringLiteral("db-sync"), [this] { _run(); });
     std::unique_lock lock(_lock);
     _turn.wait(lock, [this] { return _opened; });
@@ -97,16 +106,21 @@ void DiskSync::committed(bool checkpoint) {
         _checkpoint = true;
     }
     // On the thread that owns this (the GUI's), with its event loop: the sync begins once the
-    // thread is back in that loop, after the other commits of the same host action. A sync
-    // begun after each commit would have the next commit's writes to the log wait for it on a
-    // file system that holds a file's writes while it syncs that file (FUSE ones do).
+    // commits pause (Settle), after the other commits of the same host action. A sync begun after
+    // each commit would have the next commit's writes to the log wait for it on a file system
+    // that holds a file's writes while it syncs that file (FUSE ones do).
     if (QThread::currentThread() == thread() && QAbstractEventDispatcher::instance()) {
-        if (!_release_posted.exchange(true))
-            logged_guard().post(this, "_release", [this] {
-                _release_posted = false;
-                _release();
-            });
-        return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!_settling) {
+            _settling = true;
+            _first_waiting = now;
+        }
+        if (now - _first_waiting < _settle.most) {
+            _settle_timer->start(int(std::max(_settle.quiet, std::chrono::milliseconds(0)).count()));
+            return;
+        }
+        _settle_timer->stop();
+        _settling = false;
     }
     _release();
 }

@@ -33,11 +33,14 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+class QTimer;
 
 namespace SQLite {
 class Database;
@@ -68,6 +71,15 @@ struct PlayPosition {
 // program's database errors).
 std::optional<qint64> write_play_position(SQLite::Database& con, const std::function<std::optional<PlayPosition>()>& take);
 
+// When the GUI connection's commits are synced: once no commit has come for `quiet` (the commits
+// of one host action that spans several turns of the event loop, a song's start among them, come
+// a few milliseconds apart, and each would otherwise find the sync of the one before under way),
+// but never later than `most` after the first commit that waits.
+struct SyncSettle {
+    std::chrono::milliseconds quiet{20};
+    std::chrono::milliseconds most{100};
+};
+
 class DiskSync : public QObject {
     Q_OBJECT
 public:
@@ -77,7 +89,8 @@ public:
     // syncing its own commits (tune_for_gui).
     // A commit that leaves the log at `checkpoint_pages` pages or more hands a checkpoint to
     // the thread "db-checkpoint" (tune_for_gui).
-    explicit DiskSync(const QString& file, int checkpoint_pages = 1000);
+    // The thread is woken once no commit has come for `settle.quiet` (SyncSettle).
+    explicit DiskSync(const QString& file, int checkpoint_pages = 1000, SyncSettle settle = SyncSettle{});
     // Syncs whatever was committed and not yet synced, then stops the thread.
     ~DiskSync() override;
     DiskSync(const DiskSync&) = delete;
@@ -89,8 +102,9 @@ public:
 
     // Counts one commit of the GUI connection and wakes the thread; called by the connection's
     // commit hook right after the commit, on the GUI thread. There the thread is woken once the
-    // GUI thread is back in its event loop, so that the commits of one host action are synced
-    // together and none of them waits for the sync of the one before (flush() wakes it at once). With `checkpoint` (the log has
+    // GUI thread's event loop has gone without a commit for a moment (Settle), so that the
+    // commits of one host action are synced together and none of them waits for the sync of the
+    // one before (flush() wakes it at once). With `checkpoint` (the log has
     // reached checkpoint_pages()) the thread also copies the log into the database file (a
     // passive checkpoint) once it has synced it, and when that emptied the log it starts the
     // log again itself with a write of its own that changes nothing: the commit that starts
@@ -143,7 +157,10 @@ private:
     std::condition_variable _turn;   // flush(): a sync ended
     quint64 _tried = 0;              // the last commit whose sync was tried (under _lock)
     quint64 _released = 0;           // the commits the thread may sync now (under _lock)
-    std::atomic<bool> _release_posted{false};  // a release waits in the owning thread's loop
+    const SyncSettle _settle;
+    QTimer* _settle_timer = nullptr;  // the owning thread's: the release once commits pause
+    std::chrono::steady_clock::time_point _first_waiting;  // the first commit not yet released
+    bool _settling = false;           // (both on the owning thread)
     bool _opened = false;            // the thread has opened its connection, or failed to
     bool _stop = false;
     bool _checkpoint = false;        // a checkpoint is asked for (under _lock)

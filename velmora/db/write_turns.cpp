@@ -3,7 +3,6 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/disk_sync.h"
 #include "velmora/db/sql.h"
-#include "velmora/base/log.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -13,8 +12,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-
-VELMORA_LOGGER(lcWriteTurns, "velmora.db")
 
 namespace velmora::db {
 

@@ -64,6 +64,26 @@ protected:
     int changes = 0;
 };
 
+// A connection readied as the window's, with a DiskSync of its own (which outlives it), whose
+// log is checkpointed from `pages` on; each commit waits until it is reported synced.
+struct WindowLog {
+    WindowLog(const QString& file, int pages, db::SyncSettle settle = {})
+        : path(file), sync(file, pages, settle), gui(db::connect(file)) {
+        db::tune_for_gui(*gui, sync);
+    }
+    void commit(const QString& name) {
+        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", name);
+        while (sync.synced_count() < sync.committed_count()) ASSERT_TRUE(synced.wait(30000));
+    }
+    qint64 frames() const { return (QFileInfo(path + QStringLiteral("-wal")).size() - 32) / (4096 + 24); }
+
+    QString path;
+    db::DiskSync sync;
+    std::unique_ptr<SQLite::Database> gui;
+    QSignalSpy checkpointed{&sync, &db::DiskSync::checkpointed};
+    QSignalSpy synced{&sync, &db::DiskSync::synced};
+};
+
 }  // namespace
 
 TEST_F(ShowWritesTest, ChangesAreCommittedInOrderAndSyncedOffTheGuiThread) {
@@ -117,27 +137,24 @@ TEST_F(ShowWritesTest, TheCommitsOfAnActionOverSeveralTurnsAreSyncedOnceTheyPaus
         int all_syncs = 0;   // once one more commit was flushed
     };
     const auto run = [&](db::SyncSettle settle, const std::function<bool(int)>& more) -> Run {
-        db::DiskSync sync(path, 1000, settle);
-        const auto gui = db::connect(path);
-        db::tune_for_gui(*gui, sync);
-        QSignalSpy synced(&sync, &db::DiskSync::synced);
+        WindowLog w(path, 1000, settle);
         EXPECT_TRUE(sdb->disk_sync()->flush());  // (the window's own, from the set-up)
         vfs->reset_counts();
         Run r;
         static int runs = 0;
         const int this_run = ++runs;
         std::function<void()> step = [&] {
-            db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')",
+            db::exec(*w.gui, "INSERT INTO singers(name, created) VALUES (?, '')",
                      QStringLiteral("Run %1 turn %2").arg(this_run).arg(++r.commits));
-            if (more(r.commits)) QMetaObject::invokeMethod(&sync, step, Qt::QueuedConnection);
+            if (more(r.commits)) QMetaObject::invokeMethod(&w.sync, step, Qt::QueuedConnection);
         };
         step();
-        EXPECT_TRUE(synced.wait(30000)) << "no sync";
-        QCoreApplication::removePostedEvents(&sync);  // (a step still posted stays undone)
+        EXPECT_TRUE(w.synced.wait(30000)) << "no sync";
+        QCoreApplication::removePostedEvents(&w.sync);  // (a step still posted stays undone)
         r.syncs = vfs->syncs_elsewhere();
-        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Run %1 last").arg(this_run));
-        EXPECT_TRUE(sync.flush());
-        EXPECT_EQ(sync.synced_count(), sync.committed_count());
+        db::exec(*w.gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Run %1 last").arg(this_run));
+        EXPECT_TRUE(w.sync.flush());
+        EXPECT_EQ(w.sync.synced_count(), w.sync.committed_count());
         r.all_syncs = vfs->syncs_elsewhere();
         EXPECT_EQ(vfs->syncs_here(), 0);
         return r;
@@ -155,23 +172,13 @@ TEST_F(ShowWritesTest, TheCommitsOfAnActionOverSeveralTurnsAreSyncedOnceTheyPaus
 }
 
 TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
-    // A connection readied as the window's, whose log is checkpointed from 8 pages on.
-    db::DiskSync sync(path, 8);  // outlives the connection whose commits it counts
-    const auto gui = db::connect(path);
-    db::tune_for_gui(*gui, sync);
-    QSignalSpy checkpointed(&sync, &db::DiskSync::checkpointed);
-    QSignalSpy synced(&sync, &db::DiskSync::synced);
-    const auto commit = [&](int i) {
-        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Singer %1").arg(i));
-        while (sync.synced_count() < sync.committed_count()) ASSERT_TRUE(synced.wait(30000));
-    };
-    const QString log = path + QStringLiteral("-wal");
-    const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
+    WindowLog w(path, 8);
+    const auto commit = [&](int i) { w.commit(QStringLiteral("Singer %1").arg(i)); };
     vfs->reset_counts();
     int i = 0;
-    while (frames() < 8) commit(++i);  // the last one asks for the checkpoint
-    ASSERT_TRUE(checkpointed.wait(30000));
-    ASSERT_TRUE(checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
+    while (w.frames() < 8) commit(++i);  // the last one asks for the checkpoint
+    ASSERT_TRUE(w.checkpointed.wait(30000));
+    ASSERT_TRUE(w.checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
     // Three more (two pages each after the new start's one): under the checkpoint size again, so
     // no second checkpoint runs while the window commits (its copy emptying the log just before
     // the window's next commit would leave that commit the new start).
@@ -179,33 +186,23 @@ TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
 
     EXPECT_EQ(vfs->syncs_here(), 0);  // the log's new start was synced on "db-sync" too
     EXPECT_GT(vfs->syncs_elsewhere(), 0);
-    EXPECT_EQ(gui->execAndGet("SELECT COUNT(*) FROM singers WHERE name LIKE 'Singer %'").getInt(), i);
+    EXPECT_EQ(w.gui->execAndGet("SELECT COUNT(*) FROM singers WHERE name LIKE 'Singer %'").getInt(), i);
 }
 
 TEST_F(ShowWritesTest, TheWindowsCheckpointWaitsWhileTheLibrarysRunGoesOn) {
     // As above, with the library's run of work going on: the window's commits take the log past
     // its checkpoint size and no checkpoint comes until the run has ended.
-    db::DiskSync sync(path, 8);
-    const auto gui = db::connect(path);
-    db::tune_for_gui(*gui, sync);
-    QSignalSpy checkpointed(&sync, &db::DiskSync::checkpointed);
-    QSignalSpy synced(&sync, &db::DiskSync::synced);
-    const auto commit = [&](int i) {
-        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Singer %1").arg(i));
-        while (sync.synced_count() < sync.committed_count()) ASSERT_TRUE(synced.wait(30000));
-    };
-    const QString log = path + QStringLiteral("-wal");
-    const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
+    WindowLog w(path, 8);
     int i = 0;
     {
         const db::BulkRun run;
-        while (frames() < 12) commit(++i);
+        while (w.frames() < 12) w.commit(QStringLiteral("Singer %1").arg(++i));
     }
     vfs->reset_counts();
-    commit(++i);  // the first commit after the run asks for it; each before did not
-    ASSERT_TRUE(checkpointed.wait(30000));
-    EXPECT_EQ(checkpointed.size(), 1);
-    EXPECT_TRUE(checkpointed.first().first().toBool());
+    w.commit(QStringLiteral("Singer %1").arg(++i));  // the first commit after the run asks for it; each before did not
+    ASSERT_TRUE(w.checkpointed.wait(30000));
+    EXPECT_EQ(w.checkpointed.size(), 1);
+    EXPECT_TRUE(w.checkpointed.first().first().toBool());
     EXPECT_EQ(vfs->syncs_here(), 0);
 }
 

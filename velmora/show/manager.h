@@ -212,8 +212,6 @@ protected:
 
     // The wall clock in seconds since the epoch, with its fraction.
     virtual double wall_time() const;
-    // A song starts or ends: a play position handed over before is never written.
-    void _play_changed();
     // Saves the away set as "3,12".
     void save_away();
     // The singer before sid in rot (the last one for the top singer).
@@ -233,6 +231,8 @@ protected:
     std::optional<FinishedSong> _last_finished;
 
 private:
+    // A song starts or ends: a play position handed over before is never written.
+    void _play_changed();
     // The state a failed change puts back.
     struct Kept {
         std::optional<qint64> current_singer, playing_item, on_stage, interrupted_item;

@@ -206,11 +206,14 @@ void BM_CopyWritePerFile(benchmark::State& state) {
         });
 }
 
-// The watch now: the batches of process_paths on the library's own connection, and the sync of
-// the log the library's worker makes after each task.
+// The watch now: the batches of process_paths on the library's own connection in one run of the
+// library's worker, and the checkpoint its end runs when one waited.
 void watch_batches(Pack& p, SQLite::Database& con) {
-    p.mgr->process_paths(con, p.files);
-    db::sync_log(con);
+    {
+        const db::BulkRun run;
+        p.mgr->process_paths(con, p.files);
+    }
+    db::run_ended(con);
 }
 
 void BM_CopyWatchBatches(benchmark::State& state) {

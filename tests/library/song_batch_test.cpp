@@ -1,12 +1,13 @@
 // The library's bulk writes in batches: the watch's changes of many files commit a batch at a
 // time and leave the same rows, stamp and journal notes as a write per file did; the bound of a
-// batch's work holds; no batch syncs the disk on its own, a copy's batches are synced once at
-// its end; and a show change that waits for the lock while a bulk writer runs gets the very next
+// batch's work holds; no batch syncs the disk on its own, nor does the end of a copy; a run's
+// checkpoints wait for its end or a far larger log; and a show change that waits for the lock while a bulk writer runs gets the very next
 // turn, also in the middle of a batch's writing. Commits are counted with SQLite's commit hook,
 // syncs with a VFS that counts them, never timed.
 
 #include "tests/support/fault_vfs.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/profile.h"
 #include "velmora/db/sql.h"
 #include "velmora/db/write_turns.h"
 #include "velmora/library/chunked_writes.h"
@@ -15,6 +16,7 @@
 #include "velmora/library/song_writes.h"
 
 #include <SQLiteCpp/Statement.h>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -166,10 +168,10 @@ TEST_F(SongBatchTest, ABatchEndsWithItsRowsOrItsTime) {
     EXPECT_EQ(sqlite3_get_autocommit(con->getHandle()), 1);
 }
 
-// The watch's batches of a copy make no sync of the disk (their commits don't, nor does anything
-// after them); the one sync of the log that the library's worker makes at the end of its task
-// brings them all to the disk, and a second one with nothing new written makes none.
-TEST_F(SongBatchTest, ACopysBatchesAreSyncedOnceAtItsEnd) {
+// The watch's batches of a copy make no sync of the disk, nor does the end of the library's run
+// of tasks while the log stays under its checkpoint size: the rows reach the disk with the log's
+// next sync, whoever makes it.
+TEST_F(SongBatchTest, ACopysBatchesAndTheEndOfItsRunMakeNoSync) {
     test::FaultVfs vfs;  // (first: it outlives the connection opened through it)
     auto bulk = db::connect(db_path);
     db::tune_for_bulk(*bulk);
@@ -178,14 +180,78 @@ TEST_F(SongBatchTest, ACopysBatchesAreSyncedOnceAtItsEnd) {
     db::set_bulk_limits({100, std::chrono::hours(1)});
     const QSet<QString> made = make_songs(540);  // 756 changes (see above)
     vfs.reset_counts();
-    EXPECT_EQ(LibraryTest::commits_during(*bulk, [&] { mgr->process_paths(*bulk, made); }), 8);
+    {
+        const db::BulkRun run;
+        EXPECT_EQ(LibraryTest::commits_during(*bulk, [&] { mgr->process_paths(*bulk, made); }), 8);
+    }
+    db::run_ended(*bulk);
     EXPECT_EQ(vfs.syncs_here(), 0);
-    db::sync_log(*bulk);
-    EXPECT_EQ(vfs.syncs_here(), 1);
-    db::sync_log(*bulk);
-    EXPECT_EQ(vfs.syncs_here(), 1);
     EXPECT_EQ(vfs.syncs_elsewhere(), 0);
     EXPECT_EQ(test::songs_table_text(*bulk).size(), 540);
+}
+
+// While a run of the library's work goes on, its checkpoints (each a sync of the log that holds
+// the window's next write on a FUSE disk) wait until the log is RUN_LOG_FACTOR times its usual
+// size or the run ends; outside a run they come at the usual size. Each case on a new file, whose
+// log's pages are read from its size; syncs counted.
+TEST_F(SongBatchTest, ARunsCheckpointsWaitForItsEndOrAFarLargerLog) {
+    test::FaultVfs vfs;
+    constexpr int PAGES = 16;
+    struct Log {
+        QString path = test::make_temp_dir(QStringLiteral("log")) + QStringLiteral("/songs.db");
+        std::unique_ptr<SQLite::Database> con = db::connect(path);
+        qint64 frames() const { return (QFileInfo(path + QStringLiteral("-wal")).size() - 32) / (4096 + 24); }
+    };
+    const auto fresh = [&] {
+        auto log = std::make_unique<Log>();
+        db::tune_for_bulk(*log->con, PAGES);
+        log->con->exec("CREATE TABLE scratch(b BLOB)");
+        return log;
+    };
+    // One batch of a few pages, and the syncs batch_written made after it.
+    const auto batch = [&](Log& log) {
+        vfs.reset_counts();
+        log.con->exec("INSERT INTO scratch VALUES (zeroblob(12000))");
+        db::batch_written(*log.con);
+        return vfs.syncs_here();
+    };
+    // The batches until one checkpoints; the log's pages before that one.
+    const auto until_checkpoint = [&](Log& log, qint64 most) {
+        for (;;) {
+            const qint64 before = log.frames();
+            if (before > most) return before;
+            if (batch(log) > 0) return before;
+        }
+    };
+
+    // Outside a run: at the usual size.
+    auto outside = fresh();
+    const qint64 outside_at = until_checkpoint(*outside, 4 * PAGES);
+    EXPECT_LT(outside_at, PAGES);
+    EXPECT_GE(outside_at, PAGES - 6);
+
+    // In a run: not at the usual size, then at RUN_LOG_FACTOR times it.
+    auto long_run = fresh();
+    {
+        const db::BulkRun run;
+        const qint64 at = until_checkpoint(*long_run, 2 * db::RUN_LOG_FACTOR * PAGES);
+        EXPECT_LT(at, db::RUN_LOG_FACTOR * PAGES);
+        EXPECT_GE(at, db::RUN_LOG_FACTOR * PAGES - 6);
+    }
+
+    // A run that ends with its log past the usual size: the checkpoint that waited comes then,
+    // and only once.
+    auto short_run = fresh();
+    {
+        const db::BulkRun run;
+        while (short_run->frames() < 2 * PAGES) EXPECT_EQ(batch(*short_run), 0);
+    }
+    vfs.reset_counts();
+    db::run_ended(*short_run->con);
+    EXPECT_GE(vfs.syncs_here(), 2);  // the log and the file (and the new log's header)
+    vfs.reset_counts();
+    db::run_ended(*short_run->con);
+    EXPECT_EQ(vfs.syncs_here(), 0);
 }
 
 // A batch gathered whole is written in one transaction unless a change comes to wait for the

@@ -11,8 +11,11 @@
 #include "velmora/show/not_kept.h"
 
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QSignalSpy>
 #include <QStringList>
+
+#include <functional>
 
 namespace VELMORA_UNITY_ID {
 using namespace velmora;
@@ -61,6 +64,26 @@ protected:
     int changes = 0;
 };
 
+// A connection readied as the window's, with a DiskSync of its own (which outlives it), whose
+// log is checkpointed from `pages` on; each commit waits until it is reported synced.
+struct WindowLog {
+    WindowLog(const QString& file, int pages, db::SyncSettle settle = {})
+        : path(file), sync(file, pages, settle), gui(db::connect(file)) {
+        db::tune_for_gui(*gui, sync);
+    }
+    void commit(const QString& name) {
+        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", name);
+        while (sync.synced_count() < sync.committed_count()) ASSERT_TRUE(synced.wait(30000));
+    }
+    qint64 frames() const { return (QFileInfo(path + QStringLiteral("-wal")).size() - 32) / (4096 + 24); }
+
+    QString path;
+    db::DiskSync sync;
+    std::unique_ptr<SQLite::Database> gui;
+    QSignalSpy checkpointed{&sync, &db::DiskSync::checkpointed};
+    QSignalSpy synced{&sync, &db::DiskSync::synced};
+};
+
 }  // namespace
 
 TEST_F(ShowWritesTest, ChangesAreCommittedInOrderAndSyncedOffTheGuiThread) {
@@ -77,7 +100,7 @@ TEST_F(ShowWritesTest, ChangesAreCommittedInOrderAndSyncedOffTheGuiThread) {
     const qint64 song = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/one.cdg"), {}, QStringLiteral("One"), {}, {}});
     ASSERT_TRUE(mgr->start_item(song));
     EXPECT_TRUE(mgr->save_position(42.5));
-    wait_synced();
+    ASSERT_TRUE(sdb->disk_sync()->flush());  // the commits, and the position written by "db-sync"
 
     // What a second connection reads is the host's last word on each, in the order made.
     EXPECT_EQ(stored_rotation(), (QStringList{QStringLiteral("Ann"), QStringLiteral("Bo"), QStringLiteral("Dee")}));
@@ -103,29 +126,84 @@ TEST_F(ShowWritesTest, TheCommitsOfOneActionAreSyncedTogetherOnceItEnds) {
                                               QStringLiteral("Dee")}));
 }
 
-TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
-    // A connection readied as the window's, whose log is checkpointed from 8 pages on.
-    db::DiskSync sync(path, 8);  // outlives the connection whose commits it counts
-    const auto gui = db::connect(path);
-    db::tune_for_gui(*gui, sync);
-    QSignalSpy checkpointed(&sync, &db::DiskSync::checkpointed);
-    QSignalSpy synced(&sync, &db::DiskSync::synced);
-    const auto commit = [&](int i) {
-        db::exec(*gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Singer %1").arg(i));
-        while (sync.synced_count() < sync.committed_count()) ASSERT_TRUE(synced.wait(30000));
+TEST_F(ShowWritesTest, TheCommitsOfAnActionOverSeveralTurnsAreSyncedOnceTheyPause) {
+    // Commits that come each in a turn of the event loop of its own (as a song's start makes
+    // them), until `more` says no: the syncs made by the time the first is reported, and the
+    // commits. flush() then wakes the thread at once (it holds the event loop, and with it the
+    // settle's timer: otherwise it would wait for ever).
+    struct Run {
+        int commits = 0;
+        int syncs = 0;       // when the first sync was reported
+        int all_syncs = 0;   // once one more commit was flushed
     };
-    const QString log = path + QStringLiteral("-wal");
-    const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
+    const auto run = [&](db::SyncSettle settle, const std::function<bool(int)>& more) -> Run {
+        WindowLog w(path, 1000, settle);
+        EXPECT_TRUE(sdb->disk_sync()->flush());  // (the window's own, from the set-up)
+        vfs->reset_counts();
+        Run r;
+        static int runs = 0;
+        const int this_run = ++runs;
+        std::function<void()> step = [&] {
+            db::exec(*w.gui, "INSERT INTO singers(name, created) VALUES (?, '')",
+                     QStringLiteral("Run %1 turn %2").arg(this_run).arg(++r.commits));
+            if (more(r.commits)) QMetaObject::invokeMethod(&w.sync, step, Qt::QueuedConnection);
+        };
+        step();
+        EXPECT_TRUE(w.synced.wait(30000)) << "no sync";
+        QCoreApplication::removePostedEvents(&w.sync);  // (a step still posted stays undone)
+        r.syncs = vfs->syncs_elsewhere();
+        db::exec(*w.gui, "INSERT INTO singers(name, created) VALUES (?, '')", QStringLiteral("Run %1 last").arg(this_run));
+        EXPECT_TRUE(w.sync.flush());
+        EXPECT_EQ(w.sync.synced_count(), w.sync.committed_count());
+        r.all_syncs = vfs->syncs_elsewhere();
+        EXPECT_EQ(vfs->syncs_here(), 0);
+        return r;
+    };
+    // An action of five turns, well inside a settle of a second: one sync, after its last commit.
+    const Run action = run({std::chrono::seconds(1), std::chrono::hours(1)}, [](int i) { return i < 5; });
+    EXPECT_EQ(action.commits, 5);
+    EXPECT_EQ(action.syncs, 1) << "the action's commits were not synced together";
+    EXPECT_EQ(action.all_syncs, 2);
+    // Commits that never pause: synced once the settle's bound has passed, while they still come.
+    const Run busy = run({std::chrono::hours(1), std::chrono::milliseconds(50)},
+                         [&](int) { return vfs->syncs_elsewhere() == 0; });
+    EXPECT_GE(busy.commits, 2);
+    EXPECT_GE(busy.syncs, 1);
+}
+
+TEST_F(ShowWritesTest, TheLogIsCheckpointedAndStartedOverOffTheGuiThread) {
+    WindowLog w(path, 8);
+    const auto commit = [&](int i) { w.commit(QStringLiteral("Singer %1").arg(i)); };
     vfs->reset_counts();
     int i = 0;
-    while (frames() < 8) commit(++i);  // the last one asks for the checkpoint
-    ASSERT_TRUE(checkpointed.wait(30000));
-    ASSERT_TRUE(checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
-    for (int more = 0; more < 5; ++more) commit(++i);
+    while (w.frames() < 8) commit(++i);  // the last one asks for the checkpoint
+    ASSERT_TRUE(w.checkpointed.wait(30000));
+    ASSERT_TRUE(w.checkpointed.first().first().toBool()) << "the checkpoint did not empty the log";
+    // Three more (two pages each after the new start's one): under the checkpoint size again, so
+    // no second checkpoint runs while the window commits (its copy emptying the log just before
+    // the window's next commit would leave that commit the new start).
+    for (int more = 0; more < 3; ++more) commit(++i);
 
     EXPECT_EQ(vfs->syncs_here(), 0);  // the log's new start was synced on "db-sync" too
     EXPECT_GT(vfs->syncs_elsewhere(), 0);
-    EXPECT_EQ(gui->execAndGet("SELECT COUNT(*) FROM singers WHERE name LIKE 'Singer %'").getInt(), i);
+    EXPECT_EQ(w.gui->execAndGet("SELECT COUNT(*) FROM singers WHERE name LIKE 'Singer %'").getInt(), i);
+}
+
+TEST_F(ShowWritesTest, TheWindowsCheckpointWaitsWhileTheLibrarysRunGoesOn) {
+    // As above, with the library's run of work going on: the window's commits take the log past
+    // its checkpoint size and no checkpoint comes until the run has ended.
+    WindowLog w(path, 8);
+    int i = 0;
+    {
+        const db::BulkRun run;
+        while (w.frames() < 12) w.commit(QStringLiteral("Singer %1").arg(++i));
+    }
+    vfs->reset_counts();
+    w.commit(QStringLiteral("Singer %1").arg(++i));  // the first commit after the run asks for it; each before did not
+    ASSERT_TRUE(w.checkpointed.wait(30000));
+    EXPECT_EQ(w.checkpointed.size(), 1);
+    EXPECT_TRUE(w.checkpointed.first().first().toBool());
+    EXPECT_EQ(vfs->syncs_here(), 0);
 }
 
 TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) {
@@ -138,7 +216,7 @@ TEST_F(ShowWritesTest, TheLibrarysCheckpointLeavesNoSyncToTheWindowsNextCommit) 
     const auto frames = [&] { return (QFileInfo(log).size() - 32) / (4096 + 24); };
     while (frames() < 16) {
         bulk->exec("INSERT INTO scratch VALUES (zeroblob(12000))");
-        db::sync_log(*bulk);
+        db::batch_written(*bulk);
     }
     vfs->reset_counts();
     mgr->add_singer(QStringLiteral("Ann"));
@@ -212,20 +290,115 @@ TEST_F(ShowWritesTest, AChangeTheDiskRefusesIsToldAndTheNextOnesAreStillWritten)
     EXPECT_EQ(vfs->syncs_here(), 0);
 }
 
-TEST_F(ShowWritesTest, ThePlayPositionNeverWaitsForTheLock) {
+TEST_F(ShowWritesTest, ThePlayPositionIsWrittenAndSyncedByTheLogThreadNeverTheWindow) {
     const qint64 ann = *mgr->add_singer(QStringLiteral("Ann"));
     const qint64 song = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/one.cdg"), {}, {}, {}, {}});
     ASSERT_TRUE(mgr->start_item(song));
-    ASSERT_TRUE(mgr->save_position(10.0));
+    db::DiskSync& sync = *sdb->disk_sync();
+    ASSERT_TRUE(sync.flush());
+    const QString log = path + QStringLiteral("-wal");
+    const auto log_size = [&] { return QFileInfo(log).size(); };
+    const quint64 commits = sync.committed_count();
+    vfs->reset_counts();
 
+    // One position alone: what one write of it adds to the log.
+    qint64 before = log_size();
+    mgr->clock = 1'800'000'010.0;
+    ASSERT_TRUE(mgr->save_position(10.0));
+    ASSERT_TRUE(sync.flush());
+    const qint64 one_write = log_size() - before;
+    ASSERT_GT(one_write, 0);
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), QStringLiteral("10.0"));
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_saved_at")), QStringLiteral("1800000010"));
+
+    // Three while another connection holds the lock: the window neither waits nor writes, and
+    // only the newest is written once the lock is free.
     const auto other = db::connect(path);
     other->exec("BEGIN IMMEDIATE");
     const double waited = own_waits::total();
-    EXPECT_FALSE(mgr->save_position(13.0));  // skipped, not waited for
+    before = log_size();
+    for (const double secs : {13.0, 16.0, 19.04}) {
+        mgr->clock = 1'800'000'000.0 + secs;
+        EXPECT_TRUE(mgr->save_position(secs));
+    }
     EXPECT_EQ(own_waits::total(), waited);
     other->exec("COMMIT");
-    EXPECT_TRUE(mgr->save_position(16.0));  // the next one is the one kept
-    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), QStringLiteral("16.0"));
+    ASSERT_TRUE(sync.flush());
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), QStringLiteral("19.0"));
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_saved_at")), QStringLiteral("1800000019"));
+    EXPECT_EQ(log_size() - before, one_write) << "more than the newest position was written";
+
+    EXPECT_EQ(sync.committed_count(), commits) << "the window committed a position itself";
+    EXPECT_EQ(vfs->syncs_here(), 0);
+    EXPECT_EQ(vfs->syncs_elsewhere(), 2);  // one for each write
+    EXPECT_EQ(sdb->get_state(QStringLiteral("playing_item")), QString::number(song));
+}
+
+TEST_F(ShowWritesTest, APositionHandedOverIsNeverWrittenOverTheNextSongsState) {
+    // The song ends, the next one starts, or the same one starts over while the log thread has
+    // the position and waits for the lock (the window's change holds it): what the change left
+    // stays, in the file.
+    const qint64 ann = *mgr->add_singer(QStringLiteral("Ann"));
+    const qint64 a = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/a.cdg"), {}, {}, {}, {}});
+    const qint64 b = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/b.cdg"), {}, {}, {}, {}});
+    struct Case {
+        const char* what;
+        std::optional<qint64> next;  // the song started after the first one ended
+    };
+    for (const Case& c : {Case{"ended", std::nullopt}, Case{"next song", b}, Case{"same song again", a}}) {
+        ASSERT_TRUE(mgr->start_item(a));
+        {
+            db::Transaction change(sdb->con());  // the lock, from before the position is handed over
+            ASSERT_TRUE(mgr->save_position(30.0));
+            mgr->finish_item(false);
+            if (c.next) {
+                ASSERT_TRUE(mgr->start_item(*c.next));
+            }
+            change.commit();
+        }
+        ASSERT_TRUE(sdb->disk_sync()->flush());
+        const auto other = db::connect(path);
+        const auto stored = [&](const char* k) {
+            SQLite::Statement st(*other, "SELECT coalesce(v, '<null>') FROM state WHERE k = ?");
+            st.bind(1, k);
+            return st.executeStep() ? db::text(st.getColumn(0)) : QStringLiteral("<none>");
+        };
+        EXPECT_EQ(stored("playing_item"), c.next ? QString::number(*c.next) : QStringLiteral("<null>")) << c.what;
+        EXPECT_EQ(stored("playing_pos"), c.next ? QStringLiteral("0") : QStringLiteral("<null>")) << c.what;
+        if (c.next) mgr->finish_item(false);
+    }
+}
+
+TEST_F(ShowWritesTest, ALatePositionWriteChangesNothingOnceItsSongNoLongerPlays) {
+    // The write itself, on a second connection of the same file, against what the window's
+    // connection stored last.
+    const auto late = db::connect(path);
+    const db::PlayPosition of_a{.item = 7, .secs = QStringLiteral("42.0"), .saved_at = 1'800'000'042};
+    struct Case {
+        std::optional<QString> playing;  // "playing_item" as stored
+        bool handed;                     // the position is still there to take
+        bool written;
+    };
+    const Case cases[] = {
+        {QStringLiteral("7"), true, true},
+        {QStringLiteral("8"), true, false},
+        {std::nullopt, true, false},
+        {QStringLiteral("7"), false, false},
+    };
+    for (const Case& c : cases) {
+        sdb->set_states({{QStringLiteral("playing_item"), c.playing},
+                         {QStringLiteral("playing_pos"), QStringLiteral("0")},
+                         {QStringLiteral("playing_saved_at"), QStringLiteral("1800000000")}});
+        const std::optional<qint64> wrote = db::write_play_position(*late, [&]() -> std::optional<db::PlayPosition> {
+            if (!c.handed) return std::nullopt;
+            return of_a;
+        });
+        EXPECT_EQ(wrote.has_value(), c.written) << c.playing.value_or(QStringLiteral("none")).toStdString();
+        EXPECT_EQ(sdb->get_state(QStringLiteral("playing_pos")), c.written ? QStringLiteral("42.0") : QStringLiteral("0"));
+        EXPECT_EQ(sdb->get_state(QStringLiteral("playing_saved_at")),
+                  c.written ? QStringLiteral("1800000042") : QStringLiteral("1800000000"));
+        EXPECT_EQ(sdb->get_state(QStringLiteral("playing_item")), c.playing);
+    }
 }
 
 TEST(NotKeptTest, TheSentenceNamesWhatWasNotKeptAndWhy) {

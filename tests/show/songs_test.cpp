@@ -211,6 +211,7 @@ TEST_F(SongsTest, SavePositionRoundsToATenth) {
     };
     for (const auto& [secs, stored] : cases) {
         m.save_position(secs);
+        ASSERT_TRUE(sdb->disk_sync()->flush());  // written on the log's thread
         EXPECT_EQ(state("playing_pos"), QString::fromUtf8(stored)) << secs;
     }
     EXPECT_EQ(state("playing_saved_at"), QStringLiteral("1734260000"));

@@ -91,7 +91,7 @@ private:
 };
 
 void request_checkpoint(sqlite3* h, const char* name, int pages, int threshold) {
-    if (pages < threshold) return;
+    if (!checkpoint_due(pages, threshold)) return;
     const char* file = sqlite3_db_filename(h, name);
     if (file && *file) Checkpointer::get().request(QString::fromUtf8(file));
 }
@@ -108,7 +108,8 @@ int on_gui_commit_synced(void* sync, sqlite3* h, const char* name, int pages) {
     (void)h;
     (void)name;
     auto* disk = static_cast<DiskSync*>(sync);
-    disk->committed(pages >= disk->checkpoint_pages());
+    // (later while the library's work goes on: checkpoint_due)
+    disk->committed(checkpoint_due(pages, disk->checkpoint_pages()));
     return SQLITE_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "velmora/db/disk_sync.h"
 
 #include "velmora/db/connection.h"
+#include "velmora/db/sql.h"
 #include "velmora/base/log.h"
 #include "velmora/base/threads.h"
 #include "velmora/base/guard.h"
@@ -10,7 +11,9 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,8 +62,29 @@ bool checkpoint_log(SQLite::Database& con) {
     }
 }
 
-DiskSync::DiskSync(const QString& file, int checkpoint_pages)
-    : QObject(nullptr), _file(file), _checkpoint_pages(checkpoint_pages) {
+std::optional<qint64> write_play_position(SQLite::Database& con, const std::function<std::optional<PlayPosition>()>& take) {
+    Transaction tx(con);  // the write lock now: nothing else writes the state until the end
+    const std::optional<PlayPosition> p = take();
+    if (!p) return std::nullopt;
+    const int rows = exec(con,
+                          "UPDATE state SET v = CASE k WHEN 'playing_pos' THEN ? ELSE ? END "
+                          "WHERE k IN ('playing_pos', 'playing_saved_at') "
+                          "AND EXISTS (SELECT 1 FROM state WHERE k = 'playing_item' AND v = ?)",
+                          p->secs, p->saved_at, QString::number(p->item));
+    if (rows == 0) return std::nullopt;
+    tx.commit();
+    return p->item;
+}
+
+DiskSync::DiskSync(const QString& file, int checkpoint_pages, SyncSettle settle)
+    : QObject(nullptr), _file(file), _checkpoint_pages(checkpoint_pages), _settle(settle) {
+    _settle_timer = new QTimer(this);
+    _settle_timer->setSingleShot(true);
+    _settle_timer->setTimerType(Qt::PreciseTimer);
+    logged_guard().connect(_settle_timer, &QTimer::timeout, this, "_release", [this] {
+        _settling = false;
+        _release();
+    });
     _thread = threads::start_thread(QStringLiteral("db-sync"), [this] { _run(); });
     std::unique_lock lock(_lock);
     _turn.wait(lock, [this] { return _opened; });
@@ -82,16 +106,21 @@ void DiskSync::committed(bool checkpoint) {
         _checkpoint = true;
     }
     // On the thread that owns this (the GUI's), with its event loop: the sync begins once the
-    // thread is back in that loop, after the other commits of the same host action. A sync
-    // begun after each commit would have the next commit's writes to the log wait for it on a
-    // file system that holds a file's writes while it syncs that file (FUSE ones do).
+    // commits pause (Settle), after the other commits of the same host action. A sync begun after
+    // each commit would have the next commit's writes to the log wait for it on a file system
+    // that holds a file's writes while it syncs that file (FUSE ones do).
     if (QThread::currentThread() == thread() && QAbstractEventDispatcher::instance()) {
-        if (!_release_posted.exchange(true))
-            logged_guard().post(this, "_release", [this] {
-                _release_posted = false;
-                _release();
-            });
-        return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!_settling) {
+            _settling = true;
+            _first_waiting = now;
+        }
+        if (now - _first_waiting < _settle.most) {
+            _settle_timer->start(int(std::max(_settle.quiet, std::chrono::milliseconds(0)).count()));
+            return;
+        }
+        _settle_timer->stop();
+        _settling = false;
     }
     _release();
 }
@@ -108,8 +137,57 @@ bool DiskSync::flush() {
     const quint64 upto = _committed.load();
     _release();
     std::unique_lock lock(_lock);
-    _turn.wait(lock, [&] { return _tried >= upto || !_ready; });
+    _turn.wait(lock, [&] { return (_tried >= upto && !_position && !_writing_position) || !_ready; });
     return _synced.load() >= upto;
+}
+
+void DiskSync::keep_position(PlayPosition p) {
+    {
+        std::lock_guard lock(_lock);
+        _position = std::move(p);
+    }
+    _wake.notify_one();
+}
+
+void DiskSync::play_changed() {
+    {
+        std::lock_guard lock(_lock);
+        _position.reset();
+    }
+    _turn.notify_all();  // flush() may be waiting for it
+}
+
+bool DiskSync::_write_position(SQLite::Database& con) {
+    std::optional<qint64> item;
+    try {
+        // Taken only once this connection holds the write lock: a song that started or ended
+        // before then has dropped it (play_changed, before that change's own transaction), and
+        // one that starts or ends after writes its own state over it.
+        item = write_play_position(con, [this] {
+            std::lock_guard lock(_lock);
+            std::optional<PlayPosition> p = std::exchange(_position, std::nullopt);
+            _writing_position = p.has_value();
+            return p;
+        });
+    } catch (...) {
+        // (a lock kept past the busy wait, a full disk): the next one, a few seconds on, may pass
+        log::exception(lcDbSync(), QStringLiteral("Couldn't keep the play position in %1").arg(log::plain(_file)));
+    }
+    {
+        std::lock_guard lock(_lock);
+        if (!_writing_position) _position.reset();  // not taken: the lock was never had
+        _writing_position = item.has_value();        // written: done once synced
+    }
+    _turn.notify_all();
+    return item.has_value();
+}
+
+void DiskSync::_position_synced() {
+    {
+        std::lock_guard lock(_lock);
+        _writing_position = false;
+    }
+    _turn.notify_all();
 }
 
 void DiskSync::_run() {
@@ -137,15 +215,21 @@ void DiskSync::_run() {
     for (;;) {
         quint64 upto = 0;
         bool checkpoint = false;
+        bool position = false;
         {
             std::unique_lock lock(_lock);
-            _wake.wait(lock, [this] { return _stop || _released > _tried; });
+            _wake.wait(lock, [this] { return _stop || _released > _tried || _position; });
             upto = _committed.load();
             checkpoint = std::exchange(_checkpoint, false);
-            if (upto == _tried && !checkpoint) break;  // the end, with nothing left to sync
+            // At the end a position not yet written is dropped: the song has stopped by then.
+            if (_stop) _position.reset();
+            position = _position.has_value();
+            if (upto == _tried && !checkpoint && !position) break;  // the end, with nothing left to sync
         }
-        if (upto == _tried) {  // nothing new to sync: only the checkpoint
-            Q_EMIT checkpointed(checkpoint_log(*con));
+        // The position's write goes before the sync, which then covers it with the window's commits.
+        const bool wrote = position && _write_position(*con);
+        if (upto == _tried && !wrote) {  // nothing new to sync
+            if (checkpoint) Q_EMIT checkpointed(checkpoint_log(*con));
             continue;
         }
         // Taken before the sync: every write of the commits counted by now precedes it.
@@ -167,6 +251,7 @@ void DiskSync::_run() {
             std::lock_guard lock(_lock);
             _tried = upto;
         }
+        if (wrote) _position_synced();
         _turn.notify_all();
         if (rc == SQLITE_OK) {
             Q_EMIT synced(upto);

@@ -3,7 +3,6 @@
 #include "velmora/db/connection.h"
 #include "velmora/db/disk_sync.h"
 #include "velmora/db/sql.h"
-#include "velmora/base/log.h"
 
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
@@ -13,8 +12,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-
-VELMORA_LOGGER(lcWriteTurns, "velmora.db")
 
 namespace velmora::db {
 
@@ -52,37 +49,28 @@ int on_busy(void* wait_ms, int tries) {
     return busy_step(tries, std::chrono::milliseconds(reinterpret_cast<intptr_t>(wait_ms)), BUSY_STEP) ? 1 : 0;
 }
 
-// The log of a bulk writer's connection on this thread as its log hook saw it: whether its last
-// commit left the log at the connection's checkpoint size or more (batch_written then runs the
-// checkpoint), and whether it committed since the log was last synced (sync_log).
+std::atomic<int> g_bulk_runs{0};
+
+// The log of a bulk writer's connection on this thread as its log hook saw it: its pages after
+// the last commit, and the checkpoint size of the connection.
 struct BulkLog {
     sqlite3* con = nullptr;
-    bool full = false;
-    bool unsynced = false;
+    int pages = 0;
+    int checkpoint_pages = 0;
 };
 thread_local BulkLog t_bulk_log;
 
 int on_bulk_commit(void* checkpoint_pages, sqlite3* h, const char* name, int pages) {
     (void)name;
-    t_bulk_log = {h, pages >= int(reinterpret_cast<intptr_t>(checkpoint_pages)), true};
+    t_bulk_log = {h, pages, int(reinterpret_cast<intptr_t>(checkpoint_pages))};
     return SQLITE_OK;
 }
 
-void sync_now(SQLite::Database& con) {
-    sqlite3* h = con.getHandle();
-    sqlite3_file* wal = nullptr;
-    try {
-        // FULL (2) and EXTRA (3) sync at each commit themselves; OFF (0) never syncs.
-        if (con.execAndGet("PRAGMA synchronous").getInt() != 1) return;
-        if (sqlite3_file_control(h, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) != SQLITE_OK || !wal || !wal->pMethods)
-            return;  // no log open (nothing written yet)
-        if (const int rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
-            log::warning(lcWriteTurns(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
-                                     .arg(QString::fromUtf8(sqlite3_errstr(rc))));
-    } catch (const std::exception& e) {
-        log::warning(lcWriteTurns(), QStringLiteral("Could not bring the library's last writes to the disk: %1")
-                                 .arg(log::plain(QString::fromUtf8(e.what()))));
-    }
+void checkpoint_bulk(SQLite::Database& con) {
+    // A checkpoint that copied part of the log (a reader still needs the rest) leaves it as it
+    // was; the next commit's pages tell again.
+    t_bulk_log.pages = 0;
+    checkpoint_log(con);
 }
 
 }  // namespace
@@ -170,28 +158,29 @@ void wait_in_turn(SQLite::Database& con) {
     sqlite3_busy_handler(con.getHandle(), on_busy, reinterpret_cast<void*>(intptr_t(busy_timeout_ms())));
 }
 
-void batch_written(SQLite::Database& con) {
-    if (t_bulk_log.con != con.getHandle() || !t_bulk_log.full) return;
-    t_bulk_log.full = false;
-    // A checkpoint that copied the whole log has synced it, and the file, on the way; one that
-    // copied part of it (a reader still needs the rest) leaves the log as it was.
-    if (checkpoint_log(con)) t_bulk_log.unsynced = false;
+BulkRun::BulkRun() { ++g_bulk_runs; }
+
+BulkRun::~BulkRun() { --g_bulk_runs; }
+
+bool checkpoint_due(int pages, int checkpoint_pages) {
+    return pages >= (g_bulk_runs.load() > 0 ? RUN_LOG_FACTOR : 1) * qint64(checkpoint_pages);
 }
 
-void sync_log(SQLite::Database& con) {
-    if (t_bulk_log.con == con.getHandle()) {
-        batch_written(con);
-        if (!t_bulk_log.unsynced) return;
-        t_bulk_log.unsynced = false;
-    }
-    sync_now(con);
+void batch_written(SQLite::Database& con) {
+    if (t_bulk_log.con != con.getHandle() || !checkpoint_due(t_bulk_log.pages, t_bulk_log.checkpoint_pages)) return;
+    checkpoint_bulk(con);
+}
+
+void run_ended(SQLite::Database& con) {
+    if (t_bulk_log.con != con.getHandle() || t_bulk_log.pages < t_bulk_log.checkpoint_pages) return;
+    checkpoint_bulk(con);
 }
 
 void tune_for_bulk(SQLite::Database& con, int checkpoint_pages) {
     guarded([&] { con.exec("PRAGMA synchronous=NORMAL"); });
-    // In place of SQLite's automatic checkpoint, which runs inside the commit (sync_log says why).
+    // In place of SQLite's automatic checkpoint, which runs inside the commit (batch_written says why).
     sqlite3_wal_hook(con.getHandle(), on_bulk_commit, reinterpret_cast<void*>(intptr_t(checkpoint_pages)));
-    t_bulk_log = {con.getHandle(), false, false};  // (the thread that tunes it writes on it)
+    t_bulk_log = {con.getHandle(), 0, checkpoint_pages};  // (the thread that tunes it writes on it)
     // SQLite's own busy wait: asleep in it, a bulk writer is no change the others make way for.
     sqlite3_busy_timeout(con.getHandle(), busy_timeout_ms());
 }

@@ -88,22 +88,44 @@ bool busy_step(int tries, std::chrono::milliseconds wait, std::chrono::milliseco
 // busy_timeout_ms() says (the value current now). connect() does this for every connection.
 void wait_in_turn(SQLite::Database& con);
 
+// Held by a bulk writer's thread for as long as its work goes on (the library's worker: from a
+// task's start until it has had none for a second, so the tasks of one copy of songs are one
+// run). While one is held, the log's checkpoints wait (batch_written, the window's own, see
+// checkpoint_due): each is two syncs of the log and one of the file, and on a file system that
+// holds a file's writes while it syncs it (FUSE ones do) every sync of the log holds the
+// window's next commit too. They wait until the run ends (run_ended) or the log reaches
+// RUN_LOG_FACTOR times its checkpoint size (8,000 pages, about 32 MiB, for the usual 1,000),
+// which bounds the log a long run leaves. Nests; any thread.
+class BulkRun {
+public:
+    BulkRun();
+    ~BulkRun();
+    BulkRun(const BulkRun&) = delete;
+    BulkRun& operator=(const BulkRun&) = delete;
+};
+
+inline constexpr int RUN_LOG_FACTOR = 8;
+
+// Whether a commit that left the log at `pages` pages should be followed by a checkpoint, on a
+// connection whose checkpoint size is `checkpoint_pages`: at that size, or at RUN_LOG_FACTOR
+// times it while a BulkRun is held.
+bool checkpoint_due(int pages, int checkpoint_pages);
+
 // Called by a bulk writer after each batch's commit, with the lock let go. A batch is not synced
-// on its own (tune_for_bulk says why); only when its commit left the log at the connection's
-// checkpoint size does this copy the log into the file (SQLite syncs the log before and the file
+// on its own (tune_for_bulk says why); only when its commit left the log due for a checkpoint
+// (checkpoint_due) does this copy the log into the file (SQLite syncs the log before and the file
 // after) and start the log over on this thread (checkpoint_log, disk_sync.h): SQLite's automatic
 // checkpoint would empty the log and leave its new start, a sync of the disk, to whichever
 // connection writes next, often the window's, which the bulk writer has just let go first. So the
 // library's pages in the log that no sync has covered stay under that size.
 void batch_written(SQLite::Database& con);
 
-// Brings what `con` committed and no sync has covered yet to the disk (one sync of the log,
-// outside any lock), or runs the checkpoint batch_written would have run: for the end of a bulk
-// writer's task (the library worker calls it after each), so a finished copy of songs is on the
-// disk at once for the price of one sync. Does nothing on a connection whose commits sync
-// themselves, or when nothing was committed since the last sync. A failure is logged (a song row
-// is read again from its file).
-void sync_log(SQLite::Database& con);
+// The end of a bulk writer's run (after its BulkRun has gone), on its thread: runs the
+// checkpoint that waited for it when the log has reached `con`'s checkpoint size since. Nothing
+// else: what the run committed is not synced on its own (a song row is read again from its
+// file, tune_for_bulk), it reaches the disk with the log's next sync, whoever makes it. A failure
+// is logged.
+void run_ended(SQLite::Database& con);
 
 // Readies a connection of the song library's bulk writers (scan, watch, length fill, row
 // sweeps):
@@ -112,9 +134,9 @@ void sync_log(SQLite::Database& con);
 //   takes the last batches loses nothing a host did, while a sync per batch would cost a copy of
 //   20,000 songs hundreds of syncs (~15 ms each on a laptop's hard disk, ~100 ms on an SD card)
 //   and, as the file's only sync under way, hold up the window's next write to the log for as
-//   long. The library's pages reach the disk with the next sync of the log, whoever makes it: the
-//   end of the library's task (sync_log), its checkpoint (batch_written), or the window's log sync
-//   after the show's next commit (disk_sync.h);
+//   long. The library's pages reach the disk with the next sync of the log, whoever makes it: a
+//   checkpoint (batch_written, run_ended) or the window's log sync after the show's next commit
+//   (disk_sync.h);
 // - the show's changes are never at risk from what the library left unsynced: the log is one file
 //   written in order, and a show change is done only once a sync of that file made after its
 //   commit has returned, which brings every page written before it to the disk, the library's
@@ -123,7 +145,8 @@ void sync_log(SQLite::Database& con);
 // - its own busy wait does not count as a waiting change: bulk writers take turns behind the
 //   show's changes, never in front of one another's;
 // - no automatic checkpoint in its commits: batch_written runs it once a batch has left the log
-//   at `checkpoint_pages` pages or more.
+//   due for one (`checkpoint_pages` pages or more, more during a BulkRun), run_ended once the run
+//   is over.
 // On the thread that writes on the connection.
 void tune_for_bulk(SQLite::Database& con, int checkpoint_pages = 1000);
 

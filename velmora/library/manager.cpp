@@ -200,18 +200,27 @@ void LibraryManager::_run() {
     } catch (...) {
         log::exception(lcLibrary(), QStringLiteral("search copy warm-up"));
     }
+    // Held from a task's start until a second has passed without one: the tasks of one copy of
+    // songs into a watched folder are one run, whose checkpoints wait for its end (or a log far
+    // larger than usual). Its batches are never synced on their own (db::tune_for_bulk).
+    std::optional<db::BulkRun> run;
     while (!_stop) {
         std::optional<Task> task = tasks.get(std::chrono::seconds(1));
-        if (!task) continue;
+        if (!task) {
+            if (run) {
+                run.reset();
+                db::run_ended(*con);
+            }
+            continue;
+        }
         if (task->kind == QLatin1String("quit")) break;
+        if (!run) run.emplace();
         try {
             run_task(*con, *task);
         } catch (...) {
             log::exception(lcLibrary(), QStringLiteral("Library task failed: '%1'").arg(task->kind));
             Q_EMIT status(QStringLiteral("Library update hit an error (see log) - continuing"));
         }
-        // The task's batches were not synced one by one: one sync for them all, outside the lock.
-        db::sync_log(*con);
     }
 }
 

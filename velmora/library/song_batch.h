@@ -44,7 +44,7 @@ public:
     // Writes what is gathered now. Once it returns, every change gathered so far is committed
     // and noted in the song journal (the song search's copy takes it over from there); on a
     // connection that does not sync its commits it reaches the disk with the log's next sync
-    // (db::batch_written, db::sync_log).
+    // (db::batch_written, db::run_ended).
     void flush();
 
     // The rows the written removals (those counted) took away, in all.

@@ -157,8 +157,10 @@ public:
     // Marks a queued song playing and puts the turn arrow on its singer; none for an unknown id.
     std::optional<QueueRow> start_item(qint64 qid);
     // Saves how far the playing song is (to a tenth of a second) and when; no signal. Never
-    // waits for the database's lock: false (nothing stored) when another connection holds it
-    // or no song is playing, and the next call stores the position then current.
+    // waits for the database's lock. With the database's log thread (DiskSync) the position is
+    // handed to it, which writes the newest one while this song still plays (true: handed over);
+    // without one it is written here, false (nothing stored) when another connection holds the
+    // lock. False too when no song is playing; the next call stores the position then current.
     bool save_position(double secs);
     // Ends the playing turn. A sung song moves to the history and can be put back with
     // undo_last; a song not sung stays in its place in the queue.
@@ -229,6 +231,8 @@ protected:
     std::optional<FinishedSong> _last_finished;
 
 private:
+    // A song starts or ends: a play position handed over before is never written.
+    void _play_changed();
     // The state a failed change puts back.
     struct Kept {
         std::optional<qint64> current_singer, playing_item, on_stage, interrupted_item;

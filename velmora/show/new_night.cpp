@@ -53,6 +53,7 @@ void ShowManager::snapshot() {
 }
 
 void ShowManager::new_night() {
+    _play_changed();
     // The copy and the clearing are one step: tonight is never cleared without its copy.
     _as_one_change([&] {
         try {

@@ -6,6 +6,7 @@
 #include "velmora/show/zip_warm.h"
 #include "velmora/db/connection.h"
 #include "velmora/base/errors.h"
+#include "velmora/base/json.h"
 #include "velmora/base/text.h"
 
 #include <sqlite3.h>
@@ -60,7 +61,9 @@ std::optional<ShowManager::QueueRow> ShowManager::start_item(qint64 qid) {
     // One write of the file (the song's start waits for it): the arrow on the singer, and the
     // playing row at position 0 for a crash resume, dated from the start: a crash before the
     // first position save still finds a recent song to offer back, never one judged by the time
-    // an earlier song was last saved. What is held here changes once it is stored.
+    // an earlier song was last saved. What is held here changes once it is stored. No position
+    // of an earlier start is written after this one.
+    _play_changed();
     _as_one_change([&] {
         _db.set_states({{QStringLiteral("current_singer"), QString::number(row->singer_id)},
                         {QStringLiteral("playing_item"), QString::number(qid)},
@@ -77,6 +80,15 @@ std::optional<ShowManager::QueueRow> ShowManager::start_item(qint64 qid) {
 
 bool ShowManager::save_position(double secs) {
     if (!_playing_item) return false;
+    const double rounded = text::round_to(secs, 1);
+    const auto saved_at = static_cast<qint64>(std::trunc(wall_time()));
+    // Off this thread where the database has a log thread: it writes the newest position on its
+    // own connection, only while the state still names this song, and syncs it.
+    if (db::DiskSync* sync = _db.disk_sync(); sync && sync->ready()) {
+        sync->keep_position(db::PlayPosition{.item = *_playing_item,
+                                             .secs = QString::fromStdString(json::float_repr(rounded)), .saved_at = saved_at});
+        return true;
+    }
     // Never waits for the lock: a position that cannot be written now is worth nothing once
     // the next one is taken, so a busy database skips it.
     struct NoWait {
@@ -86,8 +98,8 @@ bool ShowManager::save_position(double secs) {
     } no_wait(_db.con());
     try {
         _as_one_change([&] {
-            _db.set_state(QStringLiteral("playing_pos"), text::round_to(secs, 1));
-            _db.set_state(QStringLiteral("playing_saved_at"), static_cast<qint64>(std::trunc(wall_time())));
+            _db.set_state(QStringLiteral("playing_pos"), rounded);
+            _db.set_state(QStringLiteral("playing_saved_at"), saved_at);
         });
     } catch (const OperationalError& e) {
         if (e.code() != SQLITE_BUSY) throw;
@@ -96,10 +108,16 @@ bool ShowManager::save_position(double secs) {
     return true;
 }
 
+void ShowManager::_play_changed() {
+    if (db::DiskSync* sync = _db.disk_sync()) sync->play_changed();
+}
+
 void ShowManager::finish_item(bool sung) {
     const std::optional<qint64> qid = _playing_item;
-    // The song has stopped, whatever becomes of the writes below.
+    // The song has stopped, whatever becomes of the writes below; no position of it is written
+    // after them.
     _playing_item = std::nullopt;
+    _play_changed();
     _on_stage = std::nullopt;
     _as_one_change([&] {
         _db.set_state(QStringLiteral("playing_item"), std::nullopt);

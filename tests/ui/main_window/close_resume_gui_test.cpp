@@ -449,6 +449,7 @@ Crash crashed_show(double pos, const QString& saved_at, const QString& title = Q
     c.qid = host->show().add_song(c.sid, record(path, title));
     host->show().start_item(c.qid);
     host->show().save_position(pos);
+    host->db().disk_sync()->flush();  // the position is written on the log's thread
     host->db().set_state(QStringLiteral("playing_saved_at"), saved_at);
     return c;
 }

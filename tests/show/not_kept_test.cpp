@@ -10,10 +10,12 @@
 #include "velmora/db/write_turns.h"
 #include "velmora/show/not_kept.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QSignalSpy>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -330,8 +332,60 @@ TEST_F(ShowWritesTest, ThePlayPositionIsWrittenAndSyncedByTheLogThreadNeverTheWi
 
     EXPECT_EQ(sync.committed_count(), commits) << "the window committed a position itself";
     EXPECT_EQ(vfs->syncs_here(), 0);
-    EXPECT_EQ(vfs->syncs_elsewhere(), 2);  // one for each write
+    EXPECT_EQ(vfs->syncs_elsewhere(), 2);  // one for each flush()
     EXPECT_EQ(sdb->get_state(QStringLiteral("playing_item")), QString::number(song));
+}
+
+TEST_F(ShowWritesTest, APositionWrittenAloneWaitsForTheNextSyncOrFlush) {
+    // While the song plays and the host does nothing, the positions are written and no sync runs
+    // for them (one would hold the window's next write to the log on some file systems); the
+    // host's next action's sync takes them to the disk with it, and flush() syncs one at once.
+    const qint64 ann = *mgr->add_singer(QStringLiteral("Ann"));
+    const qint64 song = mgr->add_song(ann, db::SongRecord{QStringLiteral("/k/one.cdg"), {}, {}, {}, {}});
+    ASSERT_TRUE(mgr->start_item(song));
+    db::DiskSync& sync = *sdb->disk_sync();
+    ASSERT_TRUE(sync.flush());
+    vfs->reset_counts();
+    // Heard on this thread (queued), so a write reported before the wait begins is not missed.
+    int written = 0;
+    QEventLoop heard;
+    QObject::connect(&sync, &db::DiskSync::position_written, &heard, [&] { ++written, heard.quit(); }, Qt::QueuedConnection);
+    const auto wait_written = [&](int n) {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &heard, &QEventLoop::quit);
+        deadline.start(30000);
+        while (written < n && deadline.isActive()) heard.exec();
+        return written >= n;
+    };
+    const auto stored_pos = [&] {
+        const auto other = db::connect(path);
+        return db::text(other->execAndGet("SELECT v FROM state WHERE k = 'playing_pos'"));
+    };
+
+    int n = 0;
+    for (const double secs : {3.0, 6.0, 9.0}) {
+        ASSERT_TRUE(mgr->save_position(secs));
+        ASSERT_TRUE(wait_written(++n)) << "the position was not written";
+    }
+    EXPECT_EQ(stored_pos(), QStringLiteral("9.0"));
+    EXPECT_EQ(vfs->syncs_elsewhere(), 0) << "a position alone was synced";
+
+    // The host's action: one sync, which covers the positions before it; flush() needs no other.
+    mgr->add_singer(QStringLiteral("Bo"));
+    wait_synced();
+    EXPECT_EQ(vfs->syncs_elsewhere(), 1);
+    ASSERT_TRUE(sync.flush());
+    EXPECT_EQ(vfs->syncs_elsewhere(), 1);
+
+    // One more alone, then flush(): synced at once.
+    ASSERT_TRUE(mgr->save_position(12.0));
+    ASSERT_TRUE(wait_written(++n));
+    EXPECT_EQ(vfs->syncs_elsewhere(), 1);
+    ASSERT_TRUE(sync.flush());
+    EXPECT_EQ(vfs->syncs_elsewhere(), 2);
+    EXPECT_EQ(stored_pos(), QStringLiteral("12.0"));
+    EXPECT_EQ(vfs->syncs_here(), 0);
 }
 
 TEST_F(ShowWritesTest, APositionHandedOverIsNeverWrittenOverTheNextSongsState) {

@@ -135,9 +135,16 @@ void DiskSync::_release() {
 
 bool DiskSync::flush() {
     const quint64 upto = _committed.load();
+    {
+        std::lock_guard lock(_lock);
+        _flush_wanted = true;  // a position waiting for its sync is synced now
+    }
     _release();
     std::unique_lock lock(_lock);
-    _turn.wait(lock, [&] { return (_tried >= upto && !_position && !_writing_position) || !_ready; });
+    _turn.wait(lock, [&] {
+        return (_tried >= upto && !_position && !_writing_position && !_position_unsynced) || !_ready;
+    });
+    _flush_wanted = false;  // nothing was left for it to ask
     return _synced.load() >= upto;
 }
 
@@ -179,6 +186,7 @@ bool DiskSync::_write_position(SQLite::Database& con) {
         _writing_position = item.has_value();        // written: done once synced
     }
     _turn.notify_all();
+    if (item) Q_EMIT position_written(*item);
     return item.has_value();
 }
 
@@ -186,6 +194,15 @@ void DiskSync::_position_synced() {
     {
         std::lock_guard lock(_lock);
         _writing_position = false;
+    }
+    _turn.notify_all();
+}
+
+void DiskSync::_position_waits() {
+    {
+        std::lock_guard lock(_lock);
+        _writing_position = false;
+        _position_unsynced = true;
     }
     _turn.notify_all();
 }
@@ -212,26 +229,41 @@ void DiskSync::_run() {
     _turn.notify_all();
     if (!_ready) return;
 
+    // The last sync begun here: a position written alone waits for the next sync until
+    // settle.position_sync has passed since (SyncSettle).
+    auto last_sync = std::chrono::steady_clock::now();
     for (;;) {
         quint64 upto = 0;
         bool checkpoint = false;
         bool position = false;
+        bool sync_position = false;     // flush() or the end: a position is synced at once
+        bool waiting_position = false;  // a position written before waits for a sync now
         {
             std::unique_lock lock(_lock);
-            _wake.wait(lock, [this] { return _stop || _released > _tried || _position; });
+            _wake.wait(lock, [this] {
+                return _stop || _released > _tried || _position || (_flush_wanted && _position_unsynced);
+            });
             upto = _committed.load();
             checkpoint = std::exchange(_checkpoint, false);
             // At the end a position not yet written is dropped: the song has stopped by then.
             if (_stop) _position.reset();
             position = _position.has_value();
-            if (upto == _tried && !checkpoint && !position) break;  // the end, with nothing left to sync
+            sync_position = _flush_wanted || _stop;
+            waiting_position = _position_unsynced && sync_position;
+            _flush_wanted = false;
+            if (upto == _tried && !checkpoint && !position && !waiting_position) break;  // the end, with nothing left to sync
         }
         // The position's write goes before the sync, which then covers it with the window's commits.
         const bool wrote = position && _write_position(*con);
-        if (upto == _tried && !wrote) {  // nothing new to sync
+        const bool position_due =
+            waiting_position ||
+            (wrote && (sync_position || std::chrono::steady_clock::now() - last_sync >= _settle.position_sync));
+        if (upto == _tried && !position_due) {  // nothing new to sync now
+            if (wrote) _position_waits();
             if (checkpoint) Q_EMIT checkpointed(checkpoint_log(*con));
             continue;
         }
+        last_sync = std::chrono::steady_clock::now();
         // Taken before the sync: every write of the commits counted by now precedes it.
         int rc = SQLITE_IOERR;
         QString detail;
@@ -250,6 +282,7 @@ void DiskSync::_run() {
         {
             std::lock_guard lock(_lock);
             _tried = upto;
+            _position_unsynced = false;  // this sync took every position written before it
         }
         if (wrote) _position_synced();
         _turn.notify_all();

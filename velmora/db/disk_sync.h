@@ -75,9 +75,17 @@ std::optional<qint64> write_play_position(SQLite::Database& con, const std::func
 // of one host action that spans several turns of the event loop, a song's start among them, come
 // a few milliseconds apart, and each would otherwise find the sync of the one before under way),
 // but never later than `most` after the first commit that waits.
+//
+// A play position written while the window has nothing to sync is synced at most every
+// `position_sync`: until then it waits in the log for the next sync (a host action's, the next
+// position's once that time has passed, flush(), the end). A kill of the program keeps it; a
+// power cut may take the resume back to the last one synced, never to another song's. Each sync
+// of the log holds, on some file systems, every write of the window's to it while it runs, so a
+// sync every few seconds all song long would meet the host's next action.
 struct SyncSettle {
     std::chrono::milliseconds quiet{20};
     std::chrono::milliseconds most{100};
+    std::chrono::milliseconds position_sync{30000};
 };
 
 class DiskSync : public QObject {
@@ -121,7 +129,8 @@ public:
 
     // Hands over the play position of the song that plays (GUI thread, every few seconds): the
     // thread writes it on its own connection (write_play_position), without the window waiting
-    // for the lock or the disk, and syncs it. Only the newest counts: one not yet written is
+    // for the lock or the disk; it is synced with the next sync, or once SyncSettle::position_sync
+    // has passed since the last one. Only the newest counts: one not yet written is
     // replaced. One the database keeps busy past the busy wait is dropped (the next one comes).
     void keep_position(PlayPosition p);
     // A song starts or ends (called before that change's own transaction): a position handed
@@ -129,6 +138,9 @@ public:
     void play_changed();
 
 Q_SIGNALS:
+    // A play position handed over was written for the queue row `item`; it is on the disk once
+    // the next `synced` comes (emitted on the thread "db-sync").
+    void position_written(qint64 item);
     // The commits numbered up to `upto` are on the disk (emitted on the thread "db-sync").
     void synced(quint64 upto);
     // A sync failed: the commits after synced_count() are in the database but may not survive
@@ -146,6 +158,8 @@ private:
     bool _write_position(SQLite::Database& con);
     // The position written has been synced (or its sync failed): flush() may return.
     void _position_synced();
+    // The position written waits in the log for the next sync (SyncSettle::position_sync).
+    void _position_waits();
 
     const QString _file;
     const int _checkpoint_pages;
@@ -166,6 +180,8 @@ private:
     bool _checkpoint = false;        // a checkpoint is asked for (under _lock)
     std::optional<PlayPosition> _position;  // handed over, not yet taken (under _lock)
     bool _writing_position = false;  // the thread is writing one, or syncing it (under _lock)
+    bool _position_unsynced = false;  // one was written and waits for a sync (under _lock)
+    bool _flush_wanted = false;       // flush() waits: sync a waiting position now (under _lock)
     std::thread _thread;
 };
 

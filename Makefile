@@ -44,8 +44,8 @@ package: build
 
 # Debian 13 checked from another release (as root): in a clean Debian 13 system made with
 # debootstrap, the build, the unit tests, its package and the package's tests (scripts/test-release;
-# TEST_RELEASE_ARGS=--full runs the whole `make test` there). Run by hand: it takes far longer
-# than `make test`'s budget.
+# TEST_RELEASE_ARGS=--full runs the whole `make test` there). It takes about as long as `make test`
+# again, so CI runs it after `make test` (.ci/run), not inside it.
 test-trixie:
 	@bash scripts/test-release --suite trixie --jobs $(JOBS) $(TEST_RELEASE_ARGS)
 

@@ -36,6 +36,9 @@ TEST(MpvCommandLine, WindowOptionsFollowWhatTheWindowSystemLetsPlayersDo) {
         {platform::PlayerWindows::X11InWayland,
          {QStringLiteral("--wid=7"), QStringLiteral("--force-window=yes"), QStringLiteral("--vo=gpu,x11"),
           QStringLiteral("--gpu-context=x11egl")}},
+        // Without a GPU: X11's own output, which XWayland shows in another program's window.
+        {platform::PlayerWindows::X11InWaylandNoGpu,
+         {QStringLiteral("--wid=7"), QStringLiteral("--force-window=yes"), QStringLiteral("--vo=x11")}},
         // Wayland's windows hold no picture of another process: no window and no picture at all.
         {platform::PlayerWindows::None,
          {QStringLiteral("--force-window=no"), QStringLiteral("--vo=null"), QStringLiteral("--vid=no")}},

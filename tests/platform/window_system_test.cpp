@@ -54,8 +54,12 @@ TEST(WindowSystem, WhatThePlayersAndVideoSongsGetOnEachWindowSystem) {
         SCOPED_TRACE(c.plugin.toStdString());
         const Windowing w = windowing_of(c.plugin, c.env);
         EXPECT_EQ(w, c.windowing);
-        EXPECT_EQ(player_windows(w), c.players);
+        EXPECT_EQ(player_windows(w, true), c.players);
         EXPECT_EQ(video_block(w, c.env), c.video);
     }
+    // Without a GPU's render node only the players through XWayland draw otherwise.
+    EXPECT_EQ(player_windows(Windowing::XWayland, false), PlayerWindows::X11InWaylandNoGpu);
+    for (Windowing w : {Windowing::X11, Windowing::Wayland, Windowing::Other})
+        EXPECT_EQ(player_windows(w, false), player_windows(w, true)) << int(w);
 }
 }  // namespace VELMORA_UNITY_ID

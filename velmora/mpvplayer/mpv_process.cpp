@@ -191,7 +191,7 @@ void MpvProcess::_spawn() {
         platform::remove_private_file(_ipc_name);
         channel = _ipc_name;
     }
-    const platform::PlayerWindows windows = platform::player_windows(platform::windowing());
+    const platform::PlayerWindows windows = platform::player_windows(platform::windowing(), platform::gpu_render_node());
     _command_line = mpvplayer::command_line(channel, _wid, _base_args, extra_words(qEnvironmentVariable("VELMORA_MPV_EXTRA")),
                                             windows);
 
@@ -200,7 +200,8 @@ void MpvProcess::_spawn() {
     proc = p;
     p->setProcessChannelMode(QProcess::MergedChannels);
     platform::end_with_program(*p);
-    if (_wid && windows == platform::PlayerWindows::X11InWayland) p->setProcessEnvironment(x11_environment());
+    if (_wid && (windows == platform::PlayerWindows::X11InWayland || windows == platform::PlayerWindows::X11InWaylandNoGpu))
+        p->setProcessEnvironment(x11_environment());
     // The handlers are bound to their own process: a late report of an earlier process never
     // restarts or replaces this one.
     const QString socket_file = config::IS_WINDOWS ? QString() : _ipc_name;

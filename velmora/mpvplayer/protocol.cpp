@@ -44,6 +44,11 @@ const QString& EMBED_VO() {
     return vo;
 }
 
+const QString& X11_OWN_VO() {
+    static const QString vo = QStringLiteral("--vo=x11");
+    return vo;
+}
+
 const QString& X11_GPU_CONTEXT() {
     static const QString context = QStringLiteral("--gpu-context=x11egl");
     return context;
@@ -57,7 +62,11 @@ QStringList command_line(const QString& channel, std::optional<qint64> wid, cons
         if (windows == platform::PlayerWindows::None) {
             args << QStringLiteral("--force-window=no") << QStringLiteral("--vo=null") << QStringLiteral("--vid=no");
         } else {
-            args << QStringLiteral("--wid=%1").arg(*wid) << QStringLiteral("--force-window=yes") << EMBED_VO();
+            args << QStringLiteral("--wid=%1").arg(*wid) << QStringLiteral("--force-window=yes");
+            if (windows == platform::PlayerWindows::X11InWaylandNoGpu)
+                args << X11_OWN_VO();
+            else
+                args << EMBED_VO();
             if (windows == platform::PlayerWindows::X11InWayland) args << X11_GPU_CONTEXT();
         }
     }

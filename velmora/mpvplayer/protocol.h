@@ -27,6 +27,10 @@ const QStringList& FIXED_OPTIONS();
 // that can embed, the GPU output first.
 const QString& EMBED_VO();
 
+// The output of a player that draws into an X11 window through XWayland on a machine without a
+// GPU's render node: X11's own (see platform::PlayerWindows).
+const QString& X11_OWN_VO();
+
 // The X11 context of a player that draws into an X11 window through XWayland: mpv's own choice
 // there is its Wayland context, which opens a window of its own and ignores the one it is given.
 const QString& X11_GPU_CONTEXT();
@@ -34,7 +38,8 @@ const QString& X11_GPU_CONTEXT();
 // The whole argument list of one player process: the fixed options, the channel option,
 // the window options when wid has a value, the owner's options, then the extra words, which may
 // override any of them. The window options are the window, its forced showing and EMBED_VO,
-// through XWayland with X11_GPU_CONTEXT after them; where players get no window (Wayland's own
+// through XWayland with X11_GPU_CONTEXT after them (X11_OWN_VO in place of EMBED_VO without a
+// GPU's render node); where players get no window (Wayland's own
 // windows), options that keep mpv from opening one of its own and from decoding any picture.
 QStringList command_line(const QString& channel, std::optional<qint64> wid, const QStringList& base_args,
                          const QStringList& extra,

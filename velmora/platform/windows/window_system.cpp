@@ -1,5 +1,6 @@
 #include "velmora/platform/windows/window_system.h"
 
+#include <QDir>
 #include <QGuiApplication>
 
 namespace velmora::platform {
@@ -45,14 +46,20 @@ QString windowing_name(Windowing w) {
     return QStringLiteral("other");
 }
 
-PlayerWindows player_windows(Windowing w) {
+PlayerWindows player_windows(Windowing w, bool gpu_render_node) {
     switch (w) {
-    case Windowing::XWayland: return PlayerWindows::X11InWayland;
+    case Windowing::XWayland: return gpu_render_node ? PlayerWindows::X11InWayland : PlayerWindows::X11InWaylandNoGpu;
     case Windowing::Wayland: return PlayerWindows::None;
     case Windowing::X11:
     case Windowing::Other: break;
     }
     return PlayerWindows::Native;
+}
+
+bool gpu_render_node() {
+    static const bool found =
+        !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files).isEmpty();
+    return found;
 }
 
 VideoBlock video_block(Windowing w, const SessionEnv& env) {

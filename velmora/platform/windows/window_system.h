@@ -47,11 +47,17 @@ QString windowing_name(Windowing w);
 
 // How a player draws into a window of the program.
 enum class PlayerWindows {
-    Native,        // as the window system lets it (X11, Windows, the test plug-ins)
-    X11InWayland,  // into an X11 window through XWayland: its X11 context given, Wayland kept away
-    None,          // not at all: Wayland's windows hold no other process's picture
+    Native,             // as the window system lets it (X11, Windows, the test plug-ins)
+    X11InWayland,       // into an X11 window through XWayland: its X11 context given, Wayland kept away
+    X11InWaylandNoGpu,  // the same on a machine without a GPU's render node: with X11's own output
+    None,               // not at all: Wayland's windows hold no other process's picture
 };
-PlayerWindows player_windows(Windowing w);
+// Without a render node a player's GL is the software one, whose frames drawn into a window
+// inside another program's window mostly never reach the screen through XWayland (Debian 13's:
+// the window's black shows all song long), so there the player draws with X11's own output.
+PlayerWindows player_windows(Windowing w, bool gpu_render_node);
+// This machine has a GPU's render node (/dev/dri/renderD*), looked for once.
+bool gpu_render_node();
 
 // What keeps video songs off the audience screens: nothing (the players get a window), a
 // Wayland session without XWayland, or the host's own Qt plug-in (SessionEnv::qt_qpa_platform)

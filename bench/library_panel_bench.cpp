@@ -68,7 +68,7 @@ struct Panel {
     void type(const QString& text) {
         ui::MainWindow& w = *window;
         test::probe(w).widgets().library.search->setText(text);
-        w.timer_for(ui::WindowTimer::RefreshLibrary)->stop();
+        test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->stop();
         const int before = applied;
         w.library_panel().refresh_library();
         while (applied == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -119,7 +119,7 @@ void BM_KeepViewApply3000Restore500(benchmark::State& state) {
     ui::MainWindow& w = *panel().window;
     const library::SearchResult& r = three_thousand();
     test::probe(w).widgets().library.search->setText(QStringLiteral("love"));
-    w.timer_for(ui::WindowTimer::RefreshLibrary)->stop();
+    test::probe(w).timer_for(ui::WindowTimer::RefreshLibrary)->stop();
     test::probe(w).widgets().library.lib_model->set_rows(r.rows);
     for (auto _ : state) {
         state.PauseTiming();

@@ -263,7 +263,9 @@ TEST(SavedLists, SavingCleansTheNameAndAsksBeforeReplacingAnotherList) {
         EXPECT_EQ(r.name(), stem) << c.name;
         ASSERT_FALSE(r.saves.empty()) << c.name;
         EXPECT_EQ(json::to_qstring(r.saves.back().value("bgm_list_name", Json())), stem) << c.name;
-        if (stem != QString::fromUtf8(c.remembered)) EXPECT_EQ(saves_naming(r, stem), 1u) << c.name;
+        if (stem != QString::fromUtf8(c.remembered)) {
+            EXPECT_EQ(saves_naming(r, stem), 1u) << c.name;
+        }
         EXPECT_EQ(r.w->lists->currentText(), stem) << c.name;
         EXPECT_EQ(r.w->state->text(), QStringLiteral("Saved '") + stem + QStringLiteral("'")) << c.name;
     }

@@ -106,6 +106,21 @@ TEST_F(PlacementTest, FullScreenOnEitherMonitorAndBackToAWindow) {
     EXPECT_EQ(surfaces.count(), 0);
 }
 
+// The window's native surfaces exist from the start (the players draw into them); the flag
+// change that makes it a full-screen window rebuilds its native window while it is hidden, and
+// the first show must still cover the monitor, not come up at the size it was made with.
+TEST_F(PlacementTest, TheFirstShowAfterPlacingWhileHiddenCoversTheMonitor) {
+    ASSERT_NE(w->video->wid(), 0u);
+    w->place(1);
+    w->set_live(true);
+    EXPECT_EQ(w->geometry(), QRect(1920, 0, 1280, 720));
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->geometry(), QRect(1920, 0, 1280, 720));
+    w->set_live(false);
+    w->set_live(true);
+    EXPECT_EQ(w->geometry(), QRect(1920, 0, 1280, 720));
+}
+
 TEST_F(PlacementTest, AVisibleMaximizedWindowGoesFullScreenAndIsCheckedOnce) {
     w->showMaximized();
     ASSERT_TRUE(test::wait_until([&] { return w->isVisible() && w->isMaximized(); }));

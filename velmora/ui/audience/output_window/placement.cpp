@@ -51,6 +51,13 @@ constexpr int MIN_WINDOWED_WIDTH = 200;
 
 bool wayland_windows() { return platform::windowing() == platform::Windowing::Wayland; }
 
+// A window whose native window was rebuilt while hidden (its flags changed) comes up at the
+// geometry that native window was made with, not at the one set since (Qt 6.8): a full-screen
+// screen is given its monitor again once it is shown.
+void cover_monitor(QWidget& w, const QRect& monitor) {
+    if (w.geometry() != monitor) w.setGeometry(monitor);
+}
+
 Qt::WindowFlags full_screen_flags() {
     if (platform::windowing() == platform::Windowing::XWayland) return FULL_SCREEN_FLAGS | Qt::X11BypassWindowManagerHint;
     return FULL_SCREEN_FLAGS;
@@ -99,6 +106,7 @@ void OutputWindow::place(int screen_idx) {
             showFullScreen();
         else
             show();
+        if (screen_index >= 0 && !wayland_windows()) cover_monitor(*this, screens[screen_index]->geometry());
         _renew_native_surfaces();
         if (screen_index >= 0) {
             raise();
@@ -179,6 +187,7 @@ void OutputWindow::make_sure_seen() {
         showFullScreen();
     else
         show();
+    if (!wayland) cover_monitor(*this, monitor);
     raise();
 }
 
@@ -214,6 +223,7 @@ void OutputWindow::set_live(bool visible) {
             showFullScreen();
         else
             show();
+        if (on_monitor && !wayland_windows()) cover_monitor(*this, screens[screen_index]->geometry());
         raise();
     } else if (!visible && isVisible()) {
         hide();

@@ -83,7 +83,7 @@ bool ShowManager::save_position(double secs) {
     const double rounded = text::round_to(secs, 1);
     const auto saved_at = static_cast<qint64>(std::trunc(wall_time()));
     // Off this thread where the database has a log thread: it writes the newest position on its
-    // own connection, only while the state still names this song, and syncs it.
+    // own connection, only while the state still names this song (its sync comes with the next).
     if (db::DiskSync* sync = _db.disk_sync(); sync && sync->ready()) {
         sync->keep_position(db::PlayPosition{.item = *_playing_item,
                                              .secs = QString::fromStdString(json::float_repr(rounded)), .saved_at = saved_at});
